@@ -1,0 +1,70 @@
+#include "dialogue.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "profile.h"
+#include "record_io.h"
+#include "sample.h"
+
+namespace app {
+
+namespace {
+
+constexpr int32_t console = rio::default_unit;
+constexpr int32_t sample_unit = 10;
+constexpr int32_t profile_unit = 22;
+constexpr int32_t name_length = 30;
+
+void say(std::string_view text) {
+  rio::write_free_form(console, {rio::text(text)});
+}
+
+}  // namespace
+
+void run_dialogue() {
+  char sample_name[name_length];
+  // The bounds keep their last answer when an answer is left empty.
+  float xmin = 0.0f;
+  float xmax = 0.0f;
+  SampleTable table;
+
+  say(" ");
+  say("CALCULATES PROBABILITY DENSITY PROFILE FOR");
+  say("INPUT DATA AND ERROR IN DATA");
+  say(" ");
+  for (;;) {
+    say("Enter sample file name (stop to end read)");
+    rio::read_character_field(console, sample_name, name_length);
+    if (std::memcmp(sample_name, "stop", 4) == 0) break;
+
+    std::string_view name(sample_name, name_length);
+    rio::open_unit(sample_unit, name, "OLD");
+    // The profile is named after the sample without its trailing blanks.
+    char profile_name[name_length + 5];
+    size_t kept = name.find_last_not_of(' ') + 1;  // 0 for an all-blank name
+    std::memcpy(profile_name, sample_name, kept);
+    std::memcpy(profile_name + kept, ".prob", 5);
+    rio::open_unit(profile_unit, std::string_view(profile_name, kept + 5));
+
+    say("Range of total distribution...");
+    say("Enter minimum x value (xmin):");
+    rio::read_free_form(console, {&xmin}, false);
+    say("Enter maximum x value (xmax):");
+    rio::read_free_form(console, {&xmax}, false);
+    say("Reading data...");
+    // Always 1: the pair counter before the first pair is read.
+    rio::write_free_form(console, {rio::text("N = "), rio::integer(1)});
+    int32_t n = read_sample(sample_unit, table);
+    // Disconnected once read, so the same name given again is read again
+    // from its start instead of giving an empty profile over the good one.
+    rio::close_unit(sample_unit);
+    say("Done reading data.");
+    write_profile(profile_unit, xmin, xmax, table, n);
+    rio::close_unit(profile_unit);
+  }
+  say("finished...look in sampleID.txt");
+  rio::stop_run(" ");
+}
+
+}  // namespace app

@@ -1,0 +1,8 @@
+// The console dialogue: banner, then one pass per sample name until "stop".
+#pragma once
+
+namespace app {
+
+[[noreturn]] void run_dialogue();
+
+}  // namespace app

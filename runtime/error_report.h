@@ -1,0 +1,52 @@
+// The one way a run fails: every file written out and closed, three lines on
+// standard error, exit status 255.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace rt {
+
+struct io_comm;
+
+// Run-time codes: 10000 plus the index of the message.
+enum class RtCode : int {
+  NotOpenForRead = 10000,
+  NotOpenForWrite = 10001,
+  BufferAllocation = 10004,
+  BadIolistSpecifier = 10005,
+  ReadPastEndOfFile = 10013,
+  BadFileSpecification = 10014,
+  IllegalNumericCharacter = 10016,
+  UnableToTruncate = 10027,
+  IllegalUnit = 10029,
+  OpenSpecsMismatch = 10030,
+  NewForExistingFile = 10032,
+  ReadPastEndOfRecord = 10038,
+  RecordTooLong = 10060,
+  RuntimeAllocation = 10070,
+};
+
+inline constexpr int rt_code_first = 10000;
+inline constexpr int rt_code_count = 76;
+
+// The message of a run-time code, or an empty view for any other number.
+std::string_view io_message(int code);
+
+// Reports a failure of the running statement (code: a run-time code or a
+// system error number) and ends the run.
+[[noreturn]] void _ioerr(int code, const io_comm& stmt);
+[[noreturn]] inline void _ioerr(RtCode code, const io_comm& stmt) {
+  _ioerr(static_cast<int>(code), stmt);
+}
+
+// End of file on a read that did not ask for the signal.
+[[noreturn]] void _ioend(const io_comm& stmt);
+
+// A failure outside any input/output statement: no unit line.
+[[noreturn]] void _lerror(int code);
+[[noreturn]] inline void _lerror(RtCode code) {
+  _lerror(static_cast<int>(code));
+}
+
+}  // namespace rt

@@ -1,0 +1,112 @@
+// Whole records between the statements and a connection's block buffer:
+// record ends on the way out, record cutting on the way in.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "block_io.h"
+#include "error_report.h"
+#include "settings.h"
+#include "statement.h"
+#include "unit_table.h"
+
+namespace rt {
+
+namespace {
+
+void fail_on(int failure, const io_comm& stmt) {
+  if (failure != 0) _ioerr(failure, stmt);
+}
+
+// Output after input: the read-ahead in the block is given back to the file.
+void switch_to_output(fcb& f) {
+  if (!f.holds_input) return;
+  if (f.fill > f.pos) {
+    ::lseek(f.fd, -static_cast<off_t>(f.fill - f.pos), SEEK_CUR);
+  }
+  f.fill = 0;
+  f.pos = 0;
+  f.holds_input = false;
+}
+
+void put_byte(fcb& f, unsigned char byte, const io_comm& stmt) {
+  // A full block goes out only when more bytes follow.
+  if (f.fill == f.block.size()) fail_on(physical_write(f), stmt);
+  f.block[f.fill++] = byte;
+  f.dirty = true;
+}
+
+// One system read into the block; false when the data is used up.
+bool refill(fcb& f, const io_comm& stmt) {
+  f.fill = 0;
+  f.pos = 0;
+  for (;;) {
+    ssize_t n = ::read(f.fd, f.block.data(), f.block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) _ioerr(errno, stmt);
+    f.fill = static_cast<size_t>(n);
+    return n > 0;
+  }
+}
+
+}  // namespace
+
+void put_record(io_comm& stmt, std::string_view text) {
+  fcb& f = *stmt.file;
+  switch_to_output(f);
+  if (f.carriage) {
+    // The record end comes first and the record keeps its other line end.
+    put_byte(f, EREC_CHR_var, stmt);
+    for (char c : text) put_byte(f, static_cast<unsigned char>(c), stmt);
+    put_byte(f, NON_EREC_var, stmt);
+  } else {
+    for (char c : text) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte != NON_EREC_var) put_byte(f, byte, stmt);
+    }
+    put_byte(f, EREC_CHR_var, stmt);
+  }
+  if (f.write_through) fail_on(physical_write(f), stmt);
+}
+
+bool _fb_fill(io_comm& stmt) {
+  fcb& f = *stmt.file;
+  if (f.dirty) fail_on(flush_output(f), stmt);
+  if (!f.holds_input) {
+    f.fill = 0;
+    f.pos = 0;
+    f.holds_input = true;
+  }
+  std::string& record = stmt.record;
+  record.clear();
+  stmt.rec_pos = 0;
+  if (f.at_eof) return false;
+
+  const unsigned char erec = EREC_CHR_var;
+  const unsigned char non_erec = NON_EREC_var;
+  const auto tab = static_cast<size_t>(f.tab_size);
+  bool any_byte = false;
+  for (;;) {
+    if (f.pos == f.fill && !refill(f, stmt)) {
+      // Bytes after the last record end still make a final record.
+      f.at_eof = true;
+      return any_byte;
+    }
+    any_byte = true;
+    while (f.pos < f.fill) {
+      unsigned char c = f.block[f.pos++];
+      if (c == erec) return true;
+      if (c == non_erec) continue;
+      if (c == '\t' && tab > 0) {
+        size_t stop = (record.size() / tab + 1) * tab;
+        reserve_in_steps(record, stop);
+        record.append(stop - record.size(), ' ');
+      } else {
+        reserve_in_steps(record, record.size() + 1);
+        record.push_back(static_cast<char>(c));
+      }
+    }
+  }
+}
+
+}  // namespace rt

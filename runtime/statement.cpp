@@ -1,0 +1,53 @@
+#include "statement.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+
+#include "settings.h"
+
+namespace rt {
+
+namespace {
+pthread_mutex_t io_lib_mutex = PTHREAD_MUTEX_INITIALIZER;
+io_comm the_statement;
+}  // namespace
+
+io_comm& statement() { return the_statement; }
+
+void _f_thread_enter_io() { pthread_mutex_lock(&io_lib_mutex); }
+void _f_thread_exit_io() { pthread_mutex_unlock(&io_lib_mutex); }
+
+io_comm& begin_statement(StmtKind kind, int32_t unit) {
+  _f_thread_enter_io();
+  io_comm& s = the_statement;
+  std::fegetenv(&s.caller_env);
+  // The default environment: rounding to nearest, every exception masked.
+  // Doubles are computed in SSE registers, so always to 53 bits.
+  std::fesetenv(FE_DFL_ENV);
+  read_options_once();
+  s.kind = kind;
+  s.unit = unit;
+  s.file = nullptr;
+  s.in_statement = true;
+  return s;
+}
+
+void end_statement() {
+  io_comm& s = the_statement;
+  s.in_statement = false;
+  s.file = nullptr;
+  std::fesetenv(&s.caller_env);
+  _f_thread_exit_io();
+}
+
+void reserve_in_steps(std::string& buffer, size_t needed) {
+  if (needed <= buffer.capacity()) return;
+  constexpr size_t step = 8192;
+  // Whole steps, at least doubling, so a long line costs linear time.
+  size_t room = std::max(needed, buffer.capacity() * 2);
+  room = (room + step - 1) / step * step;
+  buffer.reserve(room);
+}
+
+}  // namespace rt

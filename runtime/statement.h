@@ -1,0 +1,94 @@
+// The state of the one input/output statement that runs at a time, and the
+// statement frame: lock, options, floating-point environment.
+#pragma once
+
+#include <cfenv>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace rt {
+
+struct fcb;
+
+// Statement kinds, numbered as the reports name them.
+enum class StmtKind : int {
+  Rewind = 0,
+  Backspace = 1,
+  Open = 2,
+  Close = 3,
+  Inquire = 4,
+  Read = 5,
+  Write = 6,
+  Endfile = 7,
+};
+
+struct io_comm {
+  StmtKind kind = StmtKind::Write;
+  int32_t unit = -1;  // as the statement named it; -1 is the console
+  fcb* file = nullptr;
+  bool in_statement = false;
+  std::fenv_t caller_env{};
+
+  // Input: the current record and the read position in it.
+  std::string record;
+  size_t rec_pos = 0;
+  // Free-form scanning.
+  std::string value;  // text of the value being taken; empty for a null
+  int32_t repeat = 0;
+  bool record_end_mark = false;
+  bool eof_latch = false;
+
+  // Output: the record being built.
+  std::string out;
+  bool text_last = false;
+};
+
+// The single statement block of the process.
+io_comm& statement();
+
+// Starts a statement: takes io_lib_mutex, reads the options on the first
+// statement of the run, and switches to rounding to nearest with every
+// floating-point exception masked, keeping the caller's settings and flags.
+io_comm& begin_statement(StmtKind kind, int32_t unit);
+
+// Gives back the caller's floating-point settings and the lock.
+void end_statement();
+
+void _f_thread_enter_io();
+void _f_thread_exit_io();
+
+// Runs body(stmt) as one statement; running out of memory anywhere in it ends
+// the run with the allocation report.
+template <class Body>
+auto run_statement(StmtKind kind, int32_t unit, Body body);
+
+// Grows a statement buffer by whole steps of 8192 bytes (never shrinks).
+void reserve_in_steps(std::string& buffer, size_t needed);
+
+}  // namespace rt
+
+#include <new>
+
+#include "error_report.h"
+
+namespace rt {
+
+template <class Body>
+auto run_statement(StmtKind kind, int32_t unit, Body body) {
+  io_comm& stmt = begin_statement(kind, unit);
+  try {
+    if constexpr (std::is_void_v<decltype(body(stmt))>) {
+      body(stmt);
+      end_statement();
+    } else {
+      auto result = body(stmt);
+      end_statement();
+      return result;
+    }
+  } catch (const std::bad_alloc&) {
+    _ioerr(RtCode::BufferAllocation, stmt);
+  }
+}
+
+}  // namespace rt

@@ -1,0 +1,324 @@
+#include "unit_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "block_io.h"
+#include "direct_write.h"
+#include "error_report.h"
+#include "settings.h"
+#include "statement.h"
+
+namespace rt {
+
+namespace {
+
+// In order of connection; a lookup takes the first match.
+std::vector<std::unique_ptr<fcb>> unit_table;
+
+std::string_view trim_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  text = trim_trailing_blanks(text);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+fcb& append_connection(std::unique_ptr<fcb> f) {
+  unit_table.push_back(std::move(f));
+  return *unit_table.back();
+}
+
+void remove_connection(const fcb* f) {
+  for (auto it = unit_table.begin(); it != unit_table.end(); ++it) {
+    if (it->get() == f) {
+      unit_table.erase(it);
+      return;
+    }
+  }
+}
+
+std::unique_ptr<fcb> new_connection(int32_t unit, size_t block_size) {
+  read_tab_size_once();
+  auto f = std::make_unique<fcb>();
+  f->unit = unit;
+  f->block.resize(block_size);
+  f->tab_size = tab_size_var;
+  return f;
+}
+
+std::unique_ptr<fcb> console_connection(int32_t unit, int fd, bool reads) {
+  auto f = new_connection(unit, console_block_size);
+  f->fd = fd;
+  f->console = true;
+  f->may_read = reads;
+  f->may_write = !reads;
+  f->write_through = true;
+  f->carriage = default_carriage_var;
+  return f;
+}
+
+// Console connections are made on first use: input and output together.
+fcb& console(int32_t reserved_unit) {
+  if (fcb* f = find_connection(reserved_unit)) return *f;
+  if (reserved_unit == console_error_unit) {
+    return append_connection(console_connection(console_error_unit, 2, false));
+  }
+  append_connection(console_connection(console_input_unit, 0, true));
+  append_connection(console_connection(console_output_unit, 1, false));
+  return *find_connection(reserved_unit);
+}
+
+// The console stream a unit stands for, or 0 when it stands for none.
+int32_t console_map(int32_t unit, StmtKind kind) {
+  int32_t for_default = kind == StmtKind::Read ? console_input_unit
+                                               : console_output_unit;
+  switch (unit) {
+    case -1:
+      return for_default;
+    case 5:
+      return console_input_unit;
+    case 6:
+      return console_output_unit;
+    case 0:
+      return console_error_unit;
+    case 9:
+      return unit9_console_var ? for_default : 0;
+    default:
+      return 0;
+  }
+}
+
+enum class Disposition { Old, New, Scratch };
+
+bool file_exists(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+// Opens the file of a new connection; failures discard the half-made block.
+fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
+                  OpenStatus status, Disposition disposition) {
+  auto f = new_connection(unit, file_block_size);
+  f->name = std::string(name);
+  f->status = status;
+  int fd = -1;
+  switch (disposition) {
+    case Disposition::Old: {
+      int mode = ::access(f->name.c_str(), R_OK | W_OK) == 0 ? O_RDWR : O_RDONLY;
+      fd = ::open(f->name.c_str(), mode | O_CLOEXEC);
+      f->opened_old = true;
+      break;
+    }
+    case Disposition::New:
+      fd = ::open(f->name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  new_file_umask);
+      break;
+    case Disposition::Scratch: {
+      // An exclusive file with an unpredictable name, removed at its close.
+      std::string path = std::string(scratch_directory()) + "/scratchXXXXXX";
+      fd = ::mkstemp(path.data());
+      f->name = path;
+      f->scratch = true;
+      break;
+    }
+  }
+  if (fd < 0) _ioerr(errno, stmt);
+  f->fd = fd;
+  // Connections are readable and writable, even when the system gave less.
+  f->may_read = true;
+  f->may_write = true;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    f->truncate_pending = true;
+  } else {
+    f->write_through = true;
+  }
+  return append_connection(std::move(f));
+}
+
+std::string default_file_name(int32_t unit) {
+  char name[32];
+  if (vax_names_var) {
+    std::snprintf(name, sizeof name, "FOR%03d.DAT", unit);
+  } else {
+    std::snprintf(name, sizeof name, "fort.%d", unit);
+  }
+  return name;
+}
+
+std::string prompt_file_name(int32_t unit) {
+  write_direct(1, "QORVATH I/O LIBRARY - file name needed on implicit open\n");
+  write_direct(1, "Unit " + std::to_string(unit) + "? ");
+  char answer[1024];
+  ssize_t n;
+  do {
+    n = ::read(0, answer, sizeof answer);
+  } while (n < 0 && errno == EINTR);
+  std::string_view text(answer, n > 0 ? static_cast<size_t>(n) : 0);
+  return std::string(text.substr(0, text.find('\n')));
+}
+
+// A read or write on a unit that no OPEN connected.
+fcb& _implicit_open(io_comm& stmt) {
+  std::string name = file_prompt_var ? prompt_file_name(stmt.unit)
+                                     : default_file_name(stmt.unit);
+  std::string_view trimmed = trim_blanks(name);
+  if (trimmed.empty()) _ioerr(RtCode::BadFileSpecification, stmt);
+  Disposition disposition = file_exists(std::string(trimmed))
+                                ? Disposition::Old
+                                : Disposition::New;
+  return connect_file(stmt, stmt.unit, trimmed, OpenStatus::Unknown,
+                      disposition);
+}
+
+std::optional<OpenStatus> parse_open_status(std::string_view text) {
+  std::string upper(trim_trailing_blanks(text));
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "OLD") return OpenStatus::Old;
+  if (upper == "NEW") return OpenStatus::New;
+  if (upper == "SCRATCH") return OpenStatus::Scratch;
+  if (upper == "REPLACE") return OpenStatus::Replace;
+  if (upper == "UNKNOWN") return OpenStatus::Unknown;
+  return std::nullopt;
+}
+
+// Closes one connection; returns the first failure, or 0.
+int close_connection(fcb& f, bool remove_file) {
+  int failure = flush_output(f);
+  if (::close(f.fd) != 0 && failure == 0) failure = errno;
+  if ((remove_file || f.scratch || f.delete_on_close) &&
+      ::remove(f.name.c_str()) != 0 && failure == 0) {
+    failure = errno;
+  }
+  return failure;
+}
+
+}  // namespace
+
+fcb* find_connection(int32_t unit) {
+  for (auto& f : unit_table) {
+    if (f->unit == unit) return f.get();
+  }
+  return nullptr;
+}
+
+fcb& _findunit(io_comm& stmt) {
+  bool transfer = stmt.kind == StmtKind::Read || stmt.kind == StmtKind::Write;
+  if (stmt.unit < -1 || (stmt.unit == -1 && !transfer)) {
+    _ioerr(RtCode::IllegalUnit, stmt);
+  }
+  fcb* f = stmt.unit >= 0 ? find_connection(stmt.unit) : nullptr;
+  if (f == nullptr) {
+    if (int32_t reserved = console_map(stmt.unit, stmt.kind)) {
+      f = &console(reserved);
+    }
+  }
+  if (f == nullptr) f = &_implicit_open(stmt);
+  if (stmt.kind == StmtKind::Read && !f->may_read) {
+    _ioerr(RtCode::NotOpenForRead, stmt);
+  }
+  if (stmt.kind == StmtKind::Write && !f->may_write) {
+    _ioerr(RtCode::NotOpenForWrite, stmt);
+  }
+  stmt.file = f;
+  return *f;
+}
+
+void _f_open3(io_comm& stmt, std::string_view name,
+              std::optional<std::string_view> status_text) {
+  OpenStatus status = OpenStatus::Unknown;
+  if (status_text) {
+    std::optional<OpenStatus> parsed = parse_open_status(*status_text);
+    if (!parsed) _ioerr(RtCode::BadIolistSpecifier, stmt);
+    status = *parsed;
+  }
+  if (stmt.unit < 0) _ioerr(RtCode::IllegalUnit, stmt);
+
+  if (fcb* open = find_connection(stmt.unit)) {
+    // Leading blanks count here: only trailing ones are ignored.
+    if (trim_trailing_blanks(name) == open->name) {
+      bool agrees = status == open->status || status == OpenStatus::Unknown;
+      if (!agrees) _ioerr(RtCode::OpenSpecsMismatch, stmt);
+      return;  // same file: the connection and its position stay
+    }
+    int failure = close_connection(*open, false);
+    remove_connection(open);
+    if (failure != 0) _ioerr(failure, stmt);
+  }
+
+  std::string_view trimmed = trim_blanks(name);
+  if (status == OpenStatus::Scratch) {
+    if (!name.empty()) _ioerr(RtCode::BadFileSpecification, stmt);
+    connect_file(stmt, stmt.unit, {}, status, Disposition::Scratch);
+    return;
+  }
+  if (trimmed.empty()) _ioerr(RtCode::BadFileSpecification, stmt);
+  std::string file_name(trimmed);
+  Disposition disposition = Disposition::Old;
+  switch (status) {
+    case OpenStatus::Old:
+      break;
+    case OpenStatus::Unknown:
+      disposition = file_exists(file_name) ? Disposition::Old : Disposition::New;
+      break;
+    case OpenStatus::New:
+      if (file_exists(file_name)) _ioerr(RtCode::NewForExistingFile, stmt);
+      disposition = Disposition::New;
+      break;
+    case OpenStatus::Replace:
+      ::unlink(file_name.c_str());
+      disposition = Disposition::New;
+      break;
+    case OpenStatus::Scratch:
+      break;
+  }
+  connect_file(stmt, stmt.unit, trimmed, status, disposition);
+}
+
+void _f_close3(io_comm& stmt, std::optional<std::string_view> status_text) {
+  if (stmt.unit < 0) _ioerr(RtCode::IllegalUnit, stmt);
+  fcb* f = find_connection(stmt.unit);
+  if (f == nullptr) return;  // nothing connected: nothing to do
+  bool remove_file = false;
+  if (status_text) {
+    std::string upper(trim_trailing_blanks(*status_text));
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (upper == "DELETE") {
+      remove_file = true;
+    } else if (upper != "KEEP") {
+      _ioerr(RtCode::BadIolistSpecifier, stmt);
+    }
+  }
+  int failure = close_connection(*f, remove_file);
+  remove_connection(f);
+  if (failure != 0) _ioerr(failure, stmt);
+}
+
+int _close_all() {
+  int first_failure = 0;
+  // Every file is written out even when an earlier one failed.
+  for (auto& f : unit_table) {
+    if (f->console) continue;
+    int failure = close_connection(*f, false);
+    if (first_failure == 0) first_failure = failure;
+  }
+  unit_table.clear();
+  return first_failure;
+}
+
+}  // namespace rt

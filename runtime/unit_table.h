@@ -1,0 +1,75 @@
+// The unit table: numbered units bound to the console streams and to named
+// files, each connection with its block buffer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+struct io_comm;
+
+inline constexpr int32_t console_input_unit = -2;
+inline constexpr int32_t console_output_unit = -3;
+inline constexpr int32_t console_error_unit = -4;
+
+inline constexpr size_t file_block_size = 8192;
+inline constexpr size_t console_block_size = 256;
+
+enum class OpenStatus { Old, New, Scratch, Replace, Unknown };
+
+// One connection.
+struct fcb {
+  int32_t unit = 0;
+  std::string name;  // without leading and trailing blanks
+  int fd = -1;
+  bool may_read = false;
+  bool may_write = false;
+  OpenStatus status = OpenStatus::Unknown;  // as the OPEN gave it
+  bool opened_old = false;
+  bool console = false;
+  bool scratch = false;
+  bool delete_on_close = false;
+  bool write_through = false;
+  bool truncate_pending = false;
+  bool dirty = false;
+  bool pad = true;
+  bool carriage = false;
+  std::vector<unsigned char> block;
+  size_t fill = 0;      // bytes in the block
+  size_t pos = 0;       // read position in the block
+  bool holds_input = false;
+  bool at_eof = false;  // the data is used up: every later read meets it again
+  int64_t blocks_done = 0;
+  off_t base = 0;
+  int tab_size = 8;
+  int last_error = 0;
+};
+
+// The connection a read or write statement uses, connecting it when needed.
+fcb& _findunit(io_comm& stmt);
+
+// A connection of the table by unit number, or nullptr.
+fcb* find_connection(int32_t unit);
+
+// OPEN and CLOSE statements (the statement frame is the caller's).
+void _f_open3(io_comm& stmt, std::string_view name,
+              std::optional<std::string_view> status);
+void _f_close3(io_comm& stmt, std::optional<std::string_view> status);
+
+// Writes out and closes every file connection and empties the table.
+// Returns the first failure (a system error number or a run-time code), or 0.
+int _close_all();
+
+// Hands one finished output record to the connection; the record end follows.
+void put_record(io_comm& stmt, std::string_view text);
+
+// Reads the next input record into stmt.record; false at end of file.
+bool _fb_fill(io_comm& stmt);
+
+}  // namespace rt

@@ -1,0 +1,46 @@
+// The unit side of the record interface: OPEN, CLOSE and STOP statements.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "direct_write.h"
+#include "record_io.h"
+#include "settings.h"
+#include "statement.h"
+#include "unit_table.h"
+
+namespace rio {
+
+void open_unit(int32_t unit, std::string_view name,
+               std::optional<std::string_view> status) {
+  rt::run_statement(rt::StmtKind::Open, unit, [&](rt::io_comm& stmt) {
+    rt::_f_open3(stmt, name, status);
+  });
+}
+
+void close_unit(int32_t unit, std::optional<std::string_view> status) {
+  rt::run_statement(rt::StmtKind::Close, unit, [&](rt::io_comm& stmt) {
+    rt::_f_close3(stmt, status);
+  });
+}
+
+void stop_run(std::string_view code) {
+  // The stop is a statement of its own but reads no options.
+  rt::_f_thread_enter_io();
+  std::string text;
+  if (rt::print_stop_var) text = code.empty() ? " STOP" : " STOP ";
+  if (code.size() > 1 || (code.size() == 1 && code[0] != ' ')) {
+    text += code;
+    text += '\n';
+  } else if (rt::print_stop_var) {
+    text += '\n';
+  }
+  rt::write_direct(2, text);
+  int failure = rt::_close_all();
+  if (failure != 0) rt::_lerror(failure);
+  std::exit(0);
+}
+
+}  // namespace rio

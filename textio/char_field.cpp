@@ -1,0 +1,50 @@
+// A character field read with a layout of one width-less character edit: the
+// first bytes of the next record, nothing in it a separator.
+#include <algorithm>
+#include <cstring>
+
+#include "error_report.h"
+#include "record_io.h"
+#include "statement.h"
+#include "unit_table.h"
+
+namespace textio {
+
+namespace {
+
+// Takes up to width characters from the read position.
+std::string_view _getinput(rt::io_comm& stmt, size_t width) {
+  size_t left = stmt.record.size() - stmt.rec_pos;
+  if (left < width && !stmt.file->pad) {
+    _ioerr(rt::RtCode::ReadPastEndOfRecord, stmt);
+  }
+  size_t taken = std::min(width, left);
+  std::string_view text(stmt.record.data() + stmt.rec_pos, taken);
+  stmt.rec_pos += taken;
+  return text;
+}
+
+void _ra_edit(std::string_view taken, char* field, size_t width) {
+  std::memcpy(field, taken.data(), taken.size());
+  std::memset(field + taken.size(), ' ', width - taken.size());
+}
+
+}  // namespace
+
+}  // namespace textio
+
+namespace rio {
+
+void read_character_field(int32_t unit, char* field, int32_t field_len) {
+  rt::run_statement(rt::StmtKind::Read, unit, [&](rt::io_comm& stmt) {
+    rt::_findunit(stmt);
+    // This read never offers the end-of-file signal.
+    if (!rt::_fb_fill(stmt)) rt::_ioend(stmt);
+    auto width = static_cast<size_t>(std::max(field_len, 0));
+    textio::_ra_edit(textio::_getinput(stmt, width), field, width);
+    stmt.record.clear();
+    stmt.rec_pos = 0;
+  });
+}
+
+}  // namespace rio

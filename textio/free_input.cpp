@@ -1,0 +1,187 @@
+// Free-form input: value texts are cut from the records of a unit, separated
+// by blanks, tabs, commas and record ends; a statement may span records and
+// discards the rest of its last one.
+#include <cstdint>
+#include <cstring>
+
+#include "error_report.h"
+#include "numeric_parse.h"
+#include "record_io.h"
+#include "settings.h"
+#include "statement.h"
+#include "unit_table.h"
+
+namespace textio {
+
+namespace {
+
+bool record_used_up(const rt::io_comm& stmt) {
+  return stmt.rec_pos >= stmt.record.size();
+}
+
+char current(const rt::io_comm& stmt) { return stmt.record[stmt.rec_pos]; }
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+void _skipspace(rt::io_comm& stmt) {
+  while (!record_used_up(stmt) && is_blank_or_tab(current(stmt))) {
+    ++stmt.rec_pos;
+  }
+}
+
+// Skips blanks, tabs and record ends; false at end of file.
+bool skip_to_next_character(rt::io_comm& stmt) {
+  for (;;) {
+    _skipspace(stmt);
+    if (!record_used_up(stmt)) return true;
+    if (!rt::_fb_fill(stmt)) return false;
+  }
+}
+
+void append_value(rt::io_comm& stmt, char c) {
+  rt::reserve_in_steps(stmt.value, stmt.value.size() + 1);
+  stmt.value.push_back(c);
+}
+
+// The characters before a repeat asterisk: decimal digits only.
+int32_t repeat_count(const rt::io_comm& stmt) {
+  int64_t count = 0;
+  for (char c : stmt.value) {
+    if (c < '0' || c > '9') _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+    count = count * 10 + (c - '0');
+    // A count beyond the items of any statement acts as the largest one.
+    if (count > INT32_MAX) count = INT32_MAX;
+  }
+  return static_cast<int32_t>(count);
+}
+
+// Scans the next value text into stmt.value (empty for a null); false at end
+// of file.
+bool _ldinput(rt::io_comm& stmt) {
+  // Step 1.
+  stmt.value.clear();
+  for (;;) {
+    // Step 2: blanks, tabs and whole records are passed over.
+    if (!skip_to_next_character(stmt)) return false;
+    char c = current(stmt);
+    // Step 3: a slash ends the statement; it stays unread, so every later
+    // item meets it too and stays null.
+    if (c == '/') return true;
+    // Step 4: a comma is a null, unless it separates a value that ended its
+    // record.
+    if (c == ',') {
+      ++stmt.rec_pos;
+      if (!stmt.record_end_mark) return true;
+      stmt.record_end_mark = false;
+      if (!skip_to_next_character(stmt)) return false;
+      c = current(stmt);
+      if (c == ',') {
+        ++stmt.rec_pos;
+        return true;
+      }
+    }
+    // Step 5: gather the value text within its record.
+    append_value(stmt, c);
+    ++stmt.rec_pos;
+    bool repeat = false;
+    for (;;) {
+      if (record_used_up(stmt)) {
+        stmt.record_end_mark = true;
+        break;
+      }
+      c = current(stmt);
+      if (c == ',') {
+        ++stmt.rec_pos;
+        break;
+      }
+      if (is_blank_or_tab(c)) {
+        _skipspace(stmt);
+        if (record_used_up(stmt)) {
+          stmt.record_end_mark = true;
+        } else if (current(stmt) == ',') {
+          ++stmt.rec_pos;
+        }
+        break;
+      }
+      if (c == '/') break;
+      if (c == '*') {
+        ++stmt.rec_pos;
+        repeat = true;
+        break;
+      }
+      append_value(stmt, c);
+      ++stmt.rec_pos;
+    }
+    if (!repeat) return true;
+    // Step 6: r*value; the value may stand on a later record.
+    stmt.repeat = repeat_count(stmt);
+    stmt.value.clear();
+  }
+}
+
+// End of file: the signal when asked for, else the report.
+int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
+  if (!want_end_signal) rt::_ioend(stmt);
+  stmt.eof_latch = true;
+  stmt.record.clear();
+  stmt.rec_pos = 0;
+  return rio::read_end_of_file;
+}
+
+// Checks and converts a value text into a real item.
+void _rdefg_edit(rt::io_comm& stmt, float* item) {
+  NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
+  if (!_numcheck(stmt.value, check)) {
+    _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+  }
+  float result;
+  _ascii_dbl(stmt.value, &result, 0, RealTarget::Single);
+  std::memcpy(item, &result, sizeof result);
+}
+
+int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
+  stmt.repeat = 0;
+  stmt.eof_latch = false;
+  stmt.record_end_mark = false;
+  rt::_findunit(stmt);
+  if (!rt::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
+  return rio::read_ok;
+}
+
+int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
+  if (stmt.eof_latch) return rio::read_end_of_file;
+  stmt.repeat -= 1;
+  if (stmt.repeat <= 0 && !_ldinput(stmt)) {
+    return meet_end_of_file(stmt, want_end_signal);
+  }
+  // A null leaves the item as it was.
+  if (!stmt.value.empty()) _rdefg_edit(stmt, item);
+  return rio::read_ok;
+}
+
+void _f_rterm3(rt::io_comm& stmt) {
+  stmt.record.clear();
+  stmt.rec_pos = 0;
+  stmt.record_end_mark = false;
+}
+
+}  // namespace
+
+}  // namespace textio
+
+namespace rio {
+
+int read_free_form(int32_t unit, std::initializer_list<float*> items,
+                   bool want_end_signal) {
+  return rt::run_statement(rt::StmtKind::Read, unit, [&](rt::io_comm& stmt) {
+    int status = textio::_f_rinit3(stmt, want_end_signal);
+    for (float* item : items) {
+      if (status != read_ok) break;
+      status = textio::_f_rone3(stmt, item, want_end_signal);
+    }
+    textio::_f_rterm3(stmt);
+    return status;
+  });
+}
+
+}  // namespace rio

@@ -1,0 +1,74 @@
+// Free-form output: the items of one statement become one record. Every
+// record begins with a blank, a text item follows a number after one blank,
+// and every number comes after two blanks or a blank and its minus sign.
+#include <cstdio>
+
+#include "real_format.h"
+#include "record_io.h"
+#include "settings.h"
+#include "statement.h"
+#include "unit_table.h"
+
+namespace textio {
+
+namespace {
+
+void append(rt::io_comm& stmt, std::string_view text) {
+  rt::reserve_in_steps(stmt.out, stmt.out.size() + text.size());
+  stmt.out.append(text);
+}
+
+void _f_winit3(rt::io_comm& stmt) {
+  rt::_findunit(stmt);
+  rt::reserve_in_steps(stmt.out, 1024);
+  stmt.out.clear();
+  stmt.out.push_back(' ');
+  stmt.text_last = true;
+}
+
+void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
+  switch (item.kind) {
+    case rio::OutItem::Kind::Text:
+      if (!stmt.text_last) append(stmt, " ");
+      append(stmt, item.text);
+      stmt.text_last = true;
+      break;
+    case rio::OutItem::Kind::Integer: {
+      char digits[16];
+      int len = std::snprintf(digits, sizeof digits, "%s%d",
+                              item.integer < 0 ? " " : "  ", item.integer);
+      append(stmt, std::string_view(digits, static_cast<size_t>(len)));
+      stmt.text_last = false;
+      break;
+    }
+    case rio::OutItem::Kind::Real: {
+      char text[real_text_max];
+      int len = _wg_edit(item.real, rt::no_lead_zero_var, text);
+      append(stmt, std::string_view(text, static_cast<size_t>(len)));
+      stmt.text_last = false;
+      break;
+    }
+  }
+}
+
+void _f_wterm3(rt::io_comm& stmt) {
+  rt::put_record(stmt, stmt.out);
+  stmt.out.clear();
+  stmt.text_last = false;
+}
+
+}  // namespace
+
+}  // namespace textio
+
+namespace rio {
+
+void write_free_form(int32_t unit, std::initializer_list<OutItem> items) {
+  rt::run_statement(rt::StmtKind::Write, unit, [&](rt::io_comm& stmt) {
+    textio::_f_winit3(stmt);
+    for (const OutItem& item : items) textio::_f_wone3(stmt, item);
+    textio::_f_wterm3(stmt);
+  });
+}
+
+}  // namespace rio
