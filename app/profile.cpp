@@ -27,8 +27,15 @@ void write_profile(int32_t unit, float xmin, float xmax,
     rio::write_free_form(unit, {rio::real(x), rio::real(density),
                                 rio::real(cumulative * 100.0f)});
     // x advances by repeated addition, carrying each rounding along.
-    x = add_left(x, dx);
-    if (!(x < xmax)) break;
+    float next = add_left(x, dx);
+    if (!(next < xmax)) break;
+    if (next == x) {
+      // The step is lost in the rounding: the walk would never end.
+      rio::write_warning(
+          "grid step too small for single precision; profile ends at x =", x);
+      break;
+    }
+    x = next;
   }
 }
 

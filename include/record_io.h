@@ -50,6 +50,9 @@ int read_free_form(int32_t unit, std::initializer_list<float*> items,
 // Takes the first field_len bytes of the next record, blank-filled.
 void read_character_field(int32_t unit, char* field, int32_t field_len);
 
+// One line "Warning: ", the text and the value of x, on standard error.
+void write_warning(std::string_view text, float x);
+
 // Ends the run normally: every file written out and closed, exit status 0.
 [[noreturn]] void stop_run(std::string_view code);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "real_format.h"
+#include "direct_write.h"
 #include "record_io.h"
 #include "settings.h"
 #include "statement.h"
@@ -68,6 +69,24 @@ void write_free_form(int32_t unit, std::initializer_list<OutItem> items) {
     textio::_f_winit3(stmt);
     for (const OutItem& item : items) textio::_f_wone3(stmt, item);
     textio::_f_wterm3(stmt);
+  });
+}
+
+}  // namespace rio
+
+namespace rio {
+
+void write_warning(std::string_view text, float x) {
+  rt::run_statement(rt::StmtKind::Write, default_unit, [&](rt::io_comm&) {
+    char number[textio::real_text_max];
+    int len = textio::_wg_edit(x, rt::no_lead_zero_var, number);
+    std::string line = "Warning: ";
+    line += text;
+    std::string_view shown(number, static_cast<size_t>(len));
+    line += ' ';
+    line += shown.substr(shown.find_first_not_of(' '));
+    line += '\n';
+    rt::write_direct(2, line);
   });
 }
 
