@@ -1,0 +1,211 @@
+#include "numeric_parse.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "power_of_ten.h"
+
+namespace textio {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char to_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool is_exponent_letter(char c) {
+  c = to_upper(c);
+  return c == 'D' || c == 'E' || c == 'Q';
+}
+
+// A text that reached the I/N branch of the conversion: infinity, or the
+// all-ones not-a-number (7FFFFFFF / FFFFFFFF as a float).
+void store_special(bool negative, bool is_inf, void* result, RealTarget target) {
+  if (target == RealTarget::Single) {
+    uint32_t bits = is_inf ? 0x7F800000u : 0x7FFFFFFFu;
+    if (negative) bits |= 0x80000000u;
+    std::memcpy(result, &bits, sizeof bits);
+  } else {
+    uint64_t bits = is_inf ? 0x7FF0000000000000u : 0x7FFFFFFFFFFFFFFFu;
+    if (negative) bits |= 0x8000000000000000u;
+    std::memcpy(result, &bits, sizeof bits);
+  }
+}
+
+// Sign bit set last, on the double; only then the rounding to the target.
+void store(double d, bool negative, void* result, RealTarget target) {
+  if (negative) {
+    d = std::bit_cast<double>(std::bit_cast<uint64_t>(d) | 0x8000000000000000u);
+  }
+  if (target == RealTarget::Single) {
+    float f = static_cast<float>(d);
+    std::memcpy(result, &f, sizeof f);
+  } else {
+    std::memcpy(result, &d, sizeof d);
+  }
+}
+
+// The top 32 bits beyond 0x19999999: 10 * M + 9 might not fit any more.
+bool top_full(uint64_t m) { return (m >> 32) > 0x19999999u; }
+
+constexpr int64_t int32_max = std::numeric_limits<int32_t>::max();
+constexpr int64_t int32_min = std::numeric_limits<int32_t>::min();
+
+}  // namespace
+
+bool _numcheck(std::string_view text, NumericCheck check) {
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (body.empty()) return true;
+
+  char first = to_upper(body[0]);
+  if (first == 'I' || first == 'N') {
+    if (!check.strict_nan) return true;
+    if (body.size() < 3) return false;
+    char word[3] = {to_upper(body[0]), to_upper(body[1]), to_upper(body[2])};
+    return std::memcmp(word, "INF", 3) == 0 || std::memcmp(word, "NAN", 3) == 0;
+  }
+
+  if (check.relaxed) {
+    for (char c : body) {
+      if (!is_digit(c) && c != '+' && c != '-' && c != '.' && !is_exponent_letter(c)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A sign also sets the exponent mark: "1.5-3" is 1.5E-3, and nothing but
+  // digits may follow the sign.
+  bool point = false, exponent = false, sign = false;
+  for (char c : body) {
+    if (is_digit(c)) continue;
+    if (c == '.') {
+      if (point || exponent) return false;
+      point = true;
+    } else if (is_exponent_letter(c)) {
+      if (exponent) return false;
+      exponent = true;
+    } else if (c == '+' || c == '-') {
+      if (sign) return false;
+      sign = exponent = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget target) {
+  const size_t end = text.size();
+  size_t i = 0;
+  // The end of the text reads as a NUL: no digit, sign or letter.
+  auto at = [&](size_t k) { return k < end ? text[k] : '\0'; };
+
+  // 1. Leading blanks and tabs.
+  while (at(i) == ' ' || at(i) == '\t') ++i;
+
+  // 2. Sign.
+  bool negative = false;
+  if (at(i) == '+' || at(i) == '-') {
+    negative = at(i) == '-';
+    ++i;
+  }
+
+  // 3. Infinity; 4. not-a-number. Nothing after the letter is looked at.
+  char lead = to_upper(at(i));
+  if (lead == 'I' || lead == 'N') {
+    store_special(negative, lead == 'I', result, target);
+    return;
+  }
+
+  // 5. Significand. A digit for which 10 * M + d would wrap leaves M full for
+  // the rest of the text, so that no later, smaller digit slips in behind it.
+  // drop is 64-bit: it moves by at most one a character.
+  uint64_t m = 0;
+  int64_t drop = 0;
+  bool refused = false;
+  auto full = [&] { return refused || top_full(m); };
+  // Appends d when M is not full and 10 * M + d fits; false otherwise.
+  auto append = [&](unsigned d) {
+    if (full()) return false;
+    if (m > (std::numeric_limits<uint64_t>::max() - d) / 10) {
+      refused = true;
+      return false;
+    }
+    m = 10 * m + d;
+    return true;
+  };
+
+  // 5.1 Integer digits.
+  for (; is_digit(at(i)); ++i) {
+    if (!append(unsigned(at(i) - '0'))) ++drop;
+  }
+
+  // 5.2 Fraction digits; zeros wait until a nonzero digit follows them, so
+  // trailing zeros never enter M.
+  if (at(i) == '.') {
+    ++i;
+    int64_t z = 0;
+    for (; is_digit(at(i)); ++i) {
+      unsigned digit = unsigned(at(i) - '0');
+      if (full()) continue;
+      if (digit == 0) {
+        ++z;
+        continue;
+      }
+      // A zero that meets a full M is dropped, and so are all after it.
+      for (; z > 0 && append(0); --z) --drop;
+      z = 0;
+      if (append(digit)) --drop;
+    }
+  }
+
+  // 6. Exponent. Digits beyond the 32-bit range saturate; anything after the
+  // digits is not read.
+  if (is_exponent_letter(at(i))) ++i;
+  bool exp_negative = false;
+  if (at(i) == '+' || at(i) == '-') {
+    exp_negative = at(i) == '-';
+    ++i;
+  }
+  int64_t x = 0;
+  bool x_out_of_range = false;
+  for (; is_digit(at(i)); ++i) {
+    if (x_out_of_range) continue;
+    x = 10 * x + (at(i) - '0');
+    if (x > int32_max) x_out_of_range = true;
+  }
+
+  // 7. M to a double, truncated to its 53 leading bits (never rounded).
+  int excess = 64 - std::countl_zero(m) - 53;
+  if (excess > 0) m = (m >> excess) << excess;
+  double d = static_cast<double>(m);
+
+  // 8. The power of ten to apply.
+  int64_t n = drop + (exp_negative ? -x : x) + scale;
+  bool in_range = !x_out_of_range && n >= int32_min && n <= int32_max;
+
+  // 9, 10. Scaling by P(k), the repeated squares of power_of_ten. Out of the
+  // 32-bit range the result is infinity or zero by the sign of the exponent,
+  // and a zero M stays zero. Below -307 the division is split, so that P(k)
+  // stays finite and the subnormals are reached.
+  if (!in_range) {
+    bool upward = x_out_of_range ? !exp_negative : n > 0;
+    d = (upward && m != 0) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (n < -307) {
+    d = d / power_of_ten(uint32_t(-n - 307));
+    d = d / power_of_ten(307);
+  } else if (n > 0) {
+    d = d * power_of_ten(uint32_t(n));
+  } else if (n < 0) {
+    d = d / power_of_ten(uint32_t(-n));
+  }
+
+  // 11. Sign, then the rounding to the target.
+  store(d, negative, result, target);
+}
+
+}  // namespace textio
