@@ -1,0 +1,46 @@
+// The sums of the kernel over a sample, for many grid rows at once. Each
+// row's sum runs over the pairs in file order with the rounding of every
+// kernel step, whichever path computes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace app {
+
+// The pairs, 0-based, with sigma * sigma computed once per pair.
+struct PairArrays {
+  const float* mu;
+  const float* sigma;
+  const float* s2;
+  size_t n;
+};
+
+// sums[i] = the kernel summed over the pairs at x[i], for i < rows.
+using RowSumsFn = void (*)(const float* x, float* sums, size_t rows,
+                           const PairArrays& pairs);
+
+void row_sums_scalar(const float* x, float* sums, size_t rows,
+                     const PairArrays& pairs);
+// Vector paths, 8 rows a vector; callable only where AVX2 and FMA exist.
+// rows must be a multiple of 8.
+void row_sums_avx2_fused(const float* x, float* sums, size_t rows,
+                         const PairArrays& pairs);
+void row_sums_avx2_plain(const float* x, float* sums, size_t rows,
+                         const PairArrays& pairs);
+inline constexpr size_t vector_rows = 8;
+// The vector replica of the exponential on 8 inputs (AVX2 and FMA only).
+void exp8_replica(const float* in, float* out, bool fused);
+
+enum class KernelPath { Scalar, VectorFused, VectorPlain };
+
+// The path this machine uses: a vector path only when the processor has
+// AVX2 and FMA and the matching replica agrees with the platform's expf.
+KernelPath chosen_kernel_path();
+
+// All row sums of a grid, split over the threads the process may run on.
+void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
+                      const PairArrays& pairs, KernelPath path);
+
+}  // namespace app

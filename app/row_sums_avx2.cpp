@@ -1,0 +1,151 @@
+// The kernel on 8 rows a vector. Every operation is the single-precision
+// operation of the scalar kernel; only the exponential is a replica, in
+// double precision, of the platform's own steps.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "exp_replica.h"
+#include "kernel.h"
+#include "row_sums.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+namespace app {
+
+namespace {
+
+namespace er = exp_replica;
+
+template <bool Fused>
+inline __m256d mul_add(__m256d a, __m256d b, __m256d c) {
+  if constexpr (Fused) {
+    return _mm256_fmadd_pd(a, b, c);
+  } else {
+    return _mm256_add_pd(_mm256_mul_pd(a, b), c);
+  }
+}
+
+template <bool Fused>
+inline __m256d exp_core(__m256d xd) {
+  const __m256d inv_ln2_n = _mm256_set1_pd(er::inv_ln2_n);
+  const __m256d shift = _mm256_set1_pd(er::shift);
+  __m256d kd = mul_add<Fused>(inv_ln2_n, xd, shift);
+  __m256i ki = _mm256_castpd_si256(kd);
+  kd = _mm256_sub_pd(kd, shift);
+  __m256d r;
+  if constexpr (Fused) {
+    r = _mm256_fmsub_pd(inv_ln2_n, xd, kd);
+  } else {
+    r = _mm256_sub_pd(_mm256_mul_pd(inv_ln2_n, xd), kd);
+  }
+  __m256i index = _mm256_and_si256(ki, _mm256_set1_epi64x(31));
+  __m256i t = _mm256_i64gather_epi64(
+      reinterpret_cast<const long long*>(er::table), index, 8);
+  t = _mm256_add_epi64(t, _mm256_slli_epi64(ki, 47));
+  __m256d s = _mm256_castsi256_pd(t);
+  __m256d z = mul_add<Fused>(_mm256_set1_pd(er::c0), r, _mm256_set1_pd(er::c1));
+  __m256d r2 = _mm256_mul_pd(r, r);
+  __m256d y = mul_add<Fused>(_mm256_set1_pd(er::c2), r, _mm256_set1_pd(1.0));
+  y = mul_add<Fused>(z, r2, y);
+  return _mm256_mul_pd(y, s);
+}
+
+template <bool Fused>
+inline __m256 exp8(__m256 x) {
+  __m256d low = exp_core<Fused>(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
+  __m256d high = exp_core<Fused>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+  __m256 y = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+  // Special inputs, as the scalar function takes them before its steps.
+  __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
+  __m256 over = _mm256_cmp_ps(x, _mm256_set1_ps(er::overflow_above), _CMP_GT_OQ);
+  __m256 under = _mm256_cmp_ps(x, _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
+  y = _mm256_blendv_ps(y, _mm256_add_ps(x, x), nan);
+  y = _mm256_blendv_ps(y, _mm256_set1_ps(INFINITY), over);
+  y = _mm256_andnot_ps(under, y);
+  return y;
+}
+
+template <bool Fused>
+inline __m256 gdist8(__m256 x, __m256 mu, __m256 sigma, __m256 s2) {
+  __m256 d = _mm256_sub_ps(x, mu);
+  __m256 d2 = _mm256_mul_ps(d, d);
+  __m256 h = _mm256_mul_ps(d2, _mm256_set1_ps(0.5f));
+  __m256 q = _mm256_div_ps(h, s2);
+  __m256 a = _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
+  __m256 e = exp8<Fused>(a);
+  __m256 r = _mm256_div_ps(e, sigma);
+  return _mm256_div_ps(r, _mm256_set1_ps(sqrt_two_pi));
+}
+
+// sum + k, the sum kept where it is already NaN: the hardware's choice
+// between two NaN operands must not depend on the operand order the compiler
+// picks.
+inline __m256 add_left8(__m256 sum, __m256 k) {
+  __m256 sum_nan = _mm256_cmp_ps(sum, sum, _CMP_UNORD_Q);
+  return _mm256_blendv_ps(_mm256_add_ps(sum, k), sum, sum_nan);
+}
+
+// Four vectors of rows share each pass over the pairs.
+constexpr size_t vectors_per_pass = 4;
+
+template <bool Fused>
+void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
+  size_t i = 0;
+  for (; i + vectors_per_pass * 8 <= rows; i += vectors_per_pass * 8) {
+    __m256 x0 = _mm256_loadu_ps(x + i);
+    __m256 x1 = _mm256_loadu_ps(x + i + 8);
+    __m256 x2 = _mm256_loadu_ps(x + i + 16);
+    __m256 x3 = _mm256_loadu_ps(x + i + 24);
+    __m256 s0 = _mm256_setzero_ps();
+    __m256 s1 = s0;
+    __m256 s2 = s0;
+    __m256 s3 = s0;
+    for (size_t j = 0; j < p.n; ++j) {
+      __m256 mu = _mm256_set1_ps(p.mu[j]);
+      __m256 sigma = _mm256_set1_ps(p.sigma[j]);
+      __m256 sq = _mm256_set1_ps(p.s2[j]);
+      s0 = add_left8(s0, gdist8<Fused>(x0, mu, sigma, sq));
+      s1 = add_left8(s1, gdist8<Fused>(x1, mu, sigma, sq));
+      s2 = add_left8(s2, gdist8<Fused>(x2, mu, sigma, sq));
+      s3 = add_left8(s3, gdist8<Fused>(x3, mu, sigma, sq));
+    }
+    _mm256_storeu_ps(sums + i, s0);
+    _mm256_storeu_ps(sums + i + 8, s1);
+    _mm256_storeu_ps(sums + i + 16, s2);
+    _mm256_storeu_ps(sums + i + 24, s3);
+  }
+  for (; i < rows; i += 8) {
+    __m256 x0 = _mm256_loadu_ps(x + i);
+    __m256 s0 = _mm256_setzero_ps();
+    for (size_t j = 0; j < p.n; ++j) {
+      s0 = add_left8(s0, gdist8<Fused>(x0, _mm256_set1_ps(p.mu[j]),
+                                       _mm256_set1_ps(p.sigma[j]),
+                                       _mm256_set1_ps(p.s2[j])));
+    }
+    _mm256_storeu_ps(sums + i, s0);
+  }
+}
+
+}  // namespace
+
+void row_sums_avx2_fused(const float* x, float* sums, size_t rows,
+                         const PairArrays& pairs) {
+  row_sums<true>(x, sums, rows, pairs);
+}
+
+void row_sums_avx2_plain(const float* x, float* sums, size_t rows,
+                         const PairArrays& pairs) {
+  row_sums<false>(x, sums, rows, pairs);
+}
+
+// The replica on 8 inputs, for the start-up check and the tests.
+void exp8_replica(const float* in, float* out, bool fused) {
+  __m256 x = _mm256_loadu_ps(in);
+  _mm256_storeu_ps(out, fused ? exp8<true>(x) : exp8<false>(x));
+}
+
+}  // namespace app
+
+#pragma GCC pop_options
