@@ -67,16 +67,33 @@ inline __m256 exp8(__m256 x) {
   return y;
 }
 
-template <bool Fused>
-inline __m256 gdist8(__m256 x, __m256 mu, __m256 sigma, __m256 s2) {
+// The kernel up to the exponent a = -q.
+inline __m256 exponent8(__m256 x, __m256 mu, __m256 s2) {
   __m256 d = _mm256_sub_ps(x, mu);
   __m256 d2 = _mm256_mul_ps(d, d);
   __m256 h = _mm256_mul_ps(d2, _mm256_set1_ps(0.5f));
   __m256 q = _mm256_div_ps(h, s2);
-  __m256 a = _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
-  __m256 e = exp8<Fused>(a);
+  return _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
+}
+
+// The kernel from the exponential on.
+inline __m256 finish8(__m256 e, __m256 sigma) {
   __m256 r = _mm256_div_ps(e, sigma);
   return _mm256_div_ps(r, _mm256_set1_ps(sqrt_two_pi));
+}
+
+// True when the exponential of every lane is +0 by its first special case,
+// so its steps need not run: the result is the same bits.
+inline bool all_underflow(__m256 a) {
+  __m256 under = _mm256_cmp_ps(a, _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
+  return _mm256_movemask_ps(under) == 0xFF;
+}
+
+template <bool Fused>
+inline __m256 gdist8(__m256 x, __m256 mu, __m256 sigma, __m256 s2) {
+  __m256 a = exponent8(x, mu, s2);
+  __m256 e = all_underflow(a) ? _mm256_setzero_ps() : exp8<Fused>(a);
+  return finish8(e, sigma);
 }
 
 // sum + k, the sum kept where it is already NaN: the hardware's choice
@@ -106,10 +123,29 @@ void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
       __m256 mu = _mm256_set1_ps(p.mu[j]);
       __m256 sigma = _mm256_set1_ps(p.sigma[j]);
       __m256 sq = _mm256_set1_ps(p.s2[j]);
-      s0 = add_left8(s0, gdist8<Fused>(x0, mu, sigma, sq));
-      s1 = add_left8(s1, gdist8<Fused>(x1, mu, sigma, sq));
-      s2 = add_left8(s2, gdist8<Fused>(x2, mu, sigma, sq));
-      s3 = add_left8(s3, gdist8<Fused>(x3, mu, sigma, sq));
+      __m256 a0 = exponent8(x0, mu, sq);
+      __m256 a1 = exponent8(x1, mu, sq);
+      __m256 a2 = exponent8(x2, mu, sq);
+      __m256 a3 = exponent8(x3, mu, sq);
+      __m256 e0 = _mm256_setzero_ps();
+      __m256 e1 = e0;
+      __m256 e2 = e0;
+      __m256 e3 = e0;
+      // Far pairs: all 32 exponentials are +0 at once.
+      __m256 top = _mm256_max_ps(_mm256_max_ps(a0, a1), _mm256_max_ps(a2, a3));
+      __m256 nan = _mm256_or_ps(
+          _mm256_or_ps(_mm256_cmp_ps(a0, a0, _CMP_UNORD_Q), _mm256_cmp_ps(a1, a1, _CMP_UNORD_Q)),
+          _mm256_or_ps(_mm256_cmp_ps(a2, a2, _CMP_UNORD_Q), _mm256_cmp_ps(a3, a3, _CMP_UNORD_Q)));
+      if (!all_underflow(top) || _mm256_movemask_ps(nan) != 0) {
+        e0 = exp8<Fused>(a0);
+        e1 = exp8<Fused>(a1);
+        e2 = exp8<Fused>(a2);
+        e3 = exp8<Fused>(a3);
+      }
+      s0 = add_left8(s0, finish8(e0, sigma));
+      s1 = add_left8(s1, finish8(e1, sigma));
+      s2 = add_left8(s2, finish8(e2, sigma));
+      s3 = add_left8(s3, finish8(e3, sigma));
     }
     _mm256_storeu_ps(sums + i, s0);
     _mm256_storeu_ps(sums + i + 8, s1);

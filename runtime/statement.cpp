@@ -21,10 +21,7 @@ void _f_thread_exit_io() { pthread_mutex_unlock(&io_lib_mutex); }
 io_comm& begin_statement(StmtKind kind, int32_t unit) {
   _f_thread_enter_io();
   io_comm& s = the_statement;
-  std::fegetenv(&s.caller_env);
-  // The default environment: rounding to nearest, every exception masked.
-  // Doubles are computed in SSE registers, so always to 53 bits.
-  std::fesetenv(FE_DFL_ENV);
+  s.caller_env = enter_statement_fp_env();
   read_options_once();
   s.kind = kind;
   s.unit = unit;
@@ -37,12 +34,11 @@ void end_statement() {
   io_comm& s = the_statement;
   s.in_statement = false;
   s.file = nullptr;
-  std::fesetenv(&s.caller_env);
+  leave_statement_fp_env(s.caller_env);
   _f_thread_exit_io();
 }
 
-void reserve_in_steps(std::string& buffer, size_t needed) {
-  if (needed <= buffer.capacity()) return;
+void grow_in_steps(std::string& buffer, size_t needed) {
   constexpr size_t step = 8192;
   // Whole steps, at least doubling, so a long line costs linear time.
   size_t room = std::max(needed, buffer.capacity() * 2);

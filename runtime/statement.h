@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "fp_env.h"
+
 namespace rt {
 
 struct fcb;
@@ -28,7 +30,7 @@ struct io_comm {
   int32_t unit = -1;  // as the statement named it; -1 is the console
   fcb* file = nullptr;
   bool in_statement = false;
-  std::fenv_t caller_env{};
+  SavedFpEnv caller_env{};
 
   // Input: the current record and the read position in it.
   std::string record;
@@ -63,8 +65,12 @@ void _f_thread_exit_io();
 template <class Body>
 auto run_statement(StmtKind kind, int32_t unit, Body body);
 
+void grow_in_steps(std::string& buffer, size_t needed);
+
 // Grows a statement buffer by whole steps of 8192 bytes (never shrinks).
-void reserve_in_steps(std::string& buffer, size_t needed);
+inline void reserve_in_steps(std::string& buffer, size_t needed) {
+  if (needed > buffer.capacity()) grow_in_steps(buffer, needed);
+}
 
 }  // namespace rt
 

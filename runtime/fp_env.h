@@ -1,0 +1,51 @@
+// The floating-point environment of a statement: rounding to nearest, every
+// exception masked, doubles rounded to 53 bits; the caller's settings and
+// exception flags come back when the statement ends.
+#pragma once
+
+#include <cfenv>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace rt {
+
+#if defined(__x86_64__)
+// Doubles are computed in SSE registers only, so MXCSR is the whole
+// environment the statements touch: rounding, masks and flags.
+struct SavedFpEnv {
+  uint32_t mxcsr = 0;
+};
+
+// Round to nearest, all exceptions masked, no flags, no flush to zero.
+inline constexpr uint32_t statement_mxcsr = 0x1F80;
+
+inline SavedFpEnv enter_statement_fp_env() {
+  SavedFpEnv saved{_mm_getcsr()};
+  if (saved.mxcsr != statement_mxcsr) _mm_setcsr(statement_mxcsr);
+  return saved;
+}
+
+inline void leave_statement_fp_env(const SavedFpEnv& saved) {
+  if (_mm_getcsr() != saved.mxcsr) _mm_setcsr(saved.mxcsr);
+}
+#else
+struct SavedFpEnv {
+  std::fenv_t env{};
+};
+
+inline SavedFpEnv enter_statement_fp_env() {
+  SavedFpEnv saved;
+  std::fegetenv(&saved.env);
+  std::fesetenv(FE_DFL_ENV);
+  return saved;
+}
+
+inline void leave_statement_fp_env(const SavedFpEnv& saved) {
+  std::fesetenv(&saved.env);
+}
+#endif
+
+}  // namespace rt

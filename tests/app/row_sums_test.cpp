@@ -1,0 +1,193 @@
+// The vector path gives the bits of the scalar path, which calls the
+// platform's expf itself; the exponential replica matches expf everywhere.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "exp_replica.h"
+#include "kernel.h"
+#include "row_sums.h"
+
+namespace {
+
+using app::KernelPath;
+
+bool vector_path_available() {
+  return app::chosen_kernel_path() != KernelPath::Scalar;
+}
+
+std::vector<uint32_t> bits_of(const std::vector<float>& values) {
+  std::vector<uint32_t> bits;
+  for (float v : values) bits.push_back(std::bit_cast<uint32_t>(v));
+  return bits;
+}
+
+struct Pairs {
+  std::vector<float> mu, sigma, s2;
+  app::PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
+  void add(float m, float s) {
+    mu.push_back(m);
+    sigma.push_back(s);
+    s2.push_back(s * s);
+  }
+};
+
+// Random pairs near the grid, with the values that take the special paths:
+// NaN and infinite values and errors, errors of zero and negative errors,
+// subnormal values.
+Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool specials) {
+  std::uniform_real_distribution<float> value(lo, hi);
+  std::uniform_real_distribution<float> error(0.001f * (hi - lo), 0.05f * (hi - lo));
+  std::uniform_int_distribution<int> pick(0, 40);
+  Pairs p;
+  for (size_t j = 0; j < n; ++j) {
+    float m = value(rng);
+    float s = error(rng);
+    switch (specials ? pick(rng) : 0) {
+      case 1: m = NAN; break;
+      case 2: s = -NAN; break;
+      case 3: m = INFINITY; break;
+      case 4: s = -INFINITY; break;
+      case 5: s = 0.0f; break;
+      case 6: s = -s; break;
+      case 7: m = 1e-40f; break;
+      case 8: s = 1e-41f; break;
+      case 9: s = 3e38f; break;
+      default: break;
+    }
+    p.add(m, s);
+  }
+  return p;
+}
+
+std::vector<float> grid(float xmin, float xmax) {
+  float range = xmax - xmin;
+  float dx = range / (range <= 400.0f ? 2048.0f : 16384.0f);
+  std::vector<float> x;
+  for (float v = xmin;; ) {
+    x.push_back(v);
+    v = v + dx;
+    if (!(v < xmax)) break;
+  }
+  return x;
+}
+
+TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
+  if (!vector_path_available()) GTEST_SKIP() << "no vector path on this machine";
+  struct Case {
+    const char* name;
+    float xmin, xmax;
+    size_t pairs;
+    bool specials;
+  };
+  const Case cases[] = {
+      {"plain sample", 0.0f, 20.0f, 300, false},
+      {"special values", 0.0f, 20.0f, 300, true},
+      {"2049 rows", 0.1f, 0.7f, 200, true},
+      {"wide range", -1000.0f, 4000.0f, 100, true},
+      {"subnormal scale", 0.0f, 1e-38f, 50, false},
+  };
+  std::mt19937 rng(2024);
+  for (const Case& c : cases) {
+    std::vector<float> x = grid(c.xmin, c.xmax);
+    if (std::string(c.name) == "2049 rows") {
+      ASSERT_EQ(x.size(), 2049u);
+    }
+    Pairs p = random_pairs(rng, c.pairs, c.xmin, c.xmax, c.specials);
+    std::vector<float> scalar(x.size());
+    app::row_sums_scalar(x.data(), scalar.data(), x.size(), p.arrays());
+    std::vector<float> vector;
+    app::compute_row_sums(x, vector, p.arrays(), app::chosen_kernel_path());
+    EXPECT_EQ(bits_of(vector), bits_of(scalar)) << c.name;
+  }
+}
+
+TEST(RowSums, ThreadedSumsOfALargeSampleMatchTheScalarPath) {
+  std::mt19937 rng(99);
+  Pairs p = random_pairs(rng, 20000, 0.0f, 500.0f, false);
+  std::vector<float> x = grid(0.0f, 500.0f);
+  x.resize(600);  // enough rows for several threads, few enough to be quick
+  std::vector<float> scalar(x.size());
+  app::row_sums_scalar(x.data(), scalar.data(), x.size(), p.arrays());
+  std::vector<float> chosen;
+  app::compute_row_sums(x, chosen, p.arrays(), app::chosen_kernel_path());
+  EXPECT_EQ(bits_of(chosen), bits_of(scalar));
+  std::vector<float> threaded_scalar;
+  app::compute_row_sums(x, threaded_scalar, p.arrays(), KernelPath::Scalar);
+  EXPECT_EQ(bits_of(threaded_scalar), bits_of(scalar));
+}
+
+TEST(Kernel, KnownValuesAndNaNSigns) {
+  struct Case {
+    float x, mu, sigma;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 1.0f, std::bit_cast<uint32_t>(1.0f / 2.5066283f)},
+      {5.0f, 5.0f, 0.0f, 0x7FC00000u},   // 0/0 in the exponent, sign flipped
+      {4.0f, 5.0f, 0.0f, 0xFFC00000u},   // 0/0 after the exponential
+      {0.0f, 0.0f, -1.0f, std::bit_cast<uint32_t>(-1.0f / 2.5066283f)},
+      {100.0f, 0.0f, 1.0f, 0x00000000u},
+      {100.0f, 0.0f, -1.0f, 0x80000000u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(app::gdist(c.x, c.mu, c.sigma)), c.bits)
+        << c.x << " " << c.mu << " " << c.sigma;
+  }
+  // With two NaN operands the left one wins, whatever order the compiler picks.
+  float negative_nan = -NAN;
+  float positive_nan = NAN;
+  EXPECT_EQ(std::bit_cast<uint32_t>(app::add_left(negative_nan, positive_nan)),
+            std::bit_cast<uint32_t>(negative_nan));
+  EXPECT_EQ(std::bit_cast<uint32_t>(app::add_left(positive_nan, negative_nan)),
+            std::bit_cast<uint32_t>(positive_nan));
+}
+
+// Every one of the 2^32 inputs, spread over the machine's threads.
+TEST(ExpReplica, VectorReplicaEqualsThePlatformExpfOnEveryInput) {
+  KernelPath path = app::chosen_kernel_path();
+  if (path == KernelPath::Scalar) GTEST_SKIP() << "no vector path on this machine";
+  bool fused = path == KernelPath::VectorFused;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<uint64_t> mismatches(threads, 0);
+  std::vector<uint32_t> first_bad(threads, 0);
+  std::vector<std::thread> workers;
+  constexpr uint64_t total = uint64_t{1} << 32;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      uint64_t begin = total * t / threads / 8 * 8;
+      uint64_t end = t + 1 == threads ? total : total * (t + 1) / threads / 8 * 8;
+      alignas(32) float in[8];
+      alignas(32) float out[8];
+      for (uint64_t b = begin; b < end; b += 8) {
+        for (int k = 0; k < 8; ++k) in[k] = std::bit_cast<float>(static_cast<uint32_t>(b + k));
+        app::exp8_replica(in, out, fused);
+        for (int k = 0; k < 8; ++k) {
+          float want = expf(in[k]);
+          if (std::bit_cast<uint32_t>(out[k]) != std::bit_cast<uint32_t>(want)) {
+            if (mismatches[t]++ == 0) first_bad[t] = static_cast<uint32_t>(b + k);
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (unsigned t = 0; t < threads; ++t) {
+    EXPECT_EQ(mismatches[t], 0u) << "first input " << std::hex << first_bad[t];
+  }
+}
+
+TEST(ExpReplica, ScalarReplicasTellTheTwoBuildsApart) {
+  for (float x : app::exp_replica::telling_inputs) {
+    EXPECT_NE(std::bit_cast<uint32_t>(app::exp_replica::expf_replica<true>(x)),
+              std::bit_cast<uint32_t>(app::exp_replica::expf_replica<false>(x)))
+        << x;
+  }
+}
+
+}  // namespace
