@@ -2,7 +2,9 @@
 // record ends on the way out, record cutting on the way in.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "block_io.h"
 #include "error_report.h"
@@ -29,11 +31,22 @@ void switch_to_output(fcb& f) {
   f.holds_input = false;
 }
 
+void put_bytes(fcb& f, const char* bytes, size_t count, const io_comm& stmt) {
+  while (count > 0) {
+    // A full block goes out only when more bytes follow.
+    if (f.fill == f.block.size()) fail_on(physical_write(f), stmt);
+    size_t part = std::min(count, f.block.size() - f.fill);
+    std::memcpy(f.block.data() + f.fill, bytes, part);
+    f.fill += part;
+    f.dirty = true;
+    bytes += part;
+    count -= part;
+  }
+}
+
 void put_byte(fcb& f, unsigned char byte, const io_comm& stmt) {
-  // A full block goes out only when more bytes follow.
-  if (f.fill == f.block.size()) fail_on(physical_write(f), stmt);
-  f.block[f.fill++] = byte;
-  f.dirty = true;
+  char c = static_cast<char>(byte);
+  put_bytes(f, &c, 1, stmt);
 }
 
 // One system read into the block; false when the data is used up.
@@ -57,12 +70,16 @@ void put_record(io_comm& stmt, std::string_view text) {
   if (f.carriage) {
     // The record end comes first and the record keeps its other line end.
     put_byte(f, EREC_CHR_var, stmt);
-    for (char c : text) put_byte(f, static_cast<unsigned char>(c), stmt);
+    put_bytes(f, text.data(), text.size(), stmt);
     put_byte(f, NON_EREC_var, stmt);
   } else {
-    for (char c : text) {
-      auto byte = static_cast<unsigned char>(c);
-      if (byte != NON_EREC_var) put_byte(f, byte, stmt);
+    // Every other line-end byte is dropped on the way.
+    const char non_erec = static_cast<char>(NON_EREC_var);
+    for (;;) {
+      size_t cut = text.find(non_erec);
+      put_bytes(f, text.data(), std::min(cut, text.size()), stmt);
+      if (cut == std::string_view::npos) break;
+      text.remove_prefix(cut + 1);
     }
     put_byte(f, EREC_CHR_var, stmt);
   }
@@ -93,6 +110,24 @@ bool _fb_fill(io_comm& stmt) {
       return any_byte;
     }
     any_byte = true;
+    // The common case: a run of plain bytes up to the record end.
+    const unsigned char* start = f.block.data() + f.pos;
+    size_t left = f.fill - f.pos;
+    const void* end_mark = std::memchr(start, erec, left);
+    size_t run = end_mark != nullptr
+                     ? static_cast<size_t>(static_cast<const unsigned char*>(end_mark) - start)
+                     : left;
+    if (std::memchr(start, non_erec, run) == nullptr &&
+        (tab == 0 || std::memchr(start, '\t', run) == nullptr)) {
+      reserve_in_steps(record, record.size() + run);
+      record.append(reinterpret_cast<const char*>(start), run);
+      f.pos += run;
+      if (end_mark != nullptr) {
+        ++f.pos;
+        return true;
+      }
+      continue;
+    }
     while (f.pos < f.fill) {
       unsigned char c = f.block[f.pos++];
       if (c == erec) return true;

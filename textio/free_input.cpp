@@ -109,8 +109,12 @@ bool _ldinput(rt::io_comm& stmt) {
         repeat = true;
         break;
       }
-      append_value(stmt, c);
-      ++stmt.rec_pos;
+      // Ordinary characters up to the next one that stops the value.
+      size_t end = stmt.record.find_first_of(", \t/*", stmt.rec_pos);
+      if (end == std::string::npos) end = stmt.record.size();
+      rt::reserve_in_steps(stmt.value, stmt.value.size() + end - stmt.rec_pos);
+      stmt.value.append(stmt.record, stmt.rec_pos, end - stmt.rec_pos);
+      stmt.rec_pos = end;
     }
     if (!repeat) return true;
     // Step 6: r*value; the value may stand on a later record.

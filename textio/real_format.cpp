@@ -29,11 +29,10 @@ int _nanorinf(uint32_t bits, char* out) {
   return 3;
 }
 
-// Fixed form with q digits after the point; the caller chose q so that the
-// rounded value has 6 - q digits before it.
-int _wf_edit(double magnitude, int q, bool no_lead_zero, char* out) {
-  // 1. Digits rounded at the q-th decimal place.
-  const DigitString d = _dbl_ascii(magnitude, q, DigitMode::Fixed);
+// Fixed form with q digits after the point, from the digits rounded at the
+// q-th decimal place; the caller chose q so that the rounded value has 6 - q
+// digits before it.
+int _wf_edit(const DigitString& d, int q, bool no_lead_zero, char* out) {
   // The clamps only keep the indexing inside the digit buffer; for every
   // float E + q = 6.
   const int whole = std::clamp(d.exponent, 0, kDigitCount);
@@ -175,10 +174,13 @@ int _wg_edit(float x, bool no_lead_zero, char* out) {
   // 4.2
   if (e1 < 0 || e1 > kFixedDigits) return 2 + _wed_edit(magnitude, body);
   // 4.3 Exponent after rounding to six significant digits; it can gain one.
-  const int e2 =
-      _dbl_ascii(magnitude, kFixedDigits - e1, DigitMode::Fixed).exponent;
+  const DigitString d2 = _dbl_ascii(magnitude, kFixedDigits - e1, DigitMode::Fixed);
+  const int e2 = d2.exponent;
   if (e2 > kFixedDigits) return 2 + _wed_edit(magnitude, body);
-  return 2 + _wf_edit(magnitude, kFixedDigits - e2, no_lead_zero, body);
+  // Rounded at the same place again the digits would be those of 4.3.
+  const int q = kFixedDigits - e2;
+  const DigitString d = e2 == e1 ? d2 : _dbl_ascii(magnitude, q, DigitMode::Fixed);
+  return 2 + _wf_edit(d, q, no_lead_zero, body);
 }
 
 }  // namespace textio

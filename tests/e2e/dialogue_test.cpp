@@ -2,36 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/console_text.h"
 #include "e2e/tool_runner.h"
 
 namespace e2e {
 namespace {
-
-const std::string banner = lines({"  ", " CALCULATES PROBABILITY DENSITY PROFILE FOR",
-                                  " INPUT DATA AND ERROR IN DATA", "  "});
-const std::string name_prompt = " Enter sample file name (stop to end read)\n";
-const std::string range_prompts =
-    lines({" Range of total distribution...", " Enter minimum x value (xmin):",
-           " Enter maximum x value (xmax):", " Reading data...", " N =   1"});
-const std::string done = " Done reading data.\n";
-const std::string finished = " finished...look in sampleID.txt\n";
-
-// What the console shows for one sample pass with the given echo lines.
-std::string pass(const std::string& echoes) {
-  return name_prompt + range_prompts + echoes + done;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    rows.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return rows;
-}
 
 TEST(Dialogue, WorkedExampleShowsEveryLineAndWritesTheProfile) {
   Workdir dir;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,24 @@ mode_t Workdir::mode(const std::string& name) const {
   struct stat st {};
   ::stat(file(name).c_str(), &st);
   return st.st_mode & 07777;
+}
+
+void Workdir::make_folder(const std::string& name) const {
+  if (::mkdir(file(name).c_str(), 0755) != 0) {
+    throw std::runtime_error("mkdir failed: " + name);
+  }
+}
+
+void Workdir::set_mode(const std::string& name, mode_t bits) const {
+  if (::chmod(file(name).c_str(), bits) != 0) {
+    throw std::runtime_error("chmod failed: " + name);
+  }
+}
+
+void Workdir::symlink(const std::string& name, const std::string& target) const {
+  if (::symlink(target.c_str(), file(name).c_str()) != 0) {
+    throw std::runtime_error("symlink failed: " + name);
+  }
 }
 
 ToolRun Workdir::run(const std::string& input, const RunOptions& options) const {

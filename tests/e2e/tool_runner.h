@@ -38,6 +38,9 @@ class Workdir {
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
   mode_t mode(const std::string& name) const;  // permission bits
+  void make_folder(const std::string& name) const;
+  void set_mode(const std::string& name, mode_t bits) const;
+  void symlink(const std::string& name, const std::string& target) const;
 
   ToolRun run(const std::string& input, const RunOptions& options = {}) const;
 

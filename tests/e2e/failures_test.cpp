@@ -1,0 +1,222 @@
+// Every way a run can fail: the three-line report on standard error, exit
+// status 255, and what the files hold afterwards.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "e2e/console_text.h"
+#include "e2e/tool_runner.h"
+
+namespace e2e {
+namespace {
+
+std::string runtime_report(const std::string& message,
+                           const std::string& statement) {
+  return lines({"? QORVATH Runtime Error:", "? " + message, "? " + statement});
+}
+
+std::string system_report(int error_number, const std::string& statement) {
+  return lines({"? System Error:", std::string("? ") + std::strerror(error_number),
+                "? " + statement});
+}
+
+// The harness exits 125 in the child when it cannot give up root.
+#define SKIP_IF_STILL_PRIVILEGED(run)                                    \
+  if ((run).status == 125)                                               \
+  GTEST_SKIP() << "cannot switch to uid/gid 65534; permission cases need " \
+                  "a user without the right"
+
+RunOptions unprivileged() {
+  RunOptions options;
+  options.as_unprivileged = true;
+  return options;
+}
+
+// The profile a sample gets when it is the only one of a clean run.
+std::string profile_alone(const std::string& sample, const std::string& range) {
+  Workdir dir;
+  dir.write("s", sample);
+  ToolRun run = dir.run("s\n" + range + "stop\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  return dir.read("s.prob");
+}
+
+const std::string one_echo = " input:   1.00000  1.00000\n";
+const std::string eof_report =
+    runtime_report("Attempt to read past end of file", "READ(UNIT=*,...");
+const std::string bad_number_report =
+    runtime_report("Illegal character in numeric input", "READ(UNIT=*,...");
+
+TEST(Failures, HowTheConsoleInputEndsTheRun) {
+  const std::string range_head =
+      lines({" Range of total distribution...", " Enter minimum x value (xmin):"});
+  constexpr int absent = -1;
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    int profile_rows;  // absent, or the rows s.prob holds
+  };
+  const Case cases[] = {
+      {"end at the name prompt", "", banner + name_prompt, eof_report, 255,
+       absent},
+      {"end at the xmin prompt", "s\n", banner + name_prompt + range_head,
+       eof_report, 255, 0},
+      {"end at the xmax prompt", "s\n0\n",
+       banner + name_prompt + range_head + " Enter maximum x value (xmax):\n",
+       eof_report, 255, 0},
+      {"end at the name prompt after a whole pass", "s\n0\n2\n",
+       banner + pass(one_echo) + name_prompt, eof_report, 255, 2048},
+      {"a word at the xmin prompt", "s\nabc\n", banner + name_prompt + range_head,
+       bad_number_report, 255, 0},
+      {"a word at the xmax prompt", "s\n0\nmax\n",
+       banner + name_prompt + range_head + " Enter maximum x value (xmax):\n",
+       bad_number_report, 255, 0},
+      {"the stop word", "s\n0\n2\nstop\n",
+       banner + pass(one_echo) + name_prompt + finished, "", 0, 2048},
+  };
+  for (const Case& c : cases) {
+    Workdir dir;
+    dir.write("s", "1 1\n");
+    ToolRun run = dir.run(c.input);
+    EXPECT_SAME_TEXT(run.out, c.out, c.what);
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
+    if (c.profile_rows == absent) {
+      EXPECT_FALSE(dir.exists("s.prob")) << c.what;
+    } else {
+      ASSERT_TRUE(dir.exists("s.prob")) << c.what;
+      EXPECT_EQ(split_lines(dir.read("s.prob")).size(),
+                static_cast<size_t>(c.profile_rows))
+          << c.what;
+    }
+  }
+}
+
+TEST(Failures, BadPairKeepsTheEchoesAndTheEarlierProfile) {
+  Workdir dir;
+  dir.write("a", "1 1\n");
+  dir.write("bad", "1 1\n2 0.5\nage err\n3 3\n");
+  ToolRun run = dir.run("a\n0\n2\nbad\n0\n2\nstop\n");
+  EXPECT_SAME_TEXT(run.out,
+                   banner + pass(one_echo) + name_prompt + range_prompts +
+                       lines({" input:   1.00000  1.00000",
+                              " input:   2.00000  0.500000"}),
+                   "stdout");
+  EXPECT_EQ(run.err,
+            runtime_report("Illegal character in numeric input",
+                           "READ(UNIT=10,..."));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_SAME_TEXT(dir.read("a.prob"), profile_alone("1 1\n", "0\n2\n"),
+                   "a.prob");
+  // Opened before the reading failed, and no row was written.
+  ASSERT_TRUE(dir.exists("bad.prob"));
+  EXPECT_EQ(dir.read("bad.prob"), "");
+}
+
+TEST(Failures, BlankSampleNameIsABadFileSpecification) {
+  const char* names[] = {"", "     ", "\t"};  // a tab widens to blanks
+  for (const char* name : names) {
+    Workdir dir;
+    ToolRun run = dir.run(std::string(name) + "\n0\n1\nstop\n");
+    EXPECT_EQ(run.out, banner + name_prompt) << '"' << name << '"';
+    EXPECT_EQ(run.err, runtime_report("Bad file specification", "OPEN(UNIT=10,..."))
+        << '"' << name << '"';
+    EXPECT_EQ(run.status, 255);
+    EXPECT_FALSE(dir.exists(".prob")) << '"' << name << '"';
+  }
+}
+
+TEST(Failures, MissingSampleFile) {
+  Workdir dir;
+  ToolRun run = dir.run("missing\n0\n1\nstop\n");
+  EXPECT_EQ(run.out, banner + name_prompt);
+  EXPECT_EQ(run.err, system_report(ENOENT, "OPEN(UNIT=10,..."));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_FALSE(dir.exists("missing.prob"));
+}
+
+TEST(Failures, UnreadableSampleFile) {
+  Workdir dir;
+  dir.write("u", "1 1\n");
+  dir.set_mode("u", 0);
+  ToolRun run = dir.run("u\n0\n1\nstop\n", unprivileged());
+  SKIP_IF_STILL_PRIVILEGED(run);
+  EXPECT_EQ(run.out, banner + name_prompt);
+  EXPECT_EQ(run.err, system_report(EACCES, "OPEN(UNIT=10,..."));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_FALSE(dir.exists("u.prob"));
+}
+
+TEST(Failures, ProfileFileThatCannotBeCreated) {
+  Workdir dir;
+  dir.make_folder("ro");
+  dir.write("ro/s", "1 1\n");
+  dir.set_mode("ro", 0555);
+  ToolRun run = dir.run("ro/s\n0\n1\nstop\n", unprivileged());
+  SKIP_IF_STILL_PRIVILEGED(run);
+  EXPECT_EQ(run.out, banner + name_prompt);
+  EXPECT_EQ(run.err, system_report(EACCES, "OPEN(UNIT=22,..."));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_FALSE(dir.exists("ro/s.prob"));
+}
+
+TEST(Failures, ReadOnlyProfileFileFailsAtItsFirstWrite) {
+  Workdir dir;
+  dir.write("p", "1 1\n");
+  dir.write("p.prob", "old\n");
+  dir.set_mode("p.prob", 0444);
+  ToolRun run = dir.run("p\n0\n2\nstop\n", unprivileged());
+  SKIP_IF_STILL_PRIVILEGED(run);
+  EXPECT_SAME_TEXT(run.out, banner + pass(one_echo), "stdout");
+  EXPECT_EQ(run.err, system_report(EBADF, "WRITE(UNIT=22,..."));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(dir.read("p.prob"), "old\n");
+}
+
+TEST(Failures, FullDiskAfterAnEarlierCompleteProfile) {
+  Workdir dir;
+  dir.write("a", "1 1\n");
+  dir.write("f", "2 1\n");
+  dir.symlink("f.prob", "/dev/full");
+  ToolRun run = dir.run("a\n0\n2\nf\n0\n2\nstop\n");
+  EXPECT_SAME_TEXT(run.out,
+                   banner + pass(one_echo) + pass(" input:   2.00000  1.00000\n"),
+                   "stdout");
+  EXPECT_EQ(run.err, system_report(ENOSPC, "WRITE(UNIT=22,..."));
+  EXPECT_EQ(run.status, 255);
+  std::string profile = dir.read("a.prob");
+  EXPECT_EQ(split_lines(profile).size(), 2048u);
+  EXPECT_SAME_TEXT(profile, profile_alone("1 1\n", "0\n2\n"), "a.prob");
+}
+
+TEST(Failures, SampleThatIsAFolder) {
+  {
+    // A folder the process may write is refused at once.
+    Workdir dir;
+    dir.make_folder("d");
+    ToolRun run = dir.run("d\n0\n1\nstop\n");
+    EXPECT_EQ(run.out, banner + name_prompt);
+    EXPECT_EQ(run.err, system_report(EISDIR, "OPEN(UNIT=10,..."));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_FALSE(dir.exists("d.prob"));
+  }
+  {
+    // Without write permission it is opened for reading; the first read fails.
+    Workdir dir;
+    dir.make_folder("d");
+    dir.set_mode("d", 0555);
+    ToolRun run = dir.run("d\n0\n1\nstop\n", unprivileged());
+    SKIP_IF_STILL_PRIVILEGED(run);
+    EXPECT_EQ(run.out, banner + name_prompt + range_prompts);
+    EXPECT_EQ(run.err, system_report(EISDIR, "READ(UNIT=10,..."));
+    EXPECT_EQ(run.status, 255);
+    ASSERT_TRUE(dir.exists("d.prob"));
+    EXPECT_EQ(dir.read("d.prob"), "");
+  }
+}
+
+}  // namespace
+}  // namespace e2e
