@@ -29,8 +29,10 @@ Sample make_sample(size_t pairs, size_t rows) {
   return s;
 }
 
+// The rows of a full 16,384-point profile over 0 to 500, a sample of 4,096
+// pairs: the mix of near and far pairs that a full profile meets.
 void run(benchmark::State& state, app::RowSumsFn fn) {
-  Sample s = make_sample(4096, 256);
+  Sample s = make_sample(4096, 16384);
   std::vector<float> sums(s.x.size());
   app::PairArrays pairs = s.pairs();
   for (auto _ : state) {
