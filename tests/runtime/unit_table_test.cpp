@@ -264,21 +264,30 @@ const FailureCase failure_cases[] = {
        rio::read_free_form(10, {&v}, true);
      },
      "^\\? System Error:\n\\? Is a directory\n\\? (OPEN|READ)\\(UNIT=10,\\.\\.\\.\n$"},
-    {"no memory for a record", [] {
-       spill("huge", std::string(size_t{64} << 20, '1') + "\n");
-       rio::open_unit(10, "huge", "OLD");
-       rlimit limit{size_t{48} << 20, size_t{48} << 20};
-       ::setrlimit(RLIMIT_DATA, &limit);
-       float v = 0;
-       rio::read_free_form(10, {&v}, true);
-     },
-     "^\\? QORVATH Runtime Error:\n\\? Buffer allocation failed\n\\? READ\\(UNIT=10,\\.\\.\\.\n$"},
 };
 
 TEST_F(UnitTableDeath, EveryFailureEndsTheRunWithItsReport) {
   for (const FailureCase& c : failure_cases) {
     EXPECT_EXIT(c.statement(), ::testing::ExitedWithCode(255), c.report) << c.name;
   }
+}
+
+TEST_F(UnitTableDeath, NoMemoryForARecordIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator cannot run under a memory limit";
+#endif
+  EXPECT_EXIT(
+      {
+        spill("huge", std::string(size_t{64} << 20, '1') + "\n");
+        rio::open_unit(10, "huge", "OLD");
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = size_t{48} << 20;
+        ::setrlimit(RLIMIT_DATA, &limit);
+        float v = 0;
+        rio::read_free_form(10, {&v}, true);
+      },
+      ::testing::ExitedWithCode(255),
+      "^\\? QORVATH Runtime Error:\n\\? Buffer allocation failed\n\\? READ\\(UNIT=10,\\.\\.\\.\n$");
 }
 
 TEST_F(UnitTableDeath, TheReportComesAfterEveryOtherFileIsWrittenOut) {
