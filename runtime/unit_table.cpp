@@ -174,7 +174,9 @@ fcb& _implicit_open(io_comm& stmt) {
   std::string name = file_prompt_var ? prompt_file_name(stmt.unit)
                                      : default_file_name(stmt.unit);
   std::string_view trimmed = trim_blanks(name);
-  if (trimmed.empty()) _ioerr(RtCode::BadFileSpecification, stmt);
+  if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) {
+    _ioerr(RtCode::BadFileSpecification, stmt);
+  }
   Disposition disposition = file_exists(std::string(trimmed))
                                 ? Disposition::Old
                                 : Disposition::New;
@@ -265,7 +267,11 @@ void _f_open3(io_comm& stmt, std::string_view name,
     connect_file(stmt, stmt.unit, {}, status, Disposition::Scratch);
     return;
   }
-  if (trimmed.empty()) _ioerr(RtCode::BadFileSpecification, stmt);
+  // No file can be named with a NUL byte: the system would cut the name there
+  // and open another file.
+  if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) {
+    _ioerr(RtCode::BadFileSpecification, stmt);
+  }
   std::string file_name(trimmed);
   Disposition disposition = Disposition::Old;
   switch (status) {
