@@ -1,5 +1,6 @@
 #include "dialogue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -44,7 +45,8 @@ void run_dialogue() {
     char profile_name[name_length + 5];
     size_t kept = name.find_last_not_of(' ') + 1;  // 0 for an all-blank name
     std::memcpy(profile_name, sample_name, kept);
-    std::memcpy(profile_name + kept, ".prob", 5);
+    std::string_view suffix = ".prob";
+    std::copy(suffix.begin(), suffix.end(), profile_name + kept);
     rio::open_unit(profile_unit, std::string_view(profile_name, kept + 5));
 
     say("Range of total distribution...");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "power_of_ten.h"
 
@@ -25,7 +26,8 @@ constexpr int kExponentFormDigits = 7;
 
 // NaN or INF, without lead-in; the sign is already in the lead-in.
 int _nanorinf(uint32_t bits, char* out) {
-  std::memcpy(out, (bits & kFloatFraction) != 0 ? "NaN" : "INF", 3);
+  std::string_view text = (bits & kFloatFraction) != 0 ? "NaN" : "INF";
+  std::copy(text.begin(), text.end(), out);
   return 3;
 }
 
