@@ -53,6 +53,10 @@ void read_character_field(int32_t unit, char* field, int32_t field_len);
 // One line "Warning: ", the text and the value of x, on standard error.
 void write_warning(std::string_view text, float x);
 
+// Ends the run when the tool's own storage cannot grow: every file written
+// out, the report without a unit line, exit status 255.
+[[noreturn]] void fail_out_of_memory();
+
 // Ends the run normally: every file written out and closed, exit status 0.
 [[noreturn]] void stop_run(std::string_view code);
 

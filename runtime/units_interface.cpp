@@ -6,6 +6,7 @@
 #include <string>
 
 #include "direct_write.h"
+#include "error_report.h"
 #include "record_io.h"
 #include "settings.h"
 #include "statement.h"
@@ -24,6 +25,11 @@ void close_unit(int32_t unit, std::optional<std::string_view> status) {
   rt::run_statement(rt::StmtKind::Close, unit, [&](rt::io_comm& stmt) {
     rt::_f_close3(stmt, status);
   });
+}
+
+void fail_out_of_memory() {
+  rt::_f_thread_enter_io();
+  rt::_lerror(rt::RtCode::RuntimeAllocation);
 }
 
 void stop_run(std::string_view code) {

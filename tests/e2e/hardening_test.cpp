@@ -60,6 +60,21 @@ TEST(Hardening, SamplesBeyondFiveHundredThousandPairsAreReadWhole) {
   EXPECT_NEAR(std::stod(rows[1536].substr(10, 10)), 0.11148, 0.0005);
 }
 
+TEST(Hardening, NoMemoryForTheSampleTableEndsInAReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot start under a memory limit";
+#endif
+  Workdir dir;
+  std::string sample;
+  for (int i = 0; i < 1200000; ++i) sample += "1 1\n";
+  dir.write("big", sample);
+  RunOptions options;
+  options.address_space_limit = size_t{16} << 20;
+  ToolRun run = dir.run("big\n0\n2\nstop\n", options);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "? QORVATH Runtime Error:\n? Runtime memory allocation fails\n");
+}
+
 TEST(Hardening, LongAndBinaryLinesEndInAProfileOrAReport) {
   std::mt19937 rng(5);
   std::string binary;

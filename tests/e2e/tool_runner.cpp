@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,11 @@ ToolRun Workdir::run(const std::string& input, const RunOptions& options) const 
     }
     for (const auto& [name, value] : options.env) {
       ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.address_space_limit != 0) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max = options.address_space_limit;
+      ::setrlimit(RLIMIT_AS, &limit);
     }
     if (options.as_unprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
