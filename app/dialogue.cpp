@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "profile.h"
+#include "profile_sums.h"
 #include "record_io.h"
 #include "sample.h"
 
@@ -57,12 +58,16 @@ void run_dialogue() {
     say("Reading data...");
     // Always 1: the pair counter before the first pair is read.
     rio::write_free_form(console, {rio::text("N = "), rio::integer(1)});
-    int32_t n = read_sample(sample_unit, table);
+    // The grid is known before the first pair: the rows' sums are taken on
+    // while the rest of the sample is read.
+    Grid grid = walk_grid(xmin, xmax);
+    ProfileSums sums(grid.x, chosen_kernel_path());
+    int32_t n = read_sample(sample_unit, table, sums);
     // Disconnected once read, so the same name given again is read again
     // from its start instead of giving an empty profile over the good one.
     rio::close_unit(sample_unit);
     say("Done reading data.");
-    write_profile(profile_unit, xmin, xmax, table, n);
+    write_profile(profile_unit, grid, sums.finish(), n);
     rio::close_unit(profile_unit);
   }
   say("finished...look in sampleID.txt");

@@ -1,33 +1,21 @@
 #include "profile.h"
 
-#include <vector>
-
 #include "kernel.h"
 #include "record_io.h"
-#include "row_sums.h"
 
 namespace app {
 
-namespace {
-
-struct Grid {
-  std::vector<float> x;
-  float dx = 0.0f;
-  bool step_lost = false;  // the walk stopped where x + dx rounds back to x
-};
-
-// Every x of the walk from xmin towards xmax. The loop test comes after a
-// row, so there is always a first row at xmin.
-Grid walk(float xmin, float xmax) {
+Grid walk_grid(float xmin, float xmax) {
   Grid grid;
-  // 2048 steps up to a range of 400, else 16384 (a NaN range too).
+  // A NaN range fails the test and takes 16384 steps.
   float range = xmax - xmin;
   int32_t steps = range <= 400.0f ? 2048 : 16384;
   grid.dx = range / static_cast<float>(steps);
   float x = xmin;
   for (;;) {
     grid.x.push_back(x);
-    // x advances by repeated addition, carrying each rounding along.
+    // x advances by repeated addition, carrying each rounding along; the
+    // test comes after the row.
     float next = add_left(x, grid.dx);
     if (!(next < xmax)) break;
     if (next == x) {
@@ -39,23 +27,8 @@ Grid walk(float xmin, float xmax) {
   return grid;
 }
 
-}  // namespace
-
-void write_profile(int32_t unit, float xmin, float xmax,
-                   const SampleTable& table, int32_t n) {
-  Grid grid = walk(xmin, xmax);
-
-  auto count = static_cast<size_t>(n);
-  std::vector<float> s2(count);
-  for (size_t j = 0; j < count; ++j) {
-    float sigma = table.error[j + 1];
-    s2[j] = sigma * sigma;
-  }
-  PairArrays pairs{table.value.data() + 1, table.error.data() + 1, s2.data(),
-                   count};
-  std::vector<float> sums;
-  compute_row_sums(grid.x, sums, pairs, chosen_kernel_path());
-
+void write_profile(int32_t unit, const Grid& grid,
+                   const std::vector<float>& sums, int32_t n) {
   float cumulative = 0.0f;
   for (size_t i = 0; i < grid.x.size(); ++i) {
     float density = sums[i] / static_cast<float>(n);

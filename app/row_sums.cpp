@@ -116,7 +116,8 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
   size_t padded = (rows + rows_per_chunk - 1) / rows_per_chunk * rows_per_chunk;
   std::vector<float> grid(x);
   grid.resize(padded, rows > 0 ? x.back() : 0.0f);
-  std::vector<float> out(padded);
+  std::vector<float> out(sums);
+  out.resize(padded, 0.0f);
   RowSumsFn fn = function_of(path);
 
   size_t chunks = padded / rows_per_chunk;

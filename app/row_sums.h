@@ -17,7 +17,8 @@ struct PairArrays {
   size_t n;
 };
 
-// sums[i] = the kernel summed over the pairs at x[i], for i < rows.
+// sums[i] += the kernel at x[i] of each pair in turn, for i < rows: the
+// running sums of a row go on from earlier pairs to these.
 using RowSumsFn = void (*)(const float* x, float* sums, size_t rows,
                            const PairArrays& pairs);
 
@@ -39,7 +40,8 @@ enum class KernelPath { Scalar, VectorFused, VectorPlain };
 // AVX2 and FMA and the matching replica agrees with the platform's expf.
 KernelPath chosen_kernel_path();
 
-// All row sums of a grid, split over the threads the process may run on.
+// The running sums of every row of a grid (sums starts as x.size() zeros)
+// taken on over more pairs, split over the threads the process may run on.
 void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
                       const PairArrays& pairs, KernelPath path);
 

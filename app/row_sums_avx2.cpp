@@ -115,10 +115,10 @@ void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
     __m256 x1 = _mm256_loadu_ps(x + i + 8);
     __m256 x2 = _mm256_loadu_ps(x + i + 16);
     __m256 x3 = _mm256_loadu_ps(x + i + 24);
-    __m256 s0 = _mm256_setzero_ps();
-    __m256 s1 = s0;
-    __m256 s2 = s0;
-    __m256 s3 = s0;
+    __m256 s0 = _mm256_loadu_ps(sums + i);
+    __m256 s1 = _mm256_loadu_ps(sums + i + 8);
+    __m256 s2 = _mm256_loadu_ps(sums + i + 16);
+    __m256 s3 = _mm256_loadu_ps(sums + i + 24);
     for (size_t j = 0; j < p.n; ++j) {
       __m256 mu = _mm256_set1_ps(p.mu[j]);
       __m256 sigma = _mm256_set1_ps(p.sigma[j]);
@@ -154,7 +154,7 @@ void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
   }
   for (; i < rows; i += 8) {
     __m256 x0 = _mm256_loadu_ps(x + i);
-    __m256 s0 = _mm256_setzero_ps();
+    __m256 s0 = _mm256_loadu_ps(sums + i);
     for (size_t j = 0; j < p.n; ++j) {
       s0 = add_left8(s0, gdist8<Fused>(x0, _mm256_set1_ps(p.mu[j]),
                                        _mm256_set1_ps(p.sigma[j]),

@@ -14,7 +14,10 @@ struct SampleTable {
   void reserve_position(int32_t k);
 };
 
-// Reads the pairs of a unit to its end, echoing each; returns their count.
-int32_t read_sample(int32_t unit, SampleTable& table);
+class ProfileSums;
+
+// Reads the pairs of a unit to its end, echoing each, and hands each pair to
+// the profile sums as soon as it is read; returns their count.
+int32_t read_sample(int32_t unit, SampleTable& table, ProfileSums& sums);
 
 }  // namespace app

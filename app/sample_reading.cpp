@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "profile_sums.h"
 #include "record_io.h"
 #include "sample.h"
 
@@ -13,7 +16,7 @@ void SampleTable::reserve_position(int32_t k) {
   error.resize(room, 0.0f);
 }
 
-int32_t read_sample(int32_t unit, SampleTable& table) {
+int32_t read_sample(int32_t unit, SampleTable& table, ProfileSums& sums) {
   int32_t i = 1;
   for (;;) {
     table.reserve_position(i);
@@ -27,6 +30,7 @@ int32_t read_sample(int32_t unit, SampleTable& table) {
     rio::write_free_form(rio::default_unit,
                          {rio::text("input: "), rio::real(*value),
                           rio::real(*error)});
+    sums.add_pairs(value, error, 1);
     ++i;
   }
 }

@@ -62,6 +62,7 @@ void BM_ChosenPath(benchmark::State& state) {
   std::vector<float> sums;
   app::PairArrays pairs = p.pairs();
   for (auto _ : state) {
+    sums.assign(p.x.size(), 0.0f);
     app::compute_row_sums(p.x, sums, pairs, app::chosen_kernel_path());
     benchmark::DoNotOptimize(sums.data());
   }

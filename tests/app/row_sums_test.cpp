@@ -11,6 +11,7 @@
 
 #include "exp_replica.h"
 #include "kernel.h"
+#include "profile_sums.h"
 #include "row_sums.h"
 
 namespace {
@@ -188,6 +189,41 @@ TEST(ExpReplica, ScalarReplicasTellTheTwoBuildsApart) {
               std::bit_cast<uint32_t>(app::exp_replica::expf_replica<false>(x)))
         << x;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Sums taken on batch by batch while pairs arrive equal the sums over the
+// whole sample at once, whatever the pieces the pairs come in.
+TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
+  std::mt19937 rng(77);
+  size_t count = 3 * app::ProfileSums::batch_pairs + 1234;
+  Pairs p = random_pairs(rng, count, 0.0f, 20.0f, true);
+  std::vector<float> x = grid(0.0f, 20.0f);
+  x.resize(64);
+  std::vector<float> whole(x.size(), 0.0f);
+  app::row_sums_scalar(x.data(), whole.data(), x.size(), p.arrays());
+  app::ProfileSums sums(x, app::chosen_kernel_path());
+  size_t given = 0;
+  for (size_t piece : {size_t{1}, size_t{70000}, size_t{5}, size_t{100000}}) {
+    sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, piece);
+    given += piece;
+  }
+  sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, count - given);
+  EXPECT_EQ(bits_of(sums.finish()), bits_of(whole));
+}
+
+TEST(ProfileSums, ASmallSampleIsSummedAtTheEnd) {
+  std::vector<float> x = {0.0f, 1.0f};
+  app::ProfileSums sums(x, KernelPath::Scalar);
+  float value[2] = {0.0f, 1.0f};
+  float error[2] = {1.0f, 1.0f};
+  sums.add_pairs(value, error, 2);
+  std::vector<float> got = sums.finish();
+  EXPECT_EQ(got[0], app::gdist(0.0f, 0.0f, 1.0f) + app::gdist(0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(got[1], app::gdist(1.0f, 0.0f, 1.0f) + app::gdist(1.0f, 1.0f, 1.0f));
 }
 
 }  // namespace
