@@ -13,13 +13,18 @@ awk 'BEGIN { srand(1); for (i = 0; i < 500000; i++)
              printf "%.4f %.4f\n", 500 * rand(), 0.5 + 5 * rand() }' > big
 printf 'big\n0\n500\nstop\n' > answers
 echo "cores: $(nproc)"
+# run CONSOLE [COMMAND PREFIX...]: the console goes to the file CONSOLE.
 run() {
-  /usr/bin/time -v "$@" "$tool" < answers > console.txt 2> time.txt
+  local console=$1
+  shift
+  /usr/bin/time -v "$@" "$tool" < answers > "$console" 2> time.txt
   grep -E 'Elapsed|Maximum resident' time.txt
 }
-echo "== whole run, every core (console to a file)"; run
-echo "== whole run, one core"; run taskset -c 0
+echo "== whole run, every core, console to /dev/null"; run /dev/null
+echo "== whole run, every core, console to a file"; run console.txt
+echo "== whole run, one core, console to /dev/null"; run /dev/null taskset -c 0
 printf 'big\n5\n5\nstop\n' > answers
-echo "== reading and echoing alone (one-row profile)"; run
+echo "== reading and echoing alone (one-row profile), console to /dev/null"; run /dev/null
+echo "== reading and echoing alone (one-row profile), console to a file"; run console.txt
 cd - > /dev/null
 "$build/bench/profile_bench"
