@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "svg_plot.h"
+
+namespace plot {
+
+struct CommandLine {
+  std::vector<std::string> files;
+  std::string output;  // the first file's name with ".svg" unless -o
+  PlotSettings settings;
+  bool help = false;
+};
+
+extern const char* const kUsage;
+
+// Reads the arguments after the program name. Throws plot::Error for an
+// unknown option, a missing or bad option value, or no file at all.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// "run1.prob" -> "run1.svg"; a name without the ".prob" ending keeps it
+// and gets ".svg" appended ("run1" -> "run1.svg", "a.txt" -> "a.txt.svg").
+std::string default_output_name(const std::string& input);
+
+}  // namespace plot

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plot {
+
+// Round-number ticks for an axis: steps of 1, 2 or 5 times a power of ten.
+// The first and last tick enclose the data, and the axis runs between them.
+struct Ticks {
+  std::vector<double> values;
+  std::vector<std::string> labels;  // same length as values
+  double low() const { return values.front(); }
+  double high() const { return values.back(); }
+};
+
+// Ticks for data between `low` and `high`, with at most `max_intervals`
+// steps between the first and the last tick (at least one step). An empty
+// or non-finite range gets the ticks of 0..1; a single value gets a small
+// range around it.
+Ticks choose_ticks(double low, double high, int max_intervals);
+
+}  // namespace plot

@@ -1,0 +1,137 @@
+#include "profile_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "error.h"
+
+namespace plot {
+namespace {
+
+// Rows as written: "nan", "-nan", "inf", "-inf" stand for the specials.
+std::string rows_text(const Profile& p) {
+  auto show = [](double v) -> std::string {
+    if (std::isnan(v)) return std::signbit(v) ? "-nan" : "nan";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+  };
+  std::string s;
+  for (std::size_t i = 0; i < p.x.size(); ++i) {
+    s += show(p.x[i]) + " " + show(p.density[i]) + " " + show(p.cumulative[i]) +
+         ";";
+  }
+  return s;
+}
+
+struct GoodCase {
+  const char* why;
+  std::string text;
+  const char* rows;
+};
+
+const GoodCase kGood[] = {
+    {"fixed and exponent forms", "   0.000000  3.716799E-07  3.629686E-07\n",
+     "0 3.716799e-07 3.629686e-07;"},
+    {"trailing point, positive exponent", "   123456.  1.000000E+06  12.5000\n",
+     "123456 1000000 12.5;"},
+    {"minus signs take a blank's place", "  -1.50000 -9.765625E-03 -0.398942\n",
+     "-1.5 -0.009765625 -0.398942;"},
+    {"specials", "   1.00000  NaN  -NaN\n   2.00000  INF  -INF\n",
+     "1 nan -nan;2 inf -inf;"},
+    {"CR line ends", "  1.0  2.0  3.0\r  4.0  5.0  6.0\r", "1 2 3;4 5 6;"},
+    {"CR LF line ends", "  1.0  2.0  3.0\r\n  4.0  5.0  6.0\r\n",
+     "1 2 3;4 5 6;"},
+    {"mixed line ends", "1 2 3\n4 5 6\r7 8 9\r\n1 1 1",
+     "1 2 3;4 5 6;7 8 9;1 1 1;"},
+    {"last line without a line end", "  1.0  2.0  3.0", "1 2 3;"},
+    {"tabs and trailing blanks", "\t1.0\t2.0 \t3.0  \n", "1 2 3;"},
+    {"beyond the double range", " 1e400 -1e400 1e-400\n", "inf -inf 0;"},
+    {"empty file", "", ""},
+};
+
+TEST(ProfileParser, ReadsEveryRowForm) {
+  for (const auto& c : kGood) {
+    Profile p = parse_profile(c.text, "t.prob");
+    EXPECT_EQ(rows_text(p), c.rows) << c.why;
+  }
+}
+
+struct BadCase {
+  const char* why;
+  std::string text;
+  std::string message;  // the whole message
+};
+
+const BadCase kBad[] = {
+    {"two numbers", "1 2 3\n1 2\n",
+     "t.prob:2: expected three numbers, found \"1 2\""},
+    {"four numbers", "1 2 3 4\n",
+     "t.prob:1: expected three numbers, found \"1 2 3 4\""},
+    {"a header", "x density cumulative\n1 2 3\n",
+     "t.prob:1: expected three numbers, found \"x density cumulative\""},
+    {"an empty line between rows", "1 2 3\n\n4 5 6\n",
+     "t.prob:2: expected three numbers, found an empty line"},
+    {"blanks only", "1 2 3\n   \n",
+     "t.prob:2: expected three numbers, found an empty line"},
+    {"CR LF counts as one line end", "1 2 3\r\n4 5 6\r\n7 8\r\n",
+     "t.prob:3: expected three numbers, found \"7 8\""},
+    {"CR alone ends a line", "1 2 3\r4 5 6\r7 8 x\r",
+     "t.prob:3: expected three numbers, found \"7 8 x\""},
+    {"comma separated", "1.0,2.0,3.0\n",
+     "t.prob:1: expected three numbers, found \"1.0,2.0,3.0\""},
+    {"exponent without digits", "1 2 3E\n",
+     "t.prob:1: expected three numbers, found \"1 2 3E\""},
+    {"hexadecimal", "1 2 0x1\n",
+     "t.prob:1: expected three numbers, found \"1 2 0x1\""},
+    {"control bytes shown as ?", std::string("1 2 \0013\n", 7),
+     "t.prob:1: expected three numbers, found \"1 2 ?3\""},
+    {"long lines cut", "1 2 " + std::string(80, '7') + "x\n",
+     "t.prob:1: expected three numbers, found \"1 2 " + std::string(56, '7') +
+         "...\""},
+};
+
+TEST(ProfileParser, NamesFileAndLineOfABadRow) {
+  for (const auto& c : kBad) {
+    try {
+      parse_profile(c.text, "t.prob");
+      ADD_FAILURE() << c.why << ": accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.why;
+    }
+  }
+}
+
+TEST(ProfileParser, ReadsAProfileThatThePdprofileToolWrote) {
+  Profile p = read_profile(PLOT_FIXTURES "/sample_a.prob");
+  ASSERT_EQ(p.x.size(), 2048u);
+  EXPECT_EQ(p.name, PLOT_FIXTURES "/sample_a.prob");
+  EXPECT_EQ(p.x[0], 0.0);
+  EXPECT_EQ(p.x[1], 9.765625E-03);
+  EXPECT_NEAR(p.x[2047], 19.990234375, 1e-4);
+  EXPECT_NEAR(p.cumulative[2047], 100.0, 0.01);
+}
+
+TEST(ProfileParser, UnreadableFilesAreNamed) {
+  try {
+    read_profile("/nonexistent-folder/run1.prob");
+    FAIL() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "cannot read /nonexistent-folder/run1.prob: No such file or directory");
+  }
+  try {
+    read_profile("/tmp");
+    FAIL() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot read /tmp: Is a directory");
+  }
+}
+
+}  // namespace
+}  // namespace plot
