@@ -1,7 +1,7 @@
 #include "dialogue.h"
 
-#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "profile.h"
@@ -42,13 +42,12 @@ void run_dialogue() {
 
     std::string_view name(sample_name, name_length);
     rio::open_unit(sample_unit, name, "OLD");
-    // The profile is named after the sample without its trailing blanks.
-    char profile_name[name_length + 5];
+    // The profile is named after the sample without its trailing blanks
+    // (blanks alone: leading blanks and tabs stay).
     size_t kept = name.find_last_not_of(' ') + 1;  // 0 for an all-blank name
-    std::memcpy(profile_name, sample_name, kept);
-    std::string_view suffix = ".prob";
-    std::copy(suffix.begin(), suffix.end(), profile_name + kept);
-    rio::open_unit(profile_unit, std::string_view(profile_name, kept + 5));
+    std::string profile_name(name.substr(0, kept));
+    profile_name += ".prob";
+    rio::open_unit(profile_unit, profile_name);
 
     say("Range of total distribution...");
     say("Enter minimum x value (xmin):");
