@@ -1,0 +1,97 @@
+// Options that only show on units used without an OPEN, which the tool never
+// does: unit 9 on the console, default file names, the file name prompt.
+// Each case runs in a fresh process, since options are read once a run.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "record_io.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// In a new folder, with the options set and standard input and output on
+// files; then one write to the unit. Exits 0 when check() holds.
+[[noreturn]] void run_case(const char* flags, int32_t unit, const std::string& input,
+                           bool (*check)(const std::string& console)) {
+  char pattern[] = "/tmp/pdprofile-implicit-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::_Exit(3);
+  ::setenv("KORVEN_RT_FLAGS", flags, 1);
+  std::ofstream("stdin.txt") << input;
+  int in = ::open("stdin.txt", O_RDONLY);
+  int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  rio::write_free_form(unit, {rio::text("x")});
+  rio::close_unit(unit);
+  std::_Exit(check(slurp("stdout.txt")) ? 0 : 1);
+}
+
+class ImplicitOpen : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ImplicitOpen, UnitNineIsTheConsoleOnlyWithItsOption) {
+  EXPECT_EXIT(run_case("-connectunit9", 9, "",
+                       [](const std::string& console) {
+                         return console == " x\n" && ::access("fort.9", F_OK) != 0;
+                       }),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_case("-connectunit9 -nounit9", 9, "",
+                       [](const std::string& console) {
+                         return console.empty() && slurp("fort.9") == " x\n";
+                       }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ImplicitOpen, DefaultFileNames) {
+  struct Case {
+    const char* flags;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"", "fort.33"},
+      {"-vaxnames", "FOR033.DAT"},
+      {"-unixnames", "fort.33"},
+      {"-vaxnames -unixnames", "fort.33"},
+      {"-unixnames -vaxnames", "fort.33"},  // unix names win either way
+  };
+  for (const Case& c : cases) {
+    static const char* expected_file;
+    expected_file = c.file;
+    EXPECT_EXIT(run_case(c.flags, 33, "",
+                         [](const std::string&) { return slurp(expected_file) == " x\n"; }),
+                ::testing::ExitedWithCode(0), "")
+        << c.flags;
+  }
+}
+
+TEST_F(ImplicitOpen, FilePromptAsksForTheName) {
+  EXPECT_EXIT(run_case("-fileprompt", 34, "chosen name\nrest\n",
+                       [](const std::string& console) {
+                         return console ==
+                                    "QORVATH I/O LIBRARY - file name needed on implicit "
+                                    "open\nUnit 34? " &&
+                                slurp("chosen name") == " x\n";
+                       }),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_case("-fileprompt", 34, "", [](const std::string&) { return true; }),
+              ::testing::ExitedWithCode(255),
+              "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n"
+              "\\? WRITE\\(UNIT=34,\\.\\.\\.\n$");
+}
+
+}  // namespace
