@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,7 +37,9 @@ std::string slurp(const std::string& path) {
   ::dup2(out, 1);
   rio::write_free_form(unit, {rio::text("x")});
   rio::close_unit(unit);
-  std::_Exit(check(slurp("stdout.txt")) ? 0 : 1);
+  bool holds = check(slurp("stdout.txt"));
+  std::filesystem::remove_all(pattern);
+  std::_Exit(holds ? 0 : 1);
 }
 
 class ImplicitOpen : public ::testing::Test {
