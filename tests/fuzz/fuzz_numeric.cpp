@@ -188,17 +188,15 @@ void check_conversion(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  static const char* const names[] = {"check (default)", "check (relaxed)",
+                                      "check (strict NaN)",
+                                      "check (relaxed, strict NaN)"};
   bool passes_some = false;
   for (int flags = 0; flags < 4; ++flags) {
     const NumericCheck check{.relaxed = (flags & 1) != 0,
                              .strict_nan = (flags & 2) != 0};
     const bool passed = textio::_numcheck(text, check);
-    if (passed != expected_check(text, check)) {
-      fail(text, check.relaxed ? (check.strict_nan ? "check (relaxed, strict NaN)"
-                                                   : "check (relaxed)")
-                               : (check.strict_nan ? "check (strict NaN)"
-                                                   : "check (default)"));
-    }
+    if (passed != expected_check(text, check)) fail(text, names[flags]);
     passes_some = passes_some || passed;
   }
   // Only texts that pass a check ever reach the conversion.

@@ -131,7 +131,10 @@ using FreeInputDeath = ::testing::Test;
 
 TEST(FreeInputDeath, BadTextsEndTheRunWithTheNumericReport) {
   const char* const bad[] = {"age err\n", "name err\n", "# data\n", "! data\n",
-                             "1.5-0.2 1\n", "x*3 1\n", "1.5 0.2x\n"};
+                             "1.5-0.2 1\n", "x*3 1\n", "1.5 0.2x\n",
+                             // After a comma that separates a value ending its
+                             // record, the next character starts a value text.
+                             "1.5\n,/\n2 3\n"};
   for (const char* content : bad) {
     EXPECT_EXIT(
         {

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang++ straight from the sources and runs
+# each for a number of seconds, all three at once.
+#
+#   tests/fuzz/run_fuzzers.sh [build-folder [seconds]]    (build-fuzz, 30)
+#
+# With 0 seconds the targets are only built.
+# Inputs a run finds are kept in <build-folder>/corpus/<target>/ (the seed
+# corpus in tests/fuzz/corpus/ is only read); a failing input is written to
+# <build-folder>/artifacts/ and the log of each run to <build-folder>/logs/.
+# Exits non-zero when any target fails to build or finds a crash, a
+# sanitizer report, a property failure, a timeout or an early exit.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-build-fuzz}"
+seconds="${2:-30}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+cxx="${CXX_FUZZ:-clang++}"
+
+# No fast-math and no contraction: the digits depend on every rounding.
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined
+       -D_GLIBCXX_ASSERTIONS
+       -I"$root/include" -I"$root/textio" -I"$root/runtime")
+
+# The library sources once, instrumented for the fuzzer but without its main.
+mkdir -p "$build/obj" "$build/logs" "$build/artifacts"
+objects=()
+for src in "$root"/textio/*.cpp "$root"/runtime/*.cpp; do
+  obj="$build/obj/$(basename "$(dirname "$src")")_$(basename "${src%.cpp}").o"
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  objects+=("$obj")
+done
+
+targets=(fuzz_numeric fuzz_reader fuzz_render)
+declare -A max_len=([fuzz_numeric]=512 [fuzz_reader]=1024 [fuzz_render]=256)
+for t in "${targets[@]}"; do
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cpp" "${objects[@]}" \
+    -lpthread -o "$build/$t"
+done
+
+[ "$seconds" -gt 0 ] || exit 0
+
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t"
+  "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len="${max_len[$t]}" -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$t-" \
+    "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" |
+            grep -o '[0-9]*$' || true)"
+    echo "$t: passed, ${runs:-?} runs in ${seconds}s"
+  else
+    echo "$t: FAILED (log: $build/logs/$t.log)"
+    tail -n 40 "$build/logs/$t.log"
+    failed=1
+  fi
+done
+exit "$failed"
