@@ -1,5 +1,7 @@
 #include "e2e/tool_runner.h"
 
+#include "file_text.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -17,17 +19,8 @@ namespace e2e {
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void spill(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using testing_files::slurp;
+using testing_files::spill;
 
 constexpr uid_t nobody = 65534;
 

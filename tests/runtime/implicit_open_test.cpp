@@ -12,16 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "record_io.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_files::slurp;
 
 // In a new folder, with the options set and standard input and output on
 // files; then one write to the unit. Exits 0 when check() holds.

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "record_io.h"
 #include "statement.h"
 #include "unit_table.h"
@@ -21,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void spill(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testing_files::slurp;
+using testing_files::spill;
 
 // Each test works in a folder of its own, as the current directory.
 class UnitTable : public ::testing::Test {
