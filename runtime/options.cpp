@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "direct_write.h"
@@ -133,13 +134,17 @@ void read_tab_size_once() {
 }
 
 const char* scratch_directory() {
-  const char* dir = std::getenv("TMPDIR");
-  struct stat st {};
-  if (dir != nullptr && *dir != '\0' && ::stat(dir, &st) == 0 &&
-      S_ISDIR(st.st_mode)) {
-    return dir;
-  }
-  return ".";
+  // Read when the first scratch file is made, and kept.
+  static const std::string dir = [] {
+    const char* named = std::getenv("TMPDIR");
+    struct stat st {};
+    if (named != nullptr && *named != '\0' && ::stat(named, &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
+      return std::string(named);
+    }
+    return std::string(".");
+  }();
+  return dir.c_str();
 }
 
 }  // namespace rt

@@ -32,7 +32,8 @@ void read_options_once();
 // Reads TABSIZE once per run, when the first connection is made.
 void read_tab_size_once();
 
-// The directory for scratch files: TMPDIR when it names a directory, else ".".
+// The directory for scratch files: TMPDIR when it names a directory, else ".",
+// as it stood when the first scratch file was made.
 const char* scratch_directory();
 
 }  // namespace rt

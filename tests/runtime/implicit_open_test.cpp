@@ -2,6 +2,7 @@
 // does: unit 9 on the console, default file names, the file name prompt.
 // Each case runs in a fresh process, since options are read once a run.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,27 @@ TEST_F(ImplicitOpen, DefaultFileNames) {
                 ::testing::ExitedWithCode(0), "")
         << c.flags;
   }
+}
+
+TEST_F(ImplicitOpen, TheEnvironmentIsReadOnceARun) {
+  EXPECT_EXIT(
+      {
+        char pattern[] = "/tmp/pdprofile-once-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::_Exit(3);
+        ::unsetenv("KORVEN_RT_FLAGS");
+        ::setenv("UMASK", "600", 1);
+        ::umask(0);
+        rio::open_unit(35, "first");  // the options are read here
+        ::setenv("KORVEN_RT_FLAGS", "-printstop", 1);
+        ::setenv("UMASK", "666", 1);
+        rio::open_unit(36, "second");
+        struct stat st {};
+        ::stat("second", &st);
+        std::filesystem::remove_all(pattern);
+        if ((st.st_mode & 0777) != 0600) std::_Exit(1);
+        rio::stop_run(" ");  // no " STOP ": the option came too late
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(ImplicitOpen, FilePromptAsksForTheName) {
