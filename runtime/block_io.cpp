@@ -26,7 +26,6 @@ int physical_write(fcb& f) {
     p += n;
     left -= static_cast<size_t>(n);
   }
-  f.blocks_done += 1;
   if (f.truncate_pending) {
     // An existing longer file loses its old tail at the first write.
     f.truncate_pending = false;

@@ -117,7 +117,6 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
     case Disposition::Old: {
       int mode = ::access(f->name.c_str(), R_OK | W_OK) == 0 ? O_RDWR : O_RDONLY;
       fd = ::open(f->name.c_str(), mode | O_CLOEXEC);
-      f->opened_old = true;
       break;
     }
     case Disposition::New:

@@ -31,7 +31,6 @@ struct fcb {
   bool may_read = false;
   bool may_write = false;
   OpenStatus status = OpenStatus::Unknown;  // as the OPEN gave it
-  bool opened_old = false;
   bool console = false;
   bool scratch = false;
   bool delete_on_close = false;
@@ -45,10 +44,7 @@ struct fcb {
   size_t pos = 0;       // read position in the block
   bool holds_input = false;
   bool at_eof = false;  // the data is used up: every later read meets it again
-  int64_t blocks_done = 0;
-  off_t base = 0;
   int tab_size = 8;
-  int last_error = 0;
 };
 
 // The connection a read or write statement uses, connecting it when needed.
