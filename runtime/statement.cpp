@@ -26,13 +26,11 @@ io_comm& begin_statement(StmtKind kind, int32_t unit) {
   s.kind = kind;
   s.unit = unit;
   s.file = nullptr;
-  s.in_statement = true;
   return s;
 }
 
 void end_statement() {
   io_comm& s = the_statement;
-  s.in_statement = false;
   s.file = nullptr;
   leave_statement_fp_env(s.caller_env);
   _f_thread_exit_io();

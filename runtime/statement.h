@@ -29,7 +29,6 @@ struct io_comm {
   StmtKind kind = StmtKind::Write;
   int32_t unit = -1;  // as the statement named it; -1 is the console
   fcb* file = nullptr;
-  bool in_statement = false;
   SavedFpEnv caller_env{};
 
   // Input: the current record and the read position in it.
