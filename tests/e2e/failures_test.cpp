@@ -129,38 +129,44 @@ TEST(Failures, BlankSampleNameIsABadFileSpecification) {
   }
 }
 
-TEST(Failures, MissingSampleFile) {
-  Workdir dir;
-  ToolRun run = dir.run("missing\n0\n1\nstop\n");
-  EXPECT_EQ(run.out, banner + name_prompt);
-  EXPECT_EQ(run.err, system_report(ENOENT, "OPEN(UNIT=10,..."));
-  EXPECT_EQ(run.status, 255);
-  EXPECT_FALSE(dir.exists("missing.prob"));
-}
-
-TEST(Failures, UnreadableSampleFile) {
-  Workdir dir;
-  dir.write("u", "1 1\n");
-  dir.set_mode("u", 0);
-  ToolRun run = dir.run("u\n0\n1\nstop\n", unprivileged());
-  SKIP_IF_STILL_PRIVILEGED(run);
-  EXPECT_EQ(run.out, banner + name_prompt);
-  EXPECT_EQ(run.err, system_report(EACCES, "OPEN(UNIT=10,..."));
-  EXPECT_EQ(run.status, 255);
-  EXPECT_FALSE(dir.exists("u.prob"));
-}
-
-TEST(Failures, ProfileFileThatCannotBeCreated) {
-  Workdir dir;
-  dir.make_folder("ro");
-  dir.write("ro/s", "1 1\n");
-  dir.set_mode("ro", 0555);
-  ToolRun run = dir.run("ro/s\n0\n1\nstop\n", unprivileged());
-  SKIP_IF_STILL_PRIVILEGED(run);
-  EXPECT_EQ(run.out, banner + name_prompt);
-  EXPECT_EQ(run.err, system_report(EACCES, "OPEN(UNIT=22,..."));
-  EXPECT_EQ(run.status, 255);
-  EXPECT_FALSE(dir.exists("ro/s.prob"));
+// A file that cannot be opened ends the run at its OPEN; no profile is made.
+TEST(Failures, FilesThatCannotBeOpened) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const Workdir& dir);
+    bool unprivileged;
+    const char* answers;
+    int error;
+    const char* unit_line;
+    const char* no_profile;
+  };
+  const Case cases[] = {
+      {"missing sample", [](const Workdir&) {}, false, "missing\n0\n1\nstop\n", ENOENT,
+       "OPEN(UNIT=10,...", "missing.prob"},
+      {"unreadable sample",
+       [](const Workdir& dir) {
+         dir.write("u", "1 1\n");
+         dir.set_mode("u", 0);
+       },
+       true, "u\n0\n1\nstop\n", EACCES, "OPEN(UNIT=10,...", "u.prob"},
+      {"profile in a folder without write permission",
+       [](const Workdir& dir) {
+         dir.make_folder("ro");
+         dir.write("ro/s", "1 1\n");
+         dir.set_mode("ro", 0555);
+       },
+       true, "ro/s\n0\n1\nstop\n", EACCES, "OPEN(UNIT=22,...", "ro/s.prob"},
+  };
+  for (const Case& c : cases) {
+    Workdir dir;
+    c.prepare(dir);
+    ToolRun run = dir.run(c.answers, c.unprivileged ? unprivileged() : RunOptions{});
+    SKIP_IF_STILL_PRIVILEGED(run);
+    EXPECT_EQ(run.out, banner + name_prompt) << c.name;
+    EXPECT_EQ(run.err, system_report(c.error, c.unit_line)) << c.name;
+    EXPECT_EQ(run.status, 255) << c.name;
+    EXPECT_FALSE(dir.exists(c.no_profile)) << c.name;
+  }
 }
 
 TEST(Failures, ReadOnlyProfileFileFailsAtItsFirstWrite) {
