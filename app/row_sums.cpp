@@ -1,13 +1,8 @@
 #include "row_sums.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 #include "exp_replica.h"
 
@@ -78,14 +73,9 @@ KernelPath detect_kernel_path() {
   return KernelPath::Scalar;
 }
 
-unsigned usable_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-}
+}  // namespace
 
-RowSumsFn function_of(KernelPath path) {
+RowSumsFn row_sums_function(KernelPath path) {
   switch (path) {
     case KernelPath::VectorFused:
       return row_sums_avx2_fused;
@@ -97,52 +87,9 @@ RowSumsFn function_of(KernelPath path) {
   return row_sums_scalar;
 }
 
-// Rows handed to a thread at a time; a multiple of the vector kernel's pass.
-constexpr size_t rows_per_chunk = 32;
-// Below this many kernel evaluations threads cost more than they save.
-constexpr size_t evaluations_per_thread = size_t{1} << 21;
-
-}  // namespace
-
 KernelPath chosen_kernel_path() {
   static const KernelPath path = detect_kernel_path();
   return path;
-}
-
-void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
-                      const PairArrays& pairs, KernelPath path) {
-  size_t rows = x.size();
-  // Rows padded with copies of the last x, whose sums are dropped.
-  size_t padded = (rows + rows_per_chunk - 1) / rows_per_chunk * rows_per_chunk;
-  std::vector<float> grid(x);
-  grid.resize(padded, rows > 0 ? x.back() : 0.0f);
-  std::vector<float> out(sums);
-  out.resize(padded, 0.0f);
-  RowSumsFn fn = function_of(path);
-
-  size_t chunks = padded / rows_per_chunk;
-  size_t work = rows * std::max<size_t>(pairs.n, 1);
-  size_t threads = std::min<size_t>({usable_cpus(), chunks,
-                                     std::max<size_t>(work / evaluations_per_thread, 1)});
-  std::atomic<size_t> next_chunk{0};
-  auto worker = [&] {
-    for (;;) {
-      size_t chunk = next_chunk.fetch_add(1);
-      if (chunk >= chunks) return;
-      size_t first = chunk * rows_per_chunk;
-      fn(grid.data() + first, out.data() + first, rows_per_chunk, pairs);
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: the others share the chunks.
-  }
-  worker();
-  for (std::thread& helper : helpers) helper.join();
-  out.resize(rows);
-  sums = std::move(out);
 }
 
 }  // namespace app

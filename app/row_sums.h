@@ -39,10 +39,16 @@ enum class KernelPath { Scalar, VectorFused, VectorPlain };
 // The path this machine uses: a vector path only when the processor has
 // AVX2 and FMA and the matching replica agrees with the platform's expf.
 KernelPath chosen_kernel_path();
+RowSumsFn row_sums_function(KernelPath path);
 
-// The running sums of every row of a grid (sums starts as x.size() zeros)
-// taken on over more pairs, split over the threads the process may run on.
+// The running sums of every row of a grid (sums holds x.size() sums, or
+// nothing for zeros) taken on over more pairs, split over the threads the
+// process may run on. Each pair is left out of the rows where its kernel is
+// certainly an exact zero.
 void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
                       const PairArrays& pairs, KernelPath path);
+// The same sums with every pair computed at every row.
+void compute_row_sums_full(const std::vector<float>& x, std::vector<float>& sums,
+                           const PairArrays& pairs, KernelPath path);
 
 }  // namespace app

@@ -1,0 +1,33 @@
+#include "pair_windows.h"
+
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+// Below this s2 the squares near the window's edge could leave the normal
+// range, where the error bounds below do not hold.
+constexpr float smallest_windowed_s2 = 0x1p-100f;
+
+}  // namespace
+
+bool has_window(float mu, float s2) {
+  return std::isfinite(mu) && std::isfinite(s2) && s2 >= smallest_windowed_s2;
+}
+
+// q is rounded four times after the exact x - mu (d, d * d, the halving
+// which is exact here, the division), each by at most 2^-24 of its value;
+// and every step only grows with |x - mu|. So |x - mu| above
+// sqrt(2 * bound * s2) * (1 + 2^-18) gives q above the bound. The extra
+// 2^-40 of |mu| covers the rounding of the edges themselves in double.
+PairWindow window_of(float mu, float s2) {
+  double half_width = std::sqrt(2.0 * static_cast<double>(zero_exponent_bound) *
+                                static_cast<double>(s2)) *
+                      (1.0 + 0x1p-17);
+  double slack = std::fabs(static_cast<double>(mu)) * 0x1p-40;
+  return {static_cast<double>(mu) - half_width - slack,
+          static_cast<double>(mu) + half_width + slack};
+}
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#include "row_blocks.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace app {
+
+unsigned usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
+size_t threads_for(size_t evaluations, size_t blocks) {
+  return std::min<size_t>({usable_cpus(), std::max<size_t>(blocks, 1),
+                           std::max<size_t>(evaluations / evaluations_per_thread, 1)});
+}
+
+void run_on_threads(size_t threads, const std::function<void()>& worker) {
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the others share the work.
+  }
+  worker();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+std::vector<float> padded_grid(const std::vector<float>& x) {
+  size_t padded = (x.size() + rows_per_block - 1) / rows_per_block * rows_per_block;
+  std::vector<float> grid(x);
+  grid.resize(padded, x.empty() ? 0.0f : x.back());
+  return grid;
+}
+
+void compute_row_sums_full(const std::vector<float>& x, std::vector<float>& sums,
+                           const PairArrays& pairs, KernelPath path) {
+  std::vector<float> grid = padded_grid(x);
+  std::vector<float> out(sums);
+  out.resize(grid.size(), 0.0f);
+  RowSumsFn fn = row_sums_function(path);
+  size_t blocks = grid.size() / rows_per_block;
+  std::atomic<size_t> next_block{0};
+  run_on_threads(threads_for(x.size() * pairs.n, blocks), [&] {
+    for (;;) {
+      size_t block = next_block.fetch_add(1);
+      if (block >= blocks) return;
+      size_t first = block * rows_per_block;
+      fn(grid.data() + first, out.data() + first, rows_per_block, pairs);
+    }
+  });
+  out.resize(x.size());
+  sums = std::move(out);
+}
+
+}  // namespace app

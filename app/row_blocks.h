@@ -1,0 +1,29 @@
+// Rows in blocks of the vector kernel's pass, and the threads that share
+// the blocks.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "row_sums.h"
+
+namespace app {
+
+// Rows handed to a thread at a time; a multiple of the vector kernel's pass.
+inline constexpr size_t rows_per_block = 32;
+// Below this many kernel evaluations a thread costs more than it saves.
+inline constexpr size_t evaluations_per_thread = size_t{1} << 21;
+
+unsigned usable_cpus();
+
+// Threads worth starting for this many evaluations over this many blocks.
+size_t threads_for(size_t evaluations, size_t blocks);
+
+// Runs worker on this thread and threads - 1 others, and waits for all.
+void run_on_threads(size_t threads, const std::function<void()>& worker);
+
+// The grid padded to whole blocks with copies of its last x.
+std::vector<float> padded_grid(const std::vector<float>& x);
+
+}  // namespace app

@@ -1,0 +1,231 @@
+// Leaving out the exact zeros changes no bit: the skipping sums equal the
+// full sums, and no row outside a pair's window can have q at or below the
+// bound.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "active_pairs.h"
+#include "pair_windows.h"
+#include "row_sums.h"
+
+namespace {
+
+std::vector<uint32_t> bits_of(const std::vector<float>& values) {
+  std::vector<uint32_t> bits;
+  for (float v : values) bits.push_back(std::bit_cast<uint32_t>(v));
+  return bits;
+}
+
+// q of the kernel, step by step as the kernel rounds it.
+float q_of(float x, float mu, float s2) {
+  float d = x - mu;
+  float d2 = d * d;
+  float h = d2 * 0.5f;
+  return h / s2;
+}
+
+struct Pairs {
+  std::vector<float> mu, sigma, s2;
+  app::PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
+  void add(float m, float s) {
+    mu.push_back(m);
+    sigma.push_back(s);
+    s2.push_back(s * s);
+  }
+};
+
+std::vector<float> walk(float xmin, float xmax) {
+  float range = xmax - xmin;
+  float dx = range / (range <= 400.0f ? 2048.0f : 16384.0f);
+  std::vector<float> x;
+  for (float v = xmin;;) {
+    x.push_back(v);
+    v = v + dx;
+    if (!(v < xmax)) break;
+  }
+  return x;
+}
+
+// Values spread over the range and beyond it, errors of a few percent of
+// the value down to far below a row's step, with the values that are
+// computed everywhere mixed in: NaN, infinities, errors of 0, negative
+// errors, subnormal values and squares.
+Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 60);
+  float width = hi - lo;
+  Pairs p;
+  for (size_t j = 0; j < n; ++j) {
+    float m = lo - 0.1f * width + 1.2f * width * unit(rng);
+    float s = std::fabs(m) * (0.001f + 0.05f * unit(rng)) + 1e-3f;
+    switch (pick(rng)) {
+      case 1: m = NAN; break;
+      case 2: s = -NAN; break;
+      case 3: m = -INFINITY; break;
+      case 4: s = INFINITY; break;
+      case 5: s = 0.0f; break;
+      case 6: s = -s; break;
+      case 7: m = 1e-40f; break;
+      case 8: s = 1e-20f; break;  // its square is subnormal
+      case 9: s = 3e38f; break;
+      case 10: s = width * 10.0f; break;
+      case 11: s = 1e-6f; break;
+      default: break;
+    }
+    p.add(m, s);
+  }
+  return p;
+}
+
+TEST(SkippingSums, EqualTheFullSums) {
+  struct Case {
+    const char* name;
+    float xmin, xmax;
+    size_t pairs;
+  };
+  const Case cases[] = {
+      {"spread sample", 0.0f, 4000.0f, 3000},
+      {"2049 rows", 0.1f, 0.7f, 1500},
+      {"range below zero", -50.0f, -10.0f, 1500},
+      {"one row", 5.0f, 5.0f, 200},
+      {"tiny scale", 0.0f, 1e-30f, 500},
+  };
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    std::vector<float> x = walk(c.xmin, c.xmax);
+    Pairs p = spread_pairs(rng, c.pairs, c.xmin, c.xmax);
+    for (app::KernelPath path : {app::KernelPath::Scalar, app::chosen_kernel_path()}) {
+      std::vector<float> full;
+      app::compute_row_sums_full(x, full, p.arrays(), path);
+      std::vector<float> skipping;
+      app::compute_row_sums(x, skipping, p.arrays(), path);
+      EXPECT_EQ(bits_of(skipping), bits_of(full)) << c.name;
+    }
+  }
+}
+
+// Running sums carried over from earlier pairs, NaN and infinite ones among
+// them, go on as in the full path.
+TEST(SkippingSums, TakeOnRunningSums) {
+  std::mt19937 rng(8);
+  std::vector<float> x = walk(0.0f, 4000.0f);
+  Pairs p = spread_pairs(rng, 2000, 0.0f, 4000.0f);
+  std::vector<float> start(x.size(), 0.0f);
+  for (size_t i = 0; i < start.size(); i += 97) start[i] = 1e-3f * static_cast<float>(i);
+  start[5] = NAN;
+  start[700] = -NAN;
+  start[9000] = INFINITY;
+  std::vector<float> full(start);
+  app::compute_row_sums_full(x, full, p.arrays(), app::chosen_kernel_path());
+  std::vector<float> skipping(start);
+  app::compute_row_sums(x, skipping, p.arrays(), app::chosen_kernel_path());
+  EXPECT_EQ(bits_of(skipping), bits_of(full));
+}
+
+// Errors chosen so that q at one grid row lands on the bound, one step below
+// it and one step above it: the first two must be summed there.
+TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
+  const float bound = app::zero_exponent_bound;
+  const float targets[3] = {std::nextafter(bound, 0.0f), bound,
+                            std::nextafter(bound, INFINITY)};
+  std::vector<float> x = walk(0.0f, 4000.0f);
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<size_t> row(0, x.size() - 1);
+  std::uniform_real_distribution<float> offset(-300.0f, 300.0f);
+  Pairs p;
+  int found[3] = {0, 0, 0};
+  for (int attempt = 0; attempt < 20000 && (found[0] < 20 || found[1] < 20 || found[2] < 20);
+       ++attempt) {
+    float xr = x[row(rng)];
+    float mu = xr + offset(rng);
+    float h = (xr - mu) * (xr - mu) * 0.5f;
+    float sigma = std::sqrt(h / bound);
+    for (int step = 0; step < 64; ++step) {
+      float s = sigma;
+      for (int k = 0; k < step; ++k) s = std::nextafter(s, step % 2 ? 0.0f : INFINITY);
+      float q = q_of(xr, mu, s * s);
+      for (int t = 0; t < 3; ++t) {
+        if (q != targets[t]) continue;
+        ++found[t];
+        p.add(mu, s);
+        if (t < 2) {
+          app::PairWindow w = app::window_of(mu, s * s);
+          EXPECT_TRUE(xr >= w.lo && xr <= w.hi) << mu << " " << s << " at " << xr;
+        }
+      }
+    }
+  }
+  for (int t = 0; t < 3; ++t) EXPECT_GT(found[t], 0) << "no pair lands on target " << t;
+  std::vector<float> full;
+  app::compute_row_sums_full(x, full, p.arrays(), app::chosen_kernel_path());
+  std::vector<float> skipping;
+  app::compute_row_sums(x, skipping, p.arrays(), app::chosen_kernel_path());
+  EXPECT_EQ(bits_of(skipping), bits_of(full));
+}
+
+// The first floats beyond each edge of a window have q above the bound,
+// over scales from far below one to far above the sample's range.
+TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
+  std::mt19937 rng(10);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> power(-45, 60);
+  int checked = 0;
+  for (int k = 0; k < 200000; ++k) {
+    float mu = std::ldexp(unit(rng) - 0.5f, power(rng));
+    float sigma = std::ldexp(0.5f + unit(rng), power(rng));
+    float s2 = sigma * sigma;
+    if (!app::has_window(mu, s2)) continue;
+    app::PairWindow w = app::window_of(mu, s2);
+    float below = static_cast<float>(w.lo);
+    if (below >= w.lo) below = std::nextafter(below, -INFINITY);
+    float above = static_cast<float>(w.hi);
+    if (above <= w.hi) above = std::nextafter(above, INFINITY);
+    for (float x : {below, above}) {
+      if (!std::isfinite(x)) continue;
+      ASSERT_GT(q_of(x, mu, s2), app::zero_exponent_bound) << mu << " " << sigma << " " << x;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
+  struct Case {
+    float mu, s2;
+    bool windowed;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, true},       {1.0f, 0x1p-100f, true}, {1.0f, 0x1p-101f, false},
+      {1.0f, 0.0f, false},      {1.0f, INFINITY, false}, {1.0f, NAN, false},
+      {NAN, 1.0f, false},       {-INFINITY, 1.0f, false}, {-3e38f, 3e38f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::has_window(c.mu, c.s2), c.windowed) << c.mu << " " << c.s2;
+  }
+}
+
+TEST(ActivePairs, VisitsWhatIsPresentInFileOrder) {
+  app::ActivePairs set(10000);
+  std::vector<size_t> added = {9999, 0, 63, 64, 4095, 4096, 5000, 8191};
+  for (size_t j : added) set.add(j);
+  set.remove(64);
+  set.remove(5000);
+  set.remove(123);  // never added
+  std::vector<size_t> seen;
+  set.for_each([&](size_t j) { seen.push_back(j); });
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 63, 4095, 4096, 8191, 9999}));
+  set.clear();
+  seen.clear();
+  set.for_each([&](size_t j) { seen.push_back(j); });
+  EXPECT_TRUE(seen.empty());
+  set.add(4096);
+  set.for_each([&](size_t j) { seen.push_back(j); });
+  EXPECT_EQ(seen, (std::vector<size_t>{4096}));
+}
+
+}  // namespace
