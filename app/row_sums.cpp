@@ -87,6 +87,18 @@ RowSumsFn row_sums_function(KernelPath path) {
   return row_sums_scalar;
 }
 
+RowSumsFn windowed_row_sums_function(KernelPath path) {
+  switch (path) {
+    case KernelPath::VectorFused:
+      return windowed_row_sums_avx2_fused;
+    case KernelPath::VectorPlain:
+      return windowed_row_sums_avx2_plain;
+    case KernelPath::Scalar:
+      break;
+  }
+  return row_sums_scalar;
+}
+
 KernelPath chosen_kernel_path() {
   static const KernelPath path = detect_kernel_path();
   return path;

@@ -31,6 +31,12 @@ void row_sums_avx2_fused(const float* x, float* sums, size_t rows,
 void row_sums_avx2_plain(const float* x, float* sums, size_t rows,
                          const PairArrays& pairs);
 inline constexpr size_t vector_rows = 8;
+// The same for pairs that have a window (pair_windows.h), on finite rows;
+// rows must be a multiple of 32.
+void windowed_row_sums_avx2_fused(const float* x, float* sums, size_t rows,
+                                  const PairArrays& pairs);
+void windowed_row_sums_avx2_plain(const float* x, float* sums, size_t rows,
+                                  const PairArrays& pairs);
 // The vector replica of the exponential on 8 inputs (AVX2 and FMA only).
 void exp8_replica(const float* in, float* out, bool fused);
 
@@ -40,6 +46,8 @@ enum class KernelPath { Scalar, VectorFused, VectorPlain };
 // AVX2 and FMA and the matching replica agrees with the platform's expf.
 KernelPath chosen_kernel_path();
 RowSumsFn row_sums_function(KernelPath path);
+// The path's function for windowed pairs on finite rows.
+RowSumsFn windowed_row_sums_function(KernelPath path);
 
 // The running sums of every row of a grid (sums holds x.size() sums, or
 // nothing for zeros) taken on over more pairs, split over the threads the

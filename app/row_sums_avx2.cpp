@@ -3,6 +3,8 @@
 // double precision, of the platform's own steps.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "exp_replica.h"
@@ -52,19 +54,22 @@ inline __m256d exp_core(__m256d xd) {
   return _mm256_mul_pd(y, s);
 }
 
-template <bool Fused>
+// Without AnyInput the inputs are at most 0 and never NaN, as the exponents
+// of a windowed pair on a finite grid are.
+template <bool Fused, bool AnyInput = true>
 inline __m256 exp8(__m256 x) {
   __m256d low = exp_core<Fused>(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
   __m256d high = exp_core<Fused>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
   __m256 y = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
   // Special inputs, as the scalar function takes them before its steps.
-  __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
-  __m256 over = _mm256_cmp_ps(x, _mm256_set1_ps(er::overflow_above), _CMP_GT_OQ);
+  if constexpr (AnyInput) {
+    __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
+    __m256 over = _mm256_cmp_ps(x, _mm256_set1_ps(er::overflow_above), _CMP_GT_OQ);
+    y = _mm256_blendv_ps(y, _mm256_add_ps(x, x), nan);
+    y = _mm256_blendv_ps(y, _mm256_set1_ps(INFINITY), over);
+  }
   __m256 under = _mm256_cmp_ps(x, _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
-  y = _mm256_blendv_ps(y, _mm256_add_ps(x, x), nan);
-  y = _mm256_blendv_ps(y, _mm256_set1_ps(INFINITY), over);
-  y = _mm256_andnot_ps(under, y);
-  return y;
+  return _mm256_andnot_ps(under, y);
 }
 
 // The kernel up to the exponent a = -q.
@@ -164,7 +169,55 @@ void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
   }
 }
 
+// Windowed pairs on a finite grid: every kernel value is finite, so a plain
+// addition keeps a NaN sum as it is, and the exponential needs no test but
+// the one for +0. Three pairs are in flight at once: the exponent of pair
+// j + 2, the exponential of pair j + 1 and the end of the kernel of pair j
+// do not wait on each other, and the processor overlaps them.
+template <bool Fused>
+void windowed_row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
+  if (p.n == 0) return;
+  size_t last = p.n - 1;
+  for (size_t i = 0; i < rows; i += vectors_per_pass * 8) {
+    __m256 xs[vectors_per_pass];
+    __m256 sum[vectors_per_pass];
+    for (size_t v = 0; v < vectors_per_pass; ++v) {
+      xs[v] = _mm256_loadu_ps(x + i + 8 * v);
+      sum[v] = _mm256_loadu_ps(sums + i + 8 * v);
+    }
+    __m256 a[vectors_per_pass];
+    __m256 e[vectors_per_pass];
+    auto exponents_of = [&](size_t j) {
+      __m256 mu = _mm256_set1_ps(p.mu[j]);
+      __m256 sq = _mm256_set1_ps(p.s2[j]);
+      for (size_t v = 0; v < vectors_per_pass; ++v) a[v] = exponent8(xs[v], mu, sq);
+    };
+    exponents_of(0);
+    for (size_t v = 0; v < vectors_per_pass; ++v) e[v] = exp8<Fused, false>(a[v]);
+    exponents_of(std::min<size_t>(1, last));
+    for (size_t j = 0; j < p.n; ++j) {
+      __m256 sigma = _mm256_set1_ps(p.sigma[j]);
+      __m256 k[vectors_per_pass];
+      for (size_t v = 0; v < vectors_per_pass; ++v) k[v] = finish8(e[v], sigma);
+      for (size_t v = 0; v < vectors_per_pass; ++v) e[v] = exp8<Fused, false>(a[v]);
+      exponents_of(std::min(j + 2, last));
+      for (size_t v = 0; v < vectors_per_pass; ++v) sum[v] = _mm256_add_ps(sum[v], k[v]);
+    }
+    for (size_t v = 0; v < vectors_per_pass; ++v) _mm256_storeu_ps(sums + i + 8 * v, sum[v]);
+  }
+}
+
 }  // namespace
+
+void windowed_row_sums_avx2_fused(const float* x, float* sums, size_t rows,
+                                  const PairArrays& pairs) {
+  windowed_row_sums<true>(x, sums, rows, pairs);
+}
+
+void windowed_row_sums_avx2_plain(const float* x, float* sums, size_t rows,
+                                  const PairArrays& pairs) {
+  windowed_row_sums<false>(x, sums, rows, pairs);
+}
 
 void row_sums_avx2_fused(const float* x, float* sums, size_t rows,
                          const PairArrays& pairs) {

@@ -31,7 +31,7 @@ struct Buckets {
   std::vector<uint32_t> pair;
 };
 
-Buckets bucket_by(const std::vector<uint32_t>& block_of, const std::vector<bool>& taken,
+Buckets bucket_by(const std::vector<uint32_t>& block_of, const std::vector<uint8_t>& taken,
                   size_t blocks) {
   Buckets b;
   b.start.assign(blocks + 2, 0);
@@ -47,12 +47,28 @@ Buckets bucket_by(const std::vector<uint32_t>& block_of, const std::vector<bool>
   return b;
 }
 
+// The first of n ascending values that is not below v (n if none), in
+// steps that need no branch.
+size_t first_not_below(const float* values, size_t n, double v) {
+  if (n == 0) return 0;
+  const float* base = values;
+  for (size_t len = n; len > 1;) {
+    size_t half = len / 2;
+    base = base[half - 1] < v ? base + half : base;
+    len -= half;
+  }
+  return static_cast<size_t>(base - values) + (*base < v ? 1 : 0);
+}
+
 // For each pair, the blocks [first, end) whose rows meet its window.
 struct BlockSpans {
   std::vector<uint32_t> first, end;
-  std::vector<bool> taken;  // first < end
-  size_t block_rows = 0;    // rows evaluated, over all pairs
+  std::vector<uint8_t> taken;  // first < end
+  std::vector<uint8_t> windowed;
+  size_t block_rows = 0;       // rows evaluated, over all pairs
 };
+
+constexpr size_t pairs_per_slice = size_t{1} << 14;
 
 BlockSpans spans_of(const std::vector<float>& grid, const PairArrays& pairs) {
   size_t blocks = grid.size() / rows_per_block;
@@ -66,48 +82,108 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairArrays& pairs) {
   s.first.resize(pairs.n);
   s.end.resize(pairs.n);
   s.taken.resize(pairs.n);
-  for (size_t j = 0; j < pairs.n; ++j) {
-    size_t first = 0;
-    size_t end = blocks;
-    if (has_window(pairs.mu[j], pairs.s2[j])) {
-      PairWindow w = window_of(pairs.mu[j], pairs.s2[j]);
-      // A block is left out only when all its rows lie beyond one edge.
-      first = static_cast<size_t>(
-          std::lower_bound(block_high.begin(), block_high.end(), w.lo,
-                           [](float x, double lo) { return x < lo; }) -
-          block_high.begin());
-      end = static_cast<size_t>(
-          std::upper_bound(block_low.begin(), block_low.end(), w.hi,
-                           [](double hi, float x) { return hi < x; }) -
-          block_low.begin());
+  s.windowed.resize(pairs.n);
+  size_t slices = (pairs.n + pairs_per_slice - 1) / pairs_per_slice;
+  std::atomic<size_t> next_slice{0};
+  std::atomic<size_t> block_rows{0};
+  run_on_threads(threads_for(pairs.n * 64, slices), [&] {
+    size_t rows = 0;
+    for (;;) {
+      size_t slice = next_slice.fetch_add(1);
+      if (slice >= slices) break;
+      size_t last = std::min(pairs.n, (slice + 1) * pairs_per_slice);
+      for (size_t j = slice * pairs_per_slice; j < last; ++j) {
+        size_t first = 0;
+        size_t end = blocks;
+        s.windowed[j] = has_window(pairs.mu[j], pairs.s2[j]);
+        if (s.windowed[j]) {
+          PairWindow w = window_of(pairs.mu[j], pairs.s2[j]);
+          // A block is left out only when all its rows lie beyond one edge:
+          // its last row below the window, or its first row above it.
+          first = first_not_below(block_high.data(), blocks, w.lo);
+          end = first_not_below(block_low.data(), blocks, std::nextafter(w.hi, INFINITY));
+        }
+        s.first[j] = static_cast<uint32_t>(first);
+        s.end[j] = static_cast<uint32_t>(std::max(first, end));
+        s.taken[j] = first < end;
+        if (first < end) rows += (end - first) * rows_per_block;
+      }
     }
-    s.first[j] = static_cast<uint32_t>(first);
-    s.end[j] = static_cast<uint32_t>(std::max(first, end));
-    s.taken[j] = first < end;
-    if (first < end) s.block_rows += (end - first) * rows_per_block;
-  }
+    block_rows += rows;
+  });
+  s.block_rows = block_rows;
   return s;
 }
 
-// The pairs of one block, gathered in file order for the kernel.
+// The pairs of one block, gathered in file order for the kernel, with the
+// places of those that have no window.
 struct BlockPairs {
   std::vector<float> mu, sigma, s2;
-  void gather(const ActivePairs& active, const PairArrays& pairs) {
+  std::vector<size_t> unwindowed;
+  void gather(const ActivePairs& active, const PairArrays& pairs,
+              const std::vector<uint8_t>& windowed) {
     mu.clear();
     sigma.clear();
     s2.clear();
+    unwindowed.clear();
     active.for_each([&](size_t j) {
+      if (!windowed[j]) unwindowed.push_back(mu.size());
       mu.push_back(pairs.mu[j]);
       sigma.push_back(pairs.sigma[j]);
       s2.push_back(pairs.s2[j]);
     });
   }
-  PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
+  PairArrays arrays(size_t from, size_t to) const {
+    return {mu.data() + from, sigma.data() + from, s2.data() + from, to - from};
+  }
 };
 
-// Blocks a thread sweeps at a time: enough for the load to even out over
-// the threads, few enough that setting up each run of blocks stays cheap.
-constexpr size_t runs_per_thread = 4;
+// One block's sums in file order: runs of windowed pairs on their own
+// kernel, each pair without a window on the kernel that takes any pair.
+void sum_block(const float* x, float* sums, const BlockPairs& block,
+               RowSumsFn any_pair, RowSumsFn windowed) {
+  size_t from = 0;
+  for (size_t at : block.unwindowed) {
+    if (at > from) windowed(x, sums, rows_per_block, block.arrays(from, at));
+    any_pair(x, sums, rows_per_block, block.arrays(at, at + 1));
+    from = at + 1;
+  }
+  if (from < block.mu.size()) {
+    windowed(x, sums, rows_per_block, block.arrays(from, block.mu.size()));
+  }
+}
+
+// Runs of blocks a thread sweeps at a time, cut to about equal numbers of
+// evaluations: enough runs for the load to even out over the threads, few
+// enough that setting up each run stays cheap.
+constexpr size_t runs_per_thread = 8;
+
+struct BlockRun {
+  size_t begin, end;
+  size_t pairs;  // summed over the run's blocks
+};
+
+// The runs, the heaviest first, so that the last ones to finish are short.
+std::vector<BlockRun> cut_runs(const Buckets& starting, const Buckets& ending,
+                               size_t blocks, size_t total, size_t threads) {
+  size_t target = std::max<size_t>(total / (threads * runs_per_thread), 1);
+  std::vector<BlockRun> runs;
+  size_t active = 0;
+  BlockRun run{0, 0, 0};
+  for (size_t b = 0; b < blocks; ++b) {
+    active += starting.start[b + 1] - starting.start[b];
+    active -= ending.start[b + 1] - ending.start[b];
+    run.pairs += active;
+    run.end = b + 1;
+    if (run.pairs >= target || b + 1 == blocks) {
+      runs.push_back(run);
+      run = {b + 1, b + 1, 0};
+    }
+  }
+  std::stable_sort(runs.begin(), runs.end(),
+                   [](const BlockRun& a, const BlockRun& b) { return a.pairs > b.pairs; });
+  return runs;
+}
 
 }  // namespace
 
@@ -124,20 +200,21 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
   BlockSpans spans = spans_of(grid, pairs);
   Buckets starting = bucket_by(spans.first, spans.taken, blocks);
   Buckets ending = bucket_by(spans.end, spans.taken, blocks);
-  RowSumsFn fn = row_sums_function(path);
+  RowSumsFn any_pair = row_sums_function(path);
+  RowSumsFn windowed = windowed_row_sums_function(path);
 
   size_t threads = threads_for(spans.block_rows, blocks);
-  size_t run_blocks = std::max<size_t>(blocks / (threads * runs_per_thread), 1);
-  size_t runs = (blocks + run_blocks - 1) / run_blocks;
+  std::vector<BlockRun> runs =
+      cut_runs(starting, ending, blocks, spans.block_rows / rows_per_block, threads);
   std::atomic<size_t> next_run{0};
   run_on_threads(threads, [&] {
     ActivePairs active(pairs.n);
     BlockPairs block_pairs;
     for (;;) {
       size_t run = next_run.fetch_add(1);
-      if (run >= runs) return;
-      size_t begin = run * run_blocks;
-      size_t end = std::min(begin + run_blocks, blocks);
+      if (run >= runs.size()) return;
+      size_t begin = runs[run].begin;
+      size_t end = runs[run].end;
       active.clear();
       // The pairs that started before the run and reach into it.
       for (uint32_t k = 0; k < starting.start[begin]; ++k) {
@@ -151,10 +228,9 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
         for (uint32_t k = ending.start[b]; k < ending.start[b + 1]; ++k) {
           active.remove(ending.pair[k]);
         }
-        block_pairs.gather(active, pairs);
-        if (block_pairs.mu.empty()) continue;
+        block_pairs.gather(active, pairs, spans.windowed);
         size_t row = b * rows_per_block;
-        fn(grid.data() + row, out.data() + row, rows_per_block, block_pairs.arrays());
+        sum_block(grid.data() + row, out.data() + row, block_pairs, any_pair, windowed);
       }
     }
   });

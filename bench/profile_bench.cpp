@@ -1,6 +1,9 @@
 // The profile computation of a large sample on each path: the plain
-// single-threaded loop (timed on every 32nd row and scaled to the full grid)
-// against the path the tool chooses, over the same sample.
+// single-threaded loop (timed on every 32nd row and scaled to the full
+// grid), every pair at every row on the chosen kernel, and the path the
+// tool takes, which leaves out the exact zeros. Two samples of 500,000
+// pairs on 16,384 points: values 0 to 500 with errors 0.5 to 5.5, and a
+// spread one, values 0 to 4,000 with errors of 1 to 3 percent.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,30 +18,43 @@ struct Profile {
   app::PairArrays pairs() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
 };
 
-// 500,000 pairs, values 0 to 500, errors 0.5 to 5.5; 16,384 points over
-// 0 to 500 by repeated addition.
-const Profile& full_profile() {
-  static const Profile p = [] {
-    Profile s;
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> value(0.0f, 500.0f);
-    std::uniform_real_distribution<float> error(0.5f, 5.5f);
-    for (int j = 0; j < 500000; ++j) {
-      s.mu.push_back(value(rng));
-      s.sigma.push_back(error(rng));
-      s.s2.push_back(s.sigma.back() * s.sigma.back());
-    }
-    float dx = 500.0f / 16384.0f;
-    for (float x = 0.0f; x < 500.0f; x = x + dx) s.x.push_back(x);
-    return s;
-  }();
-  return p;
+enum Sample { Narrow, Spread };
+
+Profile make_profile(Sample sample) {
+  Profile s;
+  std::mt19937 rng(1);
+  float top = sample == Narrow ? 500.0f : 4000.0f;
+  std::uniform_real_distribution<float> value(0.0f, top);
+  std::uniform_real_distribution<float> error(0.5f, 5.5f);
+  std::uniform_real_distribution<float> percent(0.01f, 0.03f);
+  for (int j = 0; j < 500000; ++j) {
+    float v = value(rng);
+    s.mu.push_back(v);
+    s.sigma.push_back(sample == Narrow ? error(rng) : v * percent(rng));
+    s.s2.push_back(s.sigma.back() * s.sigma.back());
+  }
+  // 16,384 points by repeated addition.
+  float dx = top / 16384.0f;
+  for (float x = 0.0f; x < top; x = x + dx) s.x.push_back(x);
+  return s;
+}
+
+const Profile& profile(Sample sample) {
+  static const Profile narrow = make_profile(Narrow);
+  static const Profile spread = make_profile(Spread);
+  return sample == Narrow ? narrow : spread;
+}
+
+void set_full_profile_seconds(benchmark::State& state, double runs_per_profile) {
+  state.counters["full_profile_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) / runs_per_profile,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 constexpr size_t row_stride = 32;
 
 void BM_PlainLoop(benchmark::State& state) {
-  const Profile& p = full_profile();
+  const Profile& p = profile(static_cast<Sample>(state.range(0)));
   std::vector<float> rows;
   for (size_t i = 0; i < p.x.size(); i += row_stride) rows.push_back(p.x[i]);
   std::vector<float> sums(rows.size());
@@ -51,28 +67,36 @@ void BM_PlainLoop(benchmark::State& state) {
   state.counters["ns_per_eval"] = benchmark::Counter(
       evaluations * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["full_profile_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) / static_cast<double>(row_stride),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  set_full_profile_seconds(state, row_stride);
   state.SetLabel("every 32nd row, scaled to all rows");
 }
 
-void BM_ChosenPath(benchmark::State& state) {
-  const Profile& p = full_profile();
+void BM_EveryPairEveryRow(benchmark::State& state) {
+  const Profile& p = profile(static_cast<Sample>(state.range(0)));
   std::vector<float> sums;
-  app::PairArrays pairs = p.pairs();
   for (auto _ : state) {
-    sums.assign(p.x.size(), 0.0f);
-    app::compute_row_sums(p.x, sums, pairs, app::chosen_kernel_path());
+    sums.clear();
+    app::compute_row_sums_full(p.x, sums, p.pairs(), app::chosen_kernel_path());
     benchmark::DoNotOptimize(sums.data());
   }
-  state.counters["full_profile_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  set_full_profile_seconds(state, 1);
 }
 
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ChosenPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ChosenPath(benchmark::State& state) {
+  const Profile& p = profile(static_cast<Sample>(state.range(0)));
+  std::vector<float> sums;
+  for (auto _ : state) {
+    sums.clear();
+    app::compute_row_sums(p.x, sums, p.pairs(), app::chosen_kernel_path());
+    benchmark::DoNotOptimize(sums.data());
+  }
+  set_full_profile_seconds(state, 1);
+}
+
+// Argument 0: values 0 to 500; argument 1: the spread sample.
+BENCHMARK(BM_PlainLoop)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EveryPairEveryRow)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChosenPath)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
