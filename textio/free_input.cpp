@@ -23,6 +23,11 @@ char current(const rt::io_comm& stmt) { return stmt.record[stmt.rec_pos]; }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
+// The characters that end a value's text.
+bool stops_value(char c) {
+  return c == ',' || c == ' ' || c == '\t' || c == '/' || c == '*';
+}
+
 void _skipspace(rt::io_comm& stmt) {
   while (!record_used_up(stmt) && is_blank_or_tab(current(stmt))) {
     ++stmt.rec_pos;
@@ -110,8 +115,8 @@ bool _ldinput(rt::io_comm& stmt) {
         break;
       }
       // Ordinary characters up to the next one that stops the value.
-      size_t end = stmt.record.find_first_of(", \t/*", stmt.rec_pos);
-      if (end == std::string::npos) end = stmt.record.size();
+      size_t end = stmt.rec_pos;
+      while (end < stmt.record.size() && !stops_value(stmt.record[end])) ++end;
       rt::reserve_in_steps(stmt.value, stmt.value.size() + end - stmt.rec_pos);
       stmt.value.append(stmt.record, stmt.rec_pos, end - stmt.rec_pos);
       stmt.rec_pos = end;

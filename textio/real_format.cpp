@@ -52,11 +52,13 @@ int _wf_edit(const DigitString& d, int q, bool no_lead_zero, char* out) {
   return len;
 }
 
+DigitString truncated_digits(double magnitude);
+DigitString rounded(DigitString r, int n, DigitMode mode);
+
 // d1.d2...d7E+XX; always 12 characters for a float.
-int _wed_edit(double magnitude, char* out) {
+int _wed_edit(const DigitString& truncated, char* out) {
   // 1. Seven significant digits.
-  const DigitString d =
-      _dbl_ascii(magnitude, kExponentFormDigits, DigitMode::Significant);
+  const DigitString d = rounded(truncated, kExponentFormDigits, DigitMode::Significant);
   // 2. Mantissa, then the exponent of the leading digit with its sign and
   // at least two digits.
   int len = 0;
@@ -73,9 +75,9 @@ int _wed_edit(double magnitude, char* out) {
   return len;
 }
 
-}  // namespace
-
-DigitString _dbl_ascii(double magnitude, int n, DigitMode mode) {
+// Steps 1 to 6 of the digit generator: they do not depend on where the
+// digits are rounded, so one value's several roundings share them.
+DigitString truncated_digits(double magnitude) {
   DigitString r;
   std::memset(r.digits, '0', sizeof r.digits);
   r.exponent = 0;
@@ -127,7 +129,10 @@ DigitString _dbl_ascii(double magnitude, int n, DigitMode mode) {
     fixed &= kFractionMask;
     fixed *= 10;  // muld10
   }
+  return r;
+}
 
+DigitString rounded(DigitString r, int n, DigitMode mode) {
   // 7. Round half up at digit m on the truncated string; the digits after
   // it are left as they are, they are never shown.
   const long long k =
@@ -153,6 +158,12 @@ DigitString _dbl_ascii(double magnitude, int n, DigitMode mode) {
   return r;
 }
 
+}  // namespace
+
+DigitString _dbl_ascii(double magnitude, int n, DigitMode mode) {
+  return rounded(truncated_digits(magnitude), n, mode);
+}
+
 int _wg_edit(float x, bool no_lead_zero, char* out) {
   uint32_t bits = std::bit_cast<uint32_t>(x);
 
@@ -171,17 +182,18 @@ int _wg_edit(float x, bool no_lead_zero, char* out) {
 
   // 4. Fixed form for zero and 0.09999995 <= |x| < 999999.5.
   const double magnitude = std::bit_cast<float>(bits & ~kFloatSign);
+  const DigitString truncated = truncated_digits(magnitude);
   // 4.1 Exponent after rounding to seven decimal places.
-  const int e1 = _dbl_ascii(magnitude, 7, DigitMode::Fixed).exponent;
+  const int e1 = rounded(truncated, 7, DigitMode::Fixed).exponent;
   // 4.2
-  if (e1 < 0 || e1 > kFixedDigits) return 2 + _wed_edit(magnitude, body);
+  if (e1 < 0 || e1 > kFixedDigits) return 2 + _wed_edit(truncated, body);
   // 4.3 Exponent after rounding to six significant digits; it can gain one.
-  const DigitString d2 = _dbl_ascii(magnitude, kFixedDigits - e1, DigitMode::Fixed);
+  const DigitString d2 = rounded(truncated, kFixedDigits - e1, DigitMode::Fixed);
   const int e2 = d2.exponent;
-  if (e2 > kFixedDigits) return 2 + _wed_edit(magnitude, body);
+  if (e2 > kFixedDigits) return 2 + _wed_edit(truncated, body);
   // Rounded at the same place again the digits would be those of 4.3.
   const int q = kFixedDigits - e2;
-  const DigitString d = e2 == e1 ? d2 : _dbl_ascii(magnitude, q, DigitMode::Fixed);
+  const DigitString d = e2 == e1 ? d2 : rounded(truncated, q, DigitMode::Fixed);
   return 2 + _wf_edit(d, q, no_lead_zero, body);
 }
 
