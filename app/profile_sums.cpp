@@ -20,10 +20,10 @@ ProfileSums::~ProfileSums() {
 
 void ProfileSums::add_batch(const std::vector<float>& x,
                             std::vector<float>& sums, const Batch& batch,
-                            KernelPath path) {
+                            KernelPath path, unsigned spare_cpus) {
   PairArrays pairs{batch.mu.data(), batch.sigma.data(), batch.s2.data(),
                    batch.mu.size()};
-  compute_row_sums(x, sums, pairs, path);
+  compute_row_sums(x, sums, pairs, path, spare_cpus);
 }
 
 void ProfileSums::add_pairs(const float* value, const float* error,
@@ -43,7 +43,7 @@ void ProfileSums::send_pending() {
       worker_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
       // No thread to spare: the batch is added here and now.
-      add_batch(x_, sums_, pending_, path_);
+      add_batch(x_, sums_, pending_, path_, 0);
       pending_ = Batch{};
       return;
     }
@@ -67,7 +67,8 @@ void ProfileSums::work() {
     busy_ = true;
     lock.unlock();
     try {
-      add_batch(x_, sums_, batch, path_);
+      // One processor is left to the thread that reads the sample.
+      add_batch(x_, sums_, batch, path_, 1);
     } catch (const std::bad_alloc&) {
       out_of_memory_ = true;  // reported from the reading thread
     }
@@ -85,7 +86,7 @@ std::vector<float> ProfileSums::finish() {
   }
   // The last, partial batch: a small sample never leaves this thread.
   if (!pending_.mu.empty()) {
-    add_batch(x_, sums_, pending_, path_);
+    add_batch(x_, sums_, pending_, path_, 0);
     pending_ = Batch{};
   }
   return std::move(sums_);

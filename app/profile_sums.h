@@ -38,7 +38,7 @@ class ProfileSums {
   void send_pending();
   void work();
   static void add_batch(const std::vector<float>& x, std::vector<float>& sums,
-                        const Batch& batch, KernelPath path);
+                        const Batch& batch, KernelPath path, unsigned spare_cpus);
 
   const std::vector<float>& x_;
   KernelPath path_;

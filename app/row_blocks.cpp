@@ -16,8 +16,10 @@ unsigned usable_cpus() {
   return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }
 
-size_t threads_for(size_t evaluations, size_t blocks) {
-  return std::min<size_t>({usable_cpus(), std::max<size_t>(blocks, 1),
+size_t threads_for(size_t evaluations, size_t blocks, unsigned spare_cpus) {
+  unsigned cpus = usable_cpus();
+  cpus = cpus > spare_cpus ? cpus - spare_cpus : 1;
+  return std::min<size_t>({cpus, std::max<size_t>(blocks, 1),
                            std::max<size_t>(evaluations / evaluations_per_thread, 1)});
 }
 
@@ -40,14 +42,14 @@ std::vector<float> padded_grid(const std::vector<float>& x) {
 }
 
 void compute_row_sums_full(const std::vector<float>& x, std::vector<float>& sums,
-                           const PairArrays& pairs, KernelPath path) {
+                           const PairArrays& pairs, KernelPath path, unsigned spare_cpus) {
   std::vector<float> grid = padded_grid(x);
   std::vector<float> out(sums);
   out.resize(grid.size(), 0.0f);
   RowSumsFn fn = row_sums_function(path);
   size_t blocks = grid.size() / rows_per_block;
   std::atomic<size_t> next_block{0};
-  run_on_threads(threads_for(x.size() * pairs.n, blocks), [&] {
+  run_on_threads(threads_for(x.size() * pairs.n, blocks, spare_cpus), [&] {
     for (;;) {
       size_t block = next_block.fetch_add(1);
       if (block >= blocks) return;

@@ -17,8 +17,9 @@ inline constexpr size_t evaluations_per_thread = size_t{1} << 21;
 
 unsigned usable_cpus();
 
-// Threads worth starting for this many evaluations over this many blocks.
-size_t threads_for(size_t evaluations, size_t blocks);
+// Threads worth starting for this many evaluations over this many blocks,
+// leaving spare_cpus of the process's processors to other work.
+size_t threads_for(size_t evaluations, size_t blocks, unsigned spare_cpus);
 
 // Runs worker on this thread and threads - 1 others, and waits for all.
 void run_on_threads(size_t threads, const std::function<void()>& worker);

@@ -51,12 +51,13 @@ RowSumsFn windowed_row_sums_function(KernelPath path);
 
 // The running sums of every row of a grid (sums holds x.size() sums, or
 // nothing for zeros) taken on over more pairs, split over the threads the
-// process may run on. Each pair is left out of the rows where its kernel is
-// certainly an exact zero.
+// process may run on but spare_cpus. Each pair is left out of the rows where
+// its kernel is certainly an exact zero.
 void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
-                      const PairArrays& pairs, KernelPath path);
+                      const PairArrays& pairs, KernelPath path, unsigned spare_cpus = 0);
 // The same sums with every pair computed at every row.
 void compute_row_sums_full(const std::vector<float>& x, std::vector<float>& sums,
-                           const PairArrays& pairs, KernelPath path);
+                           const PairArrays& pairs, KernelPath path,
+                           unsigned spare_cpus = 0);
 
 }  // namespace app

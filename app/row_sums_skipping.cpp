@@ -70,7 +70,8 @@ struct BlockSpans {
 
 constexpr size_t pairs_per_slice = size_t{1} << 14;
 
-BlockSpans spans_of(const std::vector<float>& grid, const PairArrays& pairs) {
+BlockSpans spans_of(const std::vector<float>& grid, const PairArrays& pairs,
+                    unsigned spare_cpus) {
   size_t blocks = grid.size() / rows_per_block;
   std::vector<float> block_low(blocks);
   std::vector<float> block_high(blocks);
@@ -86,7 +87,7 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairArrays& pairs) {
   size_t slices = (pairs.n + pairs_per_slice - 1) / pairs_per_slice;
   std::atomic<size_t> next_slice{0};
   std::atomic<size_t> block_rows{0};
-  run_on_threads(threads_for(pairs.n * 64, slices), [&] {
+  run_on_threads(threads_for(pairs.n * 64, slices, spare_cpus), [&] {
     size_t rows = 0;
     for (;;) {
       size_t slice = next_slice.fetch_add(1);
@@ -188,22 +189,22 @@ std::vector<BlockRun> cut_runs(const Buckets& starting, const Buckets& ending,
 }  // namespace
 
 void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
-                      const PairArrays& pairs, KernelPath path) {
+                      const PairArrays& pairs, KernelPath path, unsigned spare_cpus) {
   if (!finite_and_ordered(x) || pairs.n >= UINT32_MAX) {
-    compute_row_sums_full(x, sums, pairs, path);
+    compute_row_sums_full(x, sums, pairs, path, spare_cpus);
     return;
   }
   std::vector<float> grid = padded_grid(x);
   std::vector<float> out(sums);
   out.resize(grid.size(), 0.0f);
   size_t blocks = grid.size() / rows_per_block;
-  BlockSpans spans = spans_of(grid, pairs);
+  BlockSpans spans = spans_of(grid, pairs, spare_cpus);
   Buckets starting = bucket_by(spans.first, spans.taken, blocks);
   Buckets ending = bucket_by(spans.end, spans.taken, blocks);
   RowSumsFn any_pair = row_sums_function(path);
   RowSumsFn windowed = windowed_row_sums_function(path);
 
-  size_t threads = threads_for(spans.block_rows, blocks);
+  size_t threads = threads_for(spans.block_rows, blocks, spare_cpus);
   std::vector<BlockRun> runs =
       cut_runs(starting, ending, blocks, spans.block_rows / rows_per_block, threads);
   std::atomic<size_t> next_run{0};

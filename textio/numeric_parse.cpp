@@ -131,11 +131,13 @@ void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget targe
   // Appends d when M is not full and 10 * M + d fits; false otherwise.
   auto append = [&](unsigned d) {
     if (full()) return false;
-    if (m > (std::numeric_limits<uint64_t>::max() - d) / 10) {
+    uint64_t next = 0;
+    if (__builtin_mul_overflow(m, uint64_t{10}, &next) ||
+        __builtin_add_overflow(next, uint64_t{d}, &next)) {
       refused = true;
       return false;
     }
-    m = 10 * m + d;
+    m = next;
     return true;
   };
 
