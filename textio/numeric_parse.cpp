@@ -130,6 +130,11 @@ void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget targe
   auto full = [&] { return refused || top_full(m); };
   // Appends d when M is not full and 10 * M + d fits; false otherwise.
   auto append = [&](unsigned d) {
+    // Up to this M, 10 * M + 9 fits and M is not full: no test can fail.
+    if (!refused && m <= 0x1999999999999998u) {
+      m = 10 * m + d;
+      return true;
+    }
     if (full()) return false;
     uint64_t next = 0;
     if (__builtin_mul_overflow(m, uint64_t{10}, &next) ||
