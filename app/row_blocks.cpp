@@ -46,7 +46,7 @@ void compute_row_sums_full(const std::vector<float>& x, std::vector<float>& sums
   std::vector<float> grid = padded_grid(x);
   std::vector<float> out(sums);
   out.resize(grid.size(), 0.0f);
-  RowSumsFn fn = row_sums_function(path);
+  RowSumsFn fn = row_sums_functions(path).any_pair;
   size_t blocks = grid.size() / rows_per_block;
   std::atomic<size_t> next_block{0};
   run_on_threads(threads_for(x.size() * pairs.n, blocks, spare_cpus), [&] {

@@ -75,28 +75,16 @@ KernelPath detect_kernel_path() {
 
 }  // namespace
 
-RowSumsFn row_sums_function(KernelPath path) {
+RowSumsFns row_sums_functions(KernelPath path) {
   switch (path) {
     case KernelPath::VectorFused:
-      return row_sums_avx2_fused;
+      return {row_sums_avx2_fused, windowed_row_sums_avx2_fused};
     case KernelPath::VectorPlain:
-      return row_sums_avx2_plain;
+      return {row_sums_avx2_plain, windowed_row_sums_avx2_plain};
     case KernelPath::Scalar:
       break;
   }
-  return row_sums_scalar;
-}
-
-RowSumsFn windowed_row_sums_function(KernelPath path) {
-  switch (path) {
-    case KernelPath::VectorFused:
-      return windowed_row_sums_avx2_fused;
-    case KernelPath::VectorPlain:
-      return windowed_row_sums_avx2_plain;
-    case KernelPath::Scalar:
-      break;
-  }
-  return row_sums_scalar;
+  return {row_sums_scalar, row_sums_scalar};
 }
 
 KernelPath chosen_kernel_path() {

@@ -45,9 +45,12 @@ enum class KernelPath { Scalar, VectorFused, VectorPlain };
 // The path this machine uses: a vector path only when the processor has
 // AVX2 and FMA and the matching replica agrees with the platform's expf.
 KernelPath chosen_kernel_path();
-RowSumsFn row_sums_function(KernelPath path);
-// The path's function for windowed pairs on finite rows.
-RowSumsFn windowed_row_sums_function(KernelPath path);
+// The path's functions: for any pair, and for windowed pairs on finite rows.
+struct RowSumsFns {
+  RowSumsFn any_pair;
+  RowSumsFn windowed;
+};
+RowSumsFns row_sums_functions(KernelPath path);
 
 // The running sums of every row of a grid (sums holds x.size() sums, or
 // nothing for zeros) taken on over more pairs, split over the threads the

@@ -141,16 +141,15 @@ struct BlockPairs {
 
 // One block's sums in file order: runs of windowed pairs on their own
 // kernel, each pair without a window on the kernel that takes any pair.
-void sum_block(const float* x, float* sums, const BlockPairs& block,
-               RowSumsFn any_pair, RowSumsFn windowed) {
+void sum_block(const float* x, float* sums, const BlockPairs& block, RowSumsFns fns) {
   size_t from = 0;
   for (size_t at : block.unwindowed) {
-    if (at > from) windowed(x, sums, rows_per_block, block.arrays(from, at));
-    any_pair(x, sums, rows_per_block, block.arrays(at, at + 1));
+    if (at > from) fns.windowed(x, sums, rows_per_block, block.arrays(from, at));
+    fns.any_pair(x, sums, rows_per_block, block.arrays(at, at + 1));
     from = at + 1;
   }
   if (from < block.mu.size()) {
-    windowed(x, sums, rows_per_block, block.arrays(from, block.mu.size()));
+    fns.windowed(x, sums, rows_per_block, block.arrays(from, block.mu.size()));
   }
 }
 
@@ -201,8 +200,7 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
   BlockSpans spans = spans_of(grid, pairs, spare_cpus);
   Buckets starting = bucket_by(spans.first, spans.taken, blocks);
   Buckets ending = bucket_by(spans.end, spans.taken, blocks);
-  RowSumsFn any_pair = row_sums_function(path);
-  RowSumsFn windowed = windowed_row_sums_function(path);
+  RowSumsFns fns = row_sums_functions(path);
 
   size_t threads = threads_for(spans.block_rows, blocks, spare_cpus);
   std::vector<BlockRun> runs =
@@ -231,7 +229,7 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
         }
         block_pairs.gather(active, pairs, spans.windowed);
         size_t row = b * rows_per_block;
-        sum_block(grid.data() + row, out.data() + row, block_pairs, any_pair, windowed);
+        sum_block(grid.data() + row, out.data() + row, block_pairs, fns);
       }
     }
   });

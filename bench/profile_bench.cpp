@@ -71,23 +71,16 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetLabel("every 32nd row, scaled to all rows");
 }
 
-void BM_EveryPairEveryRow(benchmark::State& state) {
-  const Profile& p = profile(static_cast<Sample>(state.range(0)));
-  std::vector<float> sums;
-  for (auto _ : state) {
-    sums.clear();
-    app::compute_row_sums_full(p.x, sums, p.pairs(), app::chosen_kernel_path());
-    benchmark::DoNotOptimize(sums.data());
-  }
-  set_full_profile_seconds(state, 1);
-}
+using ProfilePath = void (*)(const std::vector<float>&, std::vector<float>&,
+                            const app::PairArrays&, app::KernelPath, unsigned);
 
-void BM_ChosenPath(benchmark::State& state) {
+template <ProfilePath path>
+void BM_Profile(benchmark::State& state) {
   const Profile& p = profile(static_cast<Sample>(state.range(0)));
   std::vector<float> sums;
   for (auto _ : state) {
     sums.clear();
-    app::compute_row_sums(p.x, sums, p.pairs(), app::chosen_kernel_path());
+    path(p.x, sums, p.pairs(), app::chosen_kernel_path(), 0);
     benchmark::DoNotOptimize(sums.data());
   }
   set_full_profile_seconds(state, 1);
@@ -95,8 +88,11 @@ void BM_ChosenPath(benchmark::State& state) {
 
 // Argument 0: values 0 to 500; argument 1: the spread sample.
 BENCHMARK(BM_PlainLoop)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_EveryPairEveryRow)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChosenPath)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every pair at every row, on the chosen kernel; then the tool's own path.
+BENCHMARK(BM_Profile<app::compute_row_sums_full>)->Name("BM_EveryPairEveryRow")
+    ->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Profile<app::compute_row_sums>)->Name("BM_ChosenPath")
+    ->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

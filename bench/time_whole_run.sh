@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Times the whole tool on a generated sample of 500,000 pairs (values 0 to
-# 500, errors 0.5 to 5.5, profile over 0 to 500 on 16,384 points), on every
-# core and on one, then the profile computation alone on each path.
+# Times the whole tool, and its parts, on two generated samples of 500,000
+# pairs with 16,384 points: values 0 to 500 with errors 0.5 to 5.5 (range 0
+# to 500), and a spread one, values 0 to 4,000 with errors of 1 to 3 percent
+# (range 0 to 4,000). Each time is the least of five runs; the machine's
+# other load only ever adds to a time.
+# Then the profile computation alone on each path (bench/profile_bench).
 # Usage: bench/time_whole_run.sh [build-folder]
 set -euo pipefail
 build=${1:-build}
@@ -10,21 +13,39 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 awk 'BEGIN { srand(1); for (i = 0; i < 500000; i++)
-             printf "%.4f %.4f\n", 500 * rand(), 0.5 + 5 * rand() }' > big
-printf 'big\n0\n500\nstop\n' > answers
+             printf "%.4f %.4f\n", 500 * rand(), 0.5 + 5 * rand() }' > narrow
+awk 'BEGIN { srand(2); for (i = 0; i < 500000; i++) { v = 4000 * rand()
+             printf "%.4f %.4f\n", v, v * (0.01 + 0.02 * rand()) } }' > spread
+echo "2000 40" > one
 echo "cores: $(nproc)"
-# run CONSOLE [COMMAND PREFIX...]: the console goes to the file CONSOLE.
-run() {
-  local console=$1
-  shift
-  /usr/bin/time -v "$@" "$tool" < answers > "$console" 2> time.txt
-  grep -E 'Elapsed|Maximum resident' time.txt
+
+# best CONSOLE ANSWERS [COMMAND PREFIX...]: least elapsed time and the peak
+# resident size of that run, the console going to the file CONSOLE.
+best() {
+  local console=$1 answers=$2
+  shift 2
+  local least=""
+  for _ in 1 2 3 4 5; do
+    /usr/bin/time -f "%e %M" "$@" "$tool" < "$answers" > "$console" 2> time.txt
+    read -r seconds kb < <(tail -n 1 time.txt)
+    if [[ -z $least ]] || awk -v a="$seconds" -v b="${least% *}" 'BEGIN { exit !(a < b) }'; then
+      least="$seconds $kb"
+    fi
+  done
+  echo "${least% *} s, peak RSS ${least#* } KB"
 }
-echo "== whole run, every core, console to /dev/null"; run /dev/null
-echo "== whole run, every core, console to a file"; run console.txt
-echo "== whole run, one core, console to /dev/null"; run /dev/null taskset -c 0
-printf 'big\n5\n5\nstop\n' > answers
-echo "== reading and echoing alone (one-row profile), console to /dev/null"; run /dev/null
-echo "== reading and echoing alone (one-row profile), console to a file"; run console.txt
+for sample in narrow spread; do
+  top=$([[ $sample == narrow ]] && echo 500 || echo 4000)
+  printf '%s\n0\n%s\nstop\n' "$sample" "$top" > whole
+  printf '%s\n5\n5\nstop\n' "$sample" > reading
+  echo "== $sample sample"
+  echo "whole run, console to /dev/null:        $(best /dev/null whole)"
+  echo "whole run, console to a file:           $(best console.txt whole)"
+  echo "whole run, one core, console /dev/null: $(best /dev/null whole taskset -c 0)"
+  echo "reading and echo alone (one-row profile), /dev/null: $(best /dev/null reading)"
+  echo "reading and echo alone (one-row profile), a file:    $(best console.txt reading)"
+done
+printf 'one\n0\n4000\nstop\n' > rows
+echo "== writing 16,384 rows of a one-pair sample: $(best /dev/null rows)"
 cd - > /dev/null
 "$build/bench/profile_bench"

@@ -12,14 +12,13 @@
 #include "active_pairs.h"
 #include "pair_windows.h"
 #include "row_sums.h"
+#include "sample_pairs.h"
 
 namespace {
 
-std::vector<uint32_t> bits_of(const std::vector<float>& values) {
-  std::vector<uint32_t> bits;
-  for (float v : values) bits.push_back(std::bit_cast<uint32_t>(v));
-  return bits;
-}
+using test_pairs::bits_of;
+using test_pairs::Pairs;
+using test_pairs::walk;
 
 // q of the kernel, step by step as the kernel rounds it.
 float q_of(float x, float mu, float s2) {
@@ -27,28 +26,6 @@ float q_of(float x, float mu, float s2) {
   float d2 = d * d;
   float h = d2 * 0.5f;
   return h / s2;
-}
-
-struct Pairs {
-  std::vector<float> mu, sigma, s2;
-  app::PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
-  void add(float m, float s) {
-    mu.push_back(m);
-    sigma.push_back(s);
-    s2.push_back(s * s);
-  }
-};
-
-std::vector<float> walk(float xmin, float xmax) {
-  float range = xmax - xmin;
-  float dx = range / (range <= 400.0f ? 2048.0f : 16384.0f);
-  std::vector<float> x;
-  for (float v = xmin;;) {
-    x.push_back(v);
-    v = v + dx;
-    if (!(v < xmax)) break;
-  }
-  return x;
 }
 
 // Values spread over the range and beyond it, errors of a few percent of

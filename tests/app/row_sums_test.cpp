@@ -13,6 +13,7 @@
 #include "kernel.h"
 #include "profile_sums.h"
 #include "row_sums.h"
+#include "sample_pairs.h"
 
 namespace {
 
@@ -22,21 +23,8 @@ bool vector_path_available() {
   return app::chosen_kernel_path() != KernelPath::Scalar;
 }
 
-std::vector<uint32_t> bits_of(const std::vector<float>& values) {
-  std::vector<uint32_t> bits;
-  for (float v : values) bits.push_back(std::bit_cast<uint32_t>(v));
-  return bits;
-}
-
-struct Pairs {
-  std::vector<float> mu, sigma, s2;
-  app::PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
-  void add(float m, float s) {
-    mu.push_back(m);
-    sigma.push_back(s);
-    s2.push_back(s * s);
-  }
-};
+using test_pairs::bits_of;
+using test_pairs::Pairs;
 
 // Random pairs near the grid, with the values that take the special paths:
 // NaN and infinite values and errors, errors of zero and negative errors,
@@ -66,17 +54,7 @@ Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool special
   return p;
 }
 
-std::vector<float> grid(float xmin, float xmax) {
-  float range = xmax - xmin;
-  float dx = range / (range <= 400.0f ? 2048.0f : 16384.0f);
-  std::vector<float> x;
-  for (float v = xmin;; ) {
-    x.push_back(v);
-    v = v + dx;
-    if (!(v < xmax)) break;
-  }
-  return x;
-}
+std::vector<float> grid(float xmin, float xmax) { return test_pairs::walk(xmin, xmax); }
 
 TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
   if (!vector_path_available()) GTEST_SKIP() << "no vector path on this machine";
