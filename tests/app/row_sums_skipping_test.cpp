@@ -71,11 +71,15 @@ TEST(SkippingSums, EqualTheFullSums) {
       {"range below zero", -50.0f, -10.0f, 1500},
       {"one row", 5.0f, 5.0f, 200},
       {"tiny scale", 0.0f, 1e-30f, 500},
+      {"NaN row", NAN, 5.0f, 200},
+      {"infinite row", -INFINITY, 0.0f, 200},
   };
   std::mt19937 rng(7);
   for (const Case& c : cases) {
     std::vector<float> x = walk(c.xmin, c.xmax);
-    Pairs p = spread_pairs(rng, c.pairs, c.xmin, c.xmax);
+    // Pairs near 0 to 5 where the grid's start is not a number.
+    float lo = std::isfinite(c.xmin) ? c.xmin : 0.0f;
+    Pairs p = spread_pairs(rng, c.pairs, lo, c.xmax);
     for (app::KernelPath path : {app::KernelPath::Scalar, app::chosen_kernel_path()}) {
       std::vector<float> full;
       app::compute_row_sums_full(x, full, p.arrays(), path);
