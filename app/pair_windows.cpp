@@ -1,6 +1,10 @@
 #include "pair_windows.h"
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 namespace app {
 
@@ -10,17 +14,33 @@ namespace {
 // range, where the error bounds below do not hold.
 constexpr float smallest_windowed_s2 = 0x1p-100f;
 
+bool platform_expf_gives_zero(float x) {
+  volatile float opaque = x;  // not folded at build time
+  return std::bit_cast<uint32_t>(expf(opaque)) == 0;
+}
+
 }  // namespace
+
+bool exponential_is_zero_below_bound() {
+  static const bool zero = [] {
+    for (float x : {std::nextafter(-zero_exponent_bound, -INFINITY), -104.0f, -110.0f,
+                    -150.0f, -1000.0f, -FLT_MAX}) {
+      if (!platform_expf_gives_zero(x)) return false;
+    }
+    return true;
+  }();
+  return zero;
+}
 
 bool has_window(float mu, float s2) {
   return std::isfinite(mu) && std::isfinite(s2) && s2 >= smallest_windowed_s2;
 }
 
-// q is rounded four times after the exact x - mu (d, d * d, the halving
-// which is exact here, the division), each by at most 2^-24 of its value;
-// and every step only grows with |x - mu|. So |x - mu| above
-// sqrt(2 * bound * s2) * (1 + 2^-18) gives q above the bound. The extra
-// 2^-40 of |mu| covers the rounding of the edges themselves in double.
+// q is rounded three times after the exact x - mu (d, d * d, the division;
+// the halving is exact here), each by at most 2^-24 of its value, and every
+// step only grows with |x - mu|. So |x - mu| above sqrt(2 * bound * s2) *
+// (1 + 2^-22) already gives q above the bound; the window takes 2^-17. The
+// extra 2^-40 of |mu| covers the rounding of the edges themselves in double.
 PairWindow window_of(float mu, float s2) {
   double half_width = std::sqrt(2.0 * static_cast<double>(zero_exponent_bound) *
                                 static_cast<double>(s2)) *

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -24,14 +27,29 @@ size_t threads_for(size_t evaluations, size_t blocks, unsigned spare_cpus) {
 }
 
 void run_on_threads(size_t threads, const std::function<void()>& worker) {
+  // A worker that fails (out of memory) stops; its failure is raised here
+  // once every thread is joined, so it reaches the tool's own report.
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  auto guarded = [&] {
+    try {
+      worker();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+    }
+  };
   std::vector<std::thread> helpers;
   try {
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
+    helpers.reserve(threads);
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(guarded);
   } catch (const std::system_error&) {
     // Fewer threads than asked for: the others share the work.
+  } catch (const std::bad_alloc&) {
   }
-  worker();
+  guarded();
   for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::vector<float> padded_grid(const std::vector<float>& x) {

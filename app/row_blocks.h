@@ -21,7 +21,8 @@ unsigned usable_cpus();
 // leaving spare_cpus of the process's processors to other work.
 size_t threads_for(size_t evaluations, size_t blocks, unsigned spare_cpus);
 
-// Runs worker on this thread and threads - 1 others, and waits for all.
+// Runs worker on this thread and threads - 1 others, and waits for all; the
+// first exception a worker throws is rethrown here after that.
 void run_on_threads(size_t threads, const std::function<void()>& worker);
 
 // The grid padded to whole blocks with copies of its last x.

@@ -189,7 +189,7 @@ std::vector<BlockRun> cut_runs(const Buckets& starting, const Buckets& ending,
 
 void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
                       const PairArrays& pairs, KernelPath path, unsigned spare_cpus) {
-  if (!finite_and_ordered(x) || pairs.n >= UINT32_MAX) {
+  if (!finite_and_ordered(x) || pairs.n >= UINT32_MAX || !exponential_is_zero_below_bound()) {
     compute_row_sums_full(x, sums, pairs, path, spare_cpus);
     return;
   }

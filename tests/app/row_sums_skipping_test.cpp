@@ -29,10 +29,12 @@ float q_of(float x, float mu, float s2) {
 }
 
 // Values spread over the range and beyond it, errors of a few percent of
-// the value down to far below a row's step, with the values that are
-// computed everywhere mixed in: NaN, infinities, errors of 0, negative
-// errors, subnormal values and squares.
-Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi) {
+// the value down to far below a row's step. With specials, the values that
+// are computed everywhere are mixed in: NaN, infinities, errors of 0,
+// negative errors, subnormal values and squares. (A NaN term makes a row's
+// sum NaN for good, so a sample without them is needed too: with them, a
+// wrong term later in the row would not show.)
+Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool specials) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_int_distribution<int> pick(0, 60);
   float width = hi - lo;
@@ -40,7 +42,7 @@ Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi) {
   for (size_t j = 0; j < n; ++j) {
     float m = lo - 0.1f * width + 1.2f * width * unit(rng);
     float s = std::fabs(m) * (0.001f + 0.05f * unit(rng)) + 1e-3f;
-    switch (pick(rng)) {
+    switch (specials ? pick(rng) : 0) {
       case 1: m = NAN; break;
       case 2: s = -NAN; break;
       case 3: m = -INFINITY; break;
@@ -70,7 +72,8 @@ TEST(SkippingSums, EqualTheFullSums) {
       {"2049 rows", 0.1f, 0.7f, 1500},
       {"range below zero", -50.0f, -10.0f, 1500},
       {"one row", 5.0f, 5.0f, 200},
-      {"tiny scale", 0.0f, 1e-30f, 500},
+      {"small scale", 0.0f, 1e-12f, 500},
+      {"squares too small for windows", 0.0f, 1e-30f, 500},
       {"NaN row", NAN, 5.0f, 200},
       {"infinite row", -INFINITY, 0.0f, 200},
   };
@@ -79,13 +82,15 @@ TEST(SkippingSums, EqualTheFullSums) {
     std::vector<float> x = walk(c.xmin, c.xmax);
     // Pairs near 0 to 5 where the grid's start is not a number.
     float lo = std::isfinite(c.xmin) ? c.xmin : 0.0f;
-    Pairs p = spread_pairs(rng, c.pairs, lo, c.xmax);
-    for (app::KernelPath path : {app::KernelPath::Scalar, app::chosen_kernel_path()}) {
-      std::vector<float> full;
-      app::compute_row_sums_full(x, full, p.arrays(), path);
-      std::vector<float> skipping;
-      app::compute_row_sums(x, skipping, p.arrays(), path);
-      EXPECT_EQ(bits_of(skipping), bits_of(full)) << c.name;
+    for (bool specials : {false, true}) {
+      Pairs p = spread_pairs(rng, c.pairs, lo, c.xmax, specials);
+      for (app::KernelPath path : {app::KernelPath::Scalar, app::chosen_kernel_path()}) {
+        std::vector<float> full;
+        app::compute_row_sums_full(x, full, p.arrays(), path);
+        std::vector<float> skipping;
+        app::compute_row_sums(x, skipping, p.arrays(), path);
+        EXPECT_EQ(bits_of(skipping), bits_of(full)) << c.name << (specials ? ", specials" : "");
+      }
     }
   }
 }
@@ -95,7 +100,7 @@ TEST(SkippingSums, EqualTheFullSums) {
 TEST(SkippingSums, TakeOnRunningSums) {
   std::mt19937 rng(8);
   std::vector<float> x = walk(0.0f, 4000.0f);
-  Pairs p = spread_pairs(rng, 2000, 0.0f, 4000.0f);
+  Pairs p = spread_pairs(rng, 2000, 0.0f, 4000.0f, false);
   std::vector<float> start(x.size(), 0.0f);
   for (size_t i = 0; i < start.size(); i += 97) start[i] = 1e-3f * static_cast<float>(i);
   start[5] = NAN;
@@ -150,15 +155,17 @@ TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
 }
 
 // The first floats beyond each edge of a window have q above the bound,
-// over scales from far below one to far above the sample's range.
+// over scales from squares near the smallest windowed one to values near
+// the largest float.
 TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
   std::mt19937 rng(10);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::uniform_int_distribution<int> power(-45, 60);
+  std::uniform_int_distribution<int> mu_power(-60, 127);
+  std::uniform_int_distribution<int> sigma_power(-52, 62);
   int checked = 0;
   for (int k = 0; k < 200000; ++k) {
-    float mu = std::ldexp(unit(rng) - 0.5f, power(rng));
-    float sigma = std::ldexp(0.5f + unit(rng), power(rng));
+    float mu = std::ldexp(unit(rng) - 0.5f, mu_power(rng));
+    float sigma = std::ldexp(0.5f + unit(rng), sigma_power(rng));
     float s2 = sigma * sigma;
     if (!app::has_window(mu, s2)) continue;
     app::PairWindow w = app::window_of(mu, s2);
@@ -175,6 +182,11 @@ TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
   EXPECT_GT(checked, 100000);
 }
 
+// What leaving pairs out rests on, on this machine's own expf.
+TEST(PairWindows, ThePlatformExponentialIsZeroBelowTheBound) {
+  EXPECT_TRUE(app::exponential_is_zero_below_bound());
+}
+
 TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
   struct Case {
     float mu, s2;
@@ -187,6 +199,47 @@ TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::has_window(c.mu, c.s2), c.windowed) << c.mu << " " << c.s2;
+  }
+}
+
+// The kernel for windowed pairs gives the bits of the kernel for any pair,
+// on both builds of the exponential, inside and outside the windows, onto
+// running sums that are NaN or infinite in places.
+TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+    GTEST_SKIP() << "no AVX2 and FMA on this machine";
+  }
+  struct Build {
+    const char* name;
+    app::RowSumsFn any_pair, windowed;
+  };
+  const Build builds[] = {
+      {"fused", app::row_sums_avx2_fused, app::windowed_row_sums_avx2_fused},
+      {"plain", app::row_sums_avx2_plain, app::windowed_row_sums_avx2_plain},
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int round = 0; round < 200; ++round) {
+    float origin = 4000.0f * unit(rng) - 1000.0f;
+    float step = std::ldexp(unit(rng) + 0.5f, -6 - round % 10);
+    std::vector<float> x(64);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = origin + step * static_cast<float>(i);
+    Pairs p;
+    for (size_t count = 1 + round % 37, j = 0; j < count; ++j) {
+      float sigma = std::ldexp(unit(rng) + 0.5f, -8 + round % 12) * (j % 5 == 0 ? -1.0f : 1.0f);
+      p.add(origin + (unit(rng) - 0.3f) * 30.0f * std::fabs(sigma), sigma);
+    }
+    std::vector<float> start(x.size(), 0.0f);
+    start[3] = NAN;
+    start[40] = -INFINITY;
+    for (const Build& b : builds) {
+      std::vector<float> general(start);
+      b.any_pair(x.data(), general.data(), x.size(), p.arrays());
+      std::vector<float> windowed(start);
+      b.windowed(x.data(), windowed.data(), x.size(), p.arrays());
+      ASSERT_EQ(bits_of(windowed), bits_of(general)) << b.name << " round " << round;
+    }
   }
 }
 

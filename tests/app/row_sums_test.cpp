@@ -178,19 +178,22 @@ namespace {
 TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
   std::mt19937 rng(77);
   size_t count = 3 * app::ProfileSums::batch_pairs + 1234;
-  Pairs p = random_pairs(rng, count, 0.0f, 20.0f, true);
   std::vector<float> x = grid(0.0f, 20.0f);
   x.resize(64);
-  std::vector<float> whole(x.size(), 0.0f);
-  app::row_sums_scalar(x.data(), whole.data(), x.size(), p.arrays());
-  app::ProfileSums sums(x, app::chosen_kernel_path());
-  size_t given = 0;
-  for (size_t piece : {size_t{1}, size_t{70000}, size_t{5}, size_t{100000}}) {
-    sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, piece);
-    given += piece;
+  // Without special values too: a NaN term would hide a later wrong one.
+  for (bool specials : {false, true}) {
+    Pairs p = random_pairs(rng, count, 0.0f, 20.0f, specials);
+    std::vector<float> whole(x.size(), 0.0f);
+    app::row_sums_scalar(x.data(), whole.data(), x.size(), p.arrays());
+    app::ProfileSums sums(x, app::chosen_kernel_path());
+    size_t given = 0;
+    for (size_t piece : {size_t{1}, size_t{70000}, size_t{5}, size_t{100000}}) {
+      sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, piece);
+      given += piece;
+    }
+    sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, count - given);
+    EXPECT_EQ(bits_of(sums.finish()), bits_of(whole)) << (specials ? "specials" : "plain");
   }
-  sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, count - given);
-  EXPECT_EQ(bits_of(sums.finish()), bits_of(whole));
 }
 
 TEST(ProfileSums, ASmallSampleIsSummedAtTheEnd) {
