@@ -4,7 +4,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-
 #include <cstdint>
 
 #include "exp_replica.h"
