@@ -78,9 +78,9 @@ KernelPath detect_kernel_path() {
 RowSumsFns row_sums_functions(KernelPath path) {
   switch (path) {
     case KernelPath::VectorFused:
-      return {row_sums_avx2_fused, windowed_row_sums_avx2_fused};
+      return {row_sums_avx2<true>, windowed_row_sums_avx2<true>};
     case KernelPath::VectorPlain:
-      return {row_sums_avx2_plain, windowed_row_sums_avx2_plain};
+      return {row_sums_avx2<false>, windowed_row_sums_avx2<false>};
     case KernelPath::Scalar:
       break;
   }

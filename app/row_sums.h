@@ -25,18 +25,16 @@ using RowSumsFn = void (*)(const float* x, float* sums, size_t rows,
 void row_sums_scalar(const float* x, float* sums, size_t rows,
                      const PairArrays& pairs);
 // Vector paths, 8 rows a vector; callable only where AVX2 and FMA exist.
-// rows must be a multiple of 8.
-void row_sums_avx2_fused(const float* x, float* sums, size_t rows,
-                         const PairArrays& pairs);
-void row_sums_avx2_plain(const float* x, float* sums, size_t rows,
-                         const PairArrays& pairs);
+// rows must be a multiple of 8. Fused picks the build of the exponential
+// with fused multiply-adds. Both builds exist for both kernels.
+template <bool Fused>
+void row_sums_avx2(const float* x, float* sums, size_t rows, const PairArrays& pairs);
 inline constexpr size_t vector_rows = 8;
 // The same for pairs that have a window (pair_windows.h), on finite rows;
 // rows must be a multiple of 32.
-void windowed_row_sums_avx2_fused(const float* x, float* sums, size_t rows,
-                                  const PairArrays& pairs);
-void windowed_row_sums_avx2_plain(const float* x, float* sums, size_t rows,
-                                  const PairArrays& pairs);
+template <bool Fused>
+void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
+                            const PairArrays& pairs);
 // The vector replica of the exponential on 8 inputs (AVX2 and FMA only).
 void exp8_replica(const float* in, float* out, bool fused);
 

@@ -111,8 +111,10 @@ inline __m256 add_left8(__m256 sum, __m256 k) {
 // Four vectors of rows share each pass over the pairs.
 constexpr size_t vectors_per_pass = 4;
 
+}  // namespace
+
 template <bool Fused>
-void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
+void row_sums_avx2(const float* x, float* sums, size_t rows, const PairArrays& p) {
   size_t i = 0;
   for (; i + vectors_per_pass * 8 <= rows; i += vectors_per_pass * 8) {
     __m256 x0 = _mm256_loadu_ps(x + i);
@@ -174,7 +176,7 @@ void row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
 // j + 2, the exponential of pair j + 1 and the end of the kernel of pair j
 // do not wait on each other, and the processor overlaps them.
 template <bool Fused>
-void windowed_row_sums(const float* x, float* sums, size_t rows, const PairArrays& p) {
+void windowed_row_sums_avx2(const float* x, float* sums, size_t rows, const PairArrays& p) {
   if (p.n == 0) return;
   size_t last = p.n - 1;
   for (size_t i = 0; i < rows; i += vectors_per_pass * 8) {
@@ -206,27 +208,10 @@ void windowed_row_sums(const float* x, float* sums, size_t rows, const PairArray
   }
 }
 
-}  // namespace
-
-void windowed_row_sums_avx2_fused(const float* x, float* sums, size_t rows,
-                                  const PairArrays& pairs) {
-  windowed_row_sums<true>(x, sums, rows, pairs);
-}
-
-void windowed_row_sums_avx2_plain(const float* x, float* sums, size_t rows,
-                                  const PairArrays& pairs) {
-  windowed_row_sums<false>(x, sums, rows, pairs);
-}
-
-void row_sums_avx2_fused(const float* x, float* sums, size_t rows,
-                         const PairArrays& pairs) {
-  row_sums<true>(x, sums, rows, pairs);
-}
-
-void row_sums_avx2_plain(const float* x, float* sums, size_t rows,
-                         const PairArrays& pairs) {
-  row_sums<false>(x, sums, rows, pairs);
-}
+template void row_sums_avx2<true>(const float*, float*, size_t, const PairArrays&);
+template void row_sums_avx2<false>(const float*, float*, size_t, const PairArrays&);
+template void windowed_row_sums_avx2<true>(const float*, float*, size_t, const PairArrays&);
+template void windowed_row_sums_avx2<false>(const float*, float*, size_t, const PairArrays&);
 
 // The replica on 8 inputs, for the start-up check and the tests.
 void exp8_replica(const float* in, float* out, bool fused) {

@@ -48,7 +48,7 @@ void BM_VectorFused(benchmark::State& state) {
     state.SkipWithError("no fused vector path on this machine");
     return;
   }
-  run(state, app::row_sums_avx2_fused);
+  run(state, app::row_sums_avx2<true>);
 }
 
 BENCHMARK(BM_ScalarLoop)->Unit(benchmark::kMillisecond);

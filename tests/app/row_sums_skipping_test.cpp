@@ -215,8 +215,8 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
     app::RowSumsFn any_pair, windowed;
   };
   const Build builds[] = {
-      {"fused", app::row_sums_avx2_fused, app::windowed_row_sums_avx2_fused},
-      {"plain", app::row_sums_avx2_plain, app::windowed_row_sums_avx2_plain},
+      {"fused", app::row_sums_avx2<true>, app::windowed_row_sums_avx2<true>},
+      {"plain", app::row_sums_avx2<false>, app::windowed_row_sums_avx2<false>},
   };
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
