@@ -54,7 +54,7 @@ void BM_ParseTwentyProfiles(benchmark::State& state) {
   const auto& all = texts();  // made before the clock starts
   for (auto _ : state) {
     for (const auto& t : all)
-      benchmark::DoNotOptimize(plot::parse_profile(t, "s.prob"));
+      benchmark::DoNotOptimize(profiles::parse_profile(t, "s.prob"));
   }
   state.SetItemsProcessed(state.iterations() * kFiles * kRows);
 }
@@ -63,7 +63,7 @@ BENCHMARK(BM_ParseTwentyProfiles)->Unit(benchmark::kMillisecond);
 void BM_RenderTwentyProfiles(benchmark::State& state) {
   std::vector<plot::Profile> profiles;
   for (const auto& t : texts())
-    profiles.push_back(plot::parse_profile(t, "s.prob"));
+    profiles.push_back(profiles::parse_profile(t, "s.prob"));
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string svg = plot::render_svg(profiles, {});

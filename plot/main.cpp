@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     std::vector<plot::Profile> profiles;
     profiles.reserve(cl.files.size());
     for (const auto& file : cl.files)
-      profiles.push_back(plot::read_profile(file));
-    plot::write_file_atomically(cl.output,
+      profiles.push_back(profiles::read_profile(file));
+    profiles::write_file_atomically(cl.output,
                                 plot::render_svg(profiles, cl.settings));
     return 0;
   } catch (const std::bad_alloc&) {

@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "error.h"
 #include "profile_file.h"
 
 namespace plot {
+
+using profiles::Error;
+using profiles::Profile;
 
 struct PlotSettings {
   std::string title;  // none when empty

@@ -8,7 +8,7 @@
 
 #include "error.h"
 
-namespace plot {
+namespace profiles {
 namespace {
 
 // Rows as written: "nan", "-nan", "inf", "-inf" stand for the specials.
@@ -134,4 +134,4 @@ TEST(ProfileParser, UnreadableFilesAreNamed) {
 }
 
 }  // namespace
-}  // namespace plot
+}  // namespace profiles

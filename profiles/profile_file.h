@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace plot {
+namespace profiles {
 
 // One profile file: three columns, one row per grid point.
 struct Profile {
@@ -17,11 +17,11 @@ struct Profile {
 // Parses the rows of a profile file. Lines may end in LF, CR or CR LF, and
 // the last line needs no line end. Each line must hold exactly three numbers
 // separated by blanks or tabs; NaN and infinities are accepted as values.
-// Throws plot::Error naming `name` and the line number otherwise.
+// Throws profiles::Error naming `name` and the line number otherwise.
 Profile parse_profile(std::string_view text, const std::string& name);
 
-// Reads and parses the file at `path`; throws plot::Error when it cannot be
+// Reads and parses the file at `path`; throws profiles::Error when it cannot be
 // read or is not a profile file.
 Profile read_profile(const std::string& path);
 
-}  // namespace plot
+}  // namespace profiles

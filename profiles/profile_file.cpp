@@ -12,7 +12,7 @@
 
 #include "error.h"
 
-namespace plot {
+namespace profiles {
 
 namespace {
 
@@ -124,4 +124,4 @@ Profile read_profile(const std::string& path) {
   return parse_profile(text, path);
 }
 
-}  // namespace plot
+}  // namespace profiles

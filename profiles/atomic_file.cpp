@@ -12,7 +12,7 @@
 
 #include "error.h"
 
-namespace plot {
+namespace profiles {
 
 namespace {
 
@@ -98,7 +98,7 @@ void write_through_temp(const std::string& path, std::string_view content) {
   std::size_t slash = path.find_last_of('/');
   std::string folder =
       slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string temp = folder + ".pdplot-XXXXXX";
+  std::string temp = folder + ".pdtool-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) throw SystemError{errno};
   PendingTemp pending(temp);
@@ -145,4 +145,4 @@ void write_file_atomically(const std::string& path, std::string_view content) {
   }
 }
 
-}  // namespace plot
+}  // namespace profiles

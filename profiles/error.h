@@ -1,0 +1,14 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace profiles {
+
+// Any failure that ends a companion tool's run: the message is shown on one
+// line after the tool's name and the tool exits with status 1.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace profiles
