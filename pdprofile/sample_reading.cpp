@@ -17,22 +17,25 @@ void SampleTable::reserve_position(int32_t k) {
 }
 
 int32_t read_sample(int32_t unit, SampleTable& table, ProfileSums& sums) {
-  int32_t i = 1;
-  for (;;) {
-    table.reserve_position(i);
-    float* value = &table.value[static_cast<size_t>(i)];
-    float* error = &table.error[static_cast<size_t>(i)];
-    // What the statement stored before meeting the end is not counted.
-    if (rio::read_free_form(unit, {value, error}, true) ==
-        rio::read_end_of_file) {
-      return i - 1;
-    }
+  return read_pairs(unit, table, [&](float* value, float* error) {
     rio::write_free_form(rio::default_unit,
                          {rio::text("input: "), rio::real(*value),
                           rio::real(*error)});
     sums.add_pairs(value, error, 1);
-    ++i;
-  }
+  });
+}
+
+SamplePairs read_sample_file(std::string_view name) {
+  constexpr int32_t sample_unit = 10;
+  SampleTable table;
+  rio::open_unit(sample_unit, name, "OLD");
+  int32_t n = read_pairs(sample_unit, table, [](float*, float*) {});
+  rio::close_unit(sample_unit);
+  // Position 1 exists: the loop made it before its first statement.
+  SamplePairs pairs;
+  pairs.value.assign(table.value.begin() + 1, table.value.begin() + 1 + n);
+  pairs.error.assign(table.error.begin() + 1, table.error.begin() + 1 + n);
+  return pairs;
 }
 
 }  // namespace app
