@@ -124,4 +124,31 @@ Profile read_profile(const std::string& path) {
   return parse_profile(text, path);
 }
 
+namespace {
+
+constexpr std::string_view profile_ending = ".prob";
+
+bool ends_in_profile_ending(const std::string& path) {
+  return path.size() > profile_ending.size() &&
+         path.compare(path.size() - profile_ending.size(), profile_ending.size(),
+                      profile_ending) == 0;
+}
+
+}  // namespace
+
+std::string sample_name(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (ends_in_profile_ending(file)) file.resize(file.size() - profile_ending.size());
+  return file;
+}
+
+std::string sample_file_beside(const std::string& path) {
+  if (!ends_in_profile_ending(path)) return {};
+  std::string sample = path.substr(0, path.size() - profile_ending.size());
+  struct stat st {};
+  if (::stat(sample.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return sample;
+}
+
 }  // namespace profiles

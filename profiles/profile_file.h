@@ -24,4 +24,12 @@ Profile parse_profile(std::string_view text, const std::string& name);
 // read or is not a profile file.
 Profile read_profile(const std::string& path);
 
+// The sample a profile file is named for: its file name without the folder
+// and without a trailing ".prob" ("data/run1.prob" gives "run1").
+std::string sample_name(const std::string& path);
+
+// The sample file beside a profile: its path without ".prob", when the path
+// ends so and that file exists; empty otherwise.
+std::string sample_file_beside(const std::string& path);
+
 }  // namespace profiles

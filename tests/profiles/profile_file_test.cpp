@@ -133,5 +133,23 @@ TEST(ProfileParser, UnreadableFilesAreNamed) {
   }
 }
 
+TEST(SampleNames, FileNameWithoutFolderOrProfileEnding) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"run1.prob", "run1"},          {"data/run1.prob", "run1"},
+      {"/a/b/zircon 7.prob", "zircon 7"}, {"run1", "run1"},
+      {"run1.prob.svg", "run1.prob.svg"}, {".prob", ".prob"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sample_name(c.path), c.name) << c.path;
+}
+
+TEST(SampleNames, SampleFileBesideAProfileOnlyWhenItExists) {
+  EXPECT_EQ(sample_file_beside(PLOT_FIXTURES "/sample_a.prob"), "");
+  EXPECT_EQ(sample_file_beside(PLOT_FIXTURES), "");
+  EXPECT_EQ(sample_file_beside("/nonexistent-folder/run1.prob"), "");
+}
+
 }  // namespace
 }  // namespace profiles
