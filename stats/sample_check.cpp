@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -136,7 +138,13 @@ std::string what_stops(const rio::ReadFailure& f, bool first_record) {
   if (record.find("#N/A") != std::string_view::npos)
     return "a missing value (#N/A): leave the pair out";
   if (from.substr(0, 1) == "#") return "a comment line: remove it";
-  if (first_record) return "a header row: remove it";
+  std::vector<std::string_view> fields = record_fields(record);
+  bool wordy =
+      !fields.empty() &&
+      std::any_of(fields.front().begin(), fields.front().end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c));
+      });
+  if (first_record && wordy) return "a header row: remove it";
   return "text that is not a number";
 }
 
