@@ -118,6 +118,7 @@ const CheckCase kCheckCases[] = {
      1,
      {"1: a decimal comma in \"1,5 0,2\": pdprofile reads value 1 and error "
       "5"}},
+    {"CSV commas are no decimal commas", "10.0,2.0\n11,1\n", {}, 2, {}},
     {"split pair",
      "10\n2\n11 1\n",
      {},
