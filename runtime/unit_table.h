@@ -44,6 +44,7 @@ struct fcb {
   size_t pos = 0;       // read position in the block
   bool holds_input = false;
   bool at_eof = false;  // the data is used up: every later read meets it again
+  bool after_cr = false;  // the last record ended in CR: an LF next belongs to it
   int64_t records_read = 0;  // line number of the last record read
   std::string place_text;    // text of that record, once a statement is done with it
   int tab_size = 8;
