@@ -33,11 +33,9 @@ struct fcb {
   OpenStatus status = OpenStatus::Unknown;  // as the OPEN gave it
   bool console = false;
   bool scratch = false;
-  bool delete_on_close = false;
   bool write_through = false;
   bool truncate_pending = false;
   bool dirty = false;
-  bool pad = true;
   bool carriage = false;
   std::vector<unsigned char> block;
   size_t fill = 0;      // bytes in the block
@@ -49,6 +47,18 @@ struct fcb {
   std::string place_text;    // text of that record, once a statement is done with it
   int tab_size = 8;
 };
+
+enum class Disposition { Old, New, Scratch };
+
+// Opens the file of a new connection and adds it to the table; a failure
+// discards the half-made connection.
+fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
+                  OpenStatus status, Disposition disposition);
+
+bool file_exists(const std::string& name);
+
+// The text without the blanks on either side.
+std::string_view trim_blanks(std::string_view text);
 
 // The connection a read or write statement uses, connecting it when needed.
 fcb& _findunit(io_comm& stmt);
