@@ -33,6 +33,10 @@ inline constexpr int rt_code_count = 76;
 // The message of a run-time code, or an empty view for any other number.
 std::string_view io_message(int code);
 
+// While on, the three functions below throw rio::ReadFailure instead of
+// reporting; the caller's frame finishes the statement or gives the lock back.
+void set_failures_throw(bool on);
+
 // Reports a failure of the running statement (code: a run-time code or a
 // system error number) and ends the run.
 [[noreturn]] void _ioerr(int code, const io_comm& stmt);

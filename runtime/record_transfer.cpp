@@ -62,43 +62,10 @@ bool refill(fcb& f, const io_comm& stmt) {
   }
 }
 
-}  // namespace
-
-void put_record(io_comm& stmt, std::string_view text) {
-  fcb& f = *stmt.file;
-  switch_to_output(f);
-  if (f.carriage) {
-    // The record end comes first and the record keeps its other line end.
-    put_byte(f, EREC_CHR_var, stmt);
-    put_bytes(f, text.data(), text.size(), stmt);
-    put_byte(f, NON_EREC_var, stmt);
-  } else {
-    // Every other line-end byte is dropped on the way.
-    const char non_erec = static_cast<char>(NON_EREC_var);
-    for (;;) {
-      size_t cut = text.find(non_erec);
-      put_bytes(f, text.data(), std::min(cut, text.size()), stmt);
-      if (cut == std::string_view::npos) break;
-      text.remove_prefix(cut + 1);
-    }
-    put_byte(f, EREC_CHR_var, stmt);
-  }
-  if (f.write_through) fail_on(physical_write(f), stmt);
-}
-
-bool _fb_fill(io_comm& stmt) {
-  fcb& f = *stmt.file;
-  if (f.dirty) fail_on(flush_output(f), stmt);
-  if (!f.holds_input) {
-    f.fill = 0;
-    f.pos = 0;
-    f.holds_input = true;
-  }
+// Cuts the next record out of the file into stmt.record; false when the data
+// is used up.
+bool cut_record(fcb& f, io_comm& stmt) {
   std::string& record = stmt.record;
-  record.clear();
-  stmt.rec_pos = 0;
-  if (f.at_eof) return false;
-
   const unsigned char erec = EREC_CHR_var;
   const unsigned char non_erec = NON_EREC_var;
   const auto tab = static_cast<size_t>(f.tab_size);
@@ -142,6 +109,48 @@ bool _fb_fill(io_comm& stmt) {
       }
     }
   }
+}
+
+}  // namespace
+
+void put_record(io_comm& stmt, std::string_view text) {
+  fcb& f = *stmt.file;
+  switch_to_output(f);
+  if (f.carriage) {
+    // The record end comes first and the record keeps its other line end.
+    put_byte(f, EREC_CHR_var, stmt);
+    put_bytes(f, text.data(), text.size(), stmt);
+    put_byte(f, NON_EREC_var, stmt);
+  } else {
+    // Every other line-end byte is dropped on the way.
+    const char non_erec = static_cast<char>(NON_EREC_var);
+    for (;;) {
+      size_t cut = text.find(non_erec);
+      put_bytes(f, text.data(), std::min(cut, text.size()), stmt);
+      if (cut == std::string_view::npos) break;
+      text.remove_prefix(cut + 1);
+    }
+    put_byte(f, EREC_CHR_var, stmt);
+  }
+  if (f.write_through) fail_on(physical_write(f), stmt);
+}
+
+bool _fb_fill(io_comm& stmt) {
+  fcb& f = *stmt.file;
+  if (f.dirty) fail_on(flush_output(f), stmt);
+  if (!f.holds_input) {
+    f.fill = 0;
+    f.pos = 0;
+    f.holds_input = true;
+  }
+  // The record before stays the file's place until another one is read.
+  if (stmt.holds_record) keep_place(stmt);
+  stmt.record.clear();
+  stmt.rec_pos = 0;
+  if (f.at_eof || !cut_record(f, stmt)) return false;
+  ++f.records_read;
+  stmt.holds_record = true;
+  return true;
 }
 
 }  // namespace rt

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "settings.h"
+#include "unit_table.h"
 
 namespace rt {
 
@@ -12,8 +13,6 @@ namespace {
 pthread_mutex_t io_lib_mutex = PTHREAD_MUTEX_INITIALIZER;
 io_comm the_statement;
 }  // namespace
-
-io_comm& statement() { return the_statement; }
 
 void _f_thread_enter_io() { pthread_mutex_lock(&io_lib_mutex); }
 void _f_thread_exit_io() { pthread_mutex_unlock(&io_lib_mutex); }
@@ -31,6 +30,13 @@ io_comm& begin_statement(StmtKind kind, int32_t unit) {
 
 void end_statement() {
   io_comm& s = the_statement;
+  if (s.holds_record) keep_place(s);
+  s.record.clear();
+  s.rec_pos = 0;
+  s.value.clear();
+  s.repeat = 0;
+  s.record_end_mark = false;
+  s.eof_latch = false;
   s.file = nullptr;
   leave_statement_fp_env(s.caller_env);
   _f_thread_exit_io();

@@ -216,6 +216,19 @@ fcb* find_connection(int32_t unit) {
   return nullptr;
 }
 
+const fcb* find_reading_connection(int32_t unit) {
+  if (unit >= 0) {
+    if (const fcb* f = find_connection(unit)) return f;
+  }
+  int32_t reserved = console_map(unit, StmtKind::Read);
+  return reserved != 0 ? find_connection(reserved) : nullptr;
+}
+
+void keep_place(io_comm& stmt) {
+  stmt.file->place_text.swap(stmt.record);
+  stmt.holds_record = false;
+}
+
 fcb& _findunit(io_comm& stmt) {
   bool transfer = stmt.kind == StmtKind::Read || stmt.kind == StmtKind::Write;
   if (stmt.unit < -1 || (stmt.unit == -1 && !transfer)) {

@@ -44,6 +44,8 @@ struct fcb {
   size_t pos = 0;       // read position in the block
   bool holds_input = false;
   bool at_eof = false;  // the data is used up: every later read meets it again
+  int64_t records_read = 0;  // line number of the last record read
+  std::string place_text;    // text of that record, once a statement is done with it
   int tab_size = 8;
 };
 
@@ -52,6 +54,13 @@ fcb& _findunit(io_comm& stmt);
 
 // A connection of the table by unit number, or nullptr.
 fcb* find_connection(int32_t unit);
+
+// The connection a read on the unit would use if it is already made, or
+// nullptr; never connects anything.
+const fcb* find_reading_connection(int32_t unit);
+
+// Makes the record the statement holds its file's last place.
+void keep_place(io_comm& stmt);
 
 // OPEN and CLOSE statements (the statement frame is the caller's).
 void _f_open3(io_comm& stmt, std::string_view name,

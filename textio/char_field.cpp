@@ -42,8 +42,6 @@ void read_character_field(int32_t unit, char* field, int32_t field_len) {
     if (!rt::_fb_fill(stmt)) rt::_ioend(stmt);
     auto width = static_cast<size_t>(std::max(field_len, 0));
     textio::_ra_edit(textio::_getinput(stmt, width), field, width);
-    stmt.record.clear();
-    stmt.rec_pos = 0;
   });
 }
 

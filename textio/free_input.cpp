@@ -86,6 +86,7 @@ bool _ldinput(rt::io_comm& stmt) {
       }
     }
     // Step 5: gather the value text within its record.
+    stmt.value_start = stmt.rec_pos;
     append_value(stmt, c);
     ++stmt.rec_pos;
     bool repeat = false;
@@ -132,8 +133,6 @@ bool _ldinput(rt::io_comm& stmt) {
 int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
   if (!want_end_signal) rt::_ioend(stmt);
   stmt.eof_latch = true;
-  stmt.record.clear();
-  stmt.rec_pos = 0;
   return rio::read_end_of_file;
 }
 
@@ -149,9 +148,6 @@ void _rdefg_edit(rt::io_comm& stmt, float* item) {
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
-  stmt.repeat = 0;
-  stmt.eof_latch = false;
-  stmt.record_end_mark = false;
   rt::_findunit(stmt);
   if (!rt::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
   return rio::read_ok;
@@ -168,12 +164,6 @@ int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
   return rio::read_ok;
 }
 
-void _f_rterm3(rt::io_comm& stmt) {
-  stmt.record.clear();
-  stmt.rec_pos = 0;
-  stmt.record_end_mark = false;
-}
-
 }  // namespace
 
 }  // namespace textio
@@ -188,7 +178,6 @@ int read_free_form(int32_t unit, std::initializer_list<float*> items,
       if (status != read_ok) break;
       status = textio::_f_rone3(stmt, item, want_end_signal);
     }
-    textio::_f_rterm3(stmt);
     return status;
   });
 }
