@@ -61,9 +61,9 @@ void BM_ParseTwentyProfiles(benchmark::State& state) {
 BENCHMARK(BM_ParseTwentyProfiles)->Unit(benchmark::kMillisecond);
 
 void BM_RenderTwentyProfiles(benchmark::State& state) {
-  std::vector<plot::Profile> profiles;
+  std::vector<plot::Series> profiles;
   for (const auto& t : texts())
-    profiles.push_back(profiles::parse_profile(t, "s.prob"));
+    profiles.push_back(plot::series_of(profiles::parse_profile(t, "s.prob")));
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string svg = plot::render_svg(profiles, {});

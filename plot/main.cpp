@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
     }
     // Every file is read before anything is written: a bad input leaves an
     // earlier plot in place.
-    std::vector<plot::Profile> profiles;
-    profiles.reserve(cl.files.size());
+    std::vector<plot::Series> series;
+    series.reserve(cl.files.size());
     for (const auto& file : cl.files)
-      profiles.push_back(profiles::read_profile(file));
+      series.push_back(plot::series_of(profiles::read_profile(file)));
     profiles::write_file_atomically(cl.output,
-                                plot::render_svg(profiles, cl.settings));
+                                    plot::render_svg(series, cl.settings));
     return 0;
   } catch (const std::bad_alloc&) {
     std::fputs("pdplot: out of memory\n", stderr);

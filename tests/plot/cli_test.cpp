@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "child_process.h"
+#include "scratch_folder.h"
 
 namespace plot_test {
 namespace {
+
+using TempFolder = test_support::ScratchFolder;
+using test_support::RunResult;
+using test_support::run_program;
 
 const std::string kTool = PDPLOT_EXE;
 const std::string kRows =
@@ -97,8 +102,8 @@ TEST(Pdplot, WritesBesideTheFirstFileByDefault) {
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"data", "run2.prob"}));
   std::string svg = folder.read("data/run1.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-  EXPECT_NE(svg.find(">data/run1.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">run2.prob</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">run1</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">run2</text>"), std::string::npos);
   // The usual permissions, not those of a private temporary file.
   struct stat st {};
   ASSERT_EQ(::stat(folder.file("data/run1.svg").c_str(), &st), 0);
@@ -155,9 +160,9 @@ TEST(Pdplot, NaNRowsAndOtherLineEndsArePlotted) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string svg = folder.read("p.svg");
-  EXPECT_NE(svg.find(">cr.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">crlf.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">nan.prob (empty)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">cr</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">crlf</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">nan (empty)</text>"), std::string::npos);
 }
 
 TEST(Pdplot, HelpGoesToStandardOutput) {

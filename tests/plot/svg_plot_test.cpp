@@ -25,7 +25,7 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-Profile hump(const std::string& name, double centre, int rows = 2048) {
+Series hump(const std::string& name, double centre, int rows = 2048) {
   Profile p;
   p.name = name;
   double sum = 0;
@@ -38,10 +38,10 @@ Profile hump(const std::string& name, double centre, int rows = 2048) {
     p.density.push_back(d);
     p.cumulative.push_back(std::min(sum, 100.0));
   }
-  return p;
+  return series_of(p);
 }
 
-Profile all_nan(const std::string& name) {
+Series all_nan(const std::string& name) {
   Profile p;
   p.name = name;
   for (int i = 0; i < 100; ++i) {
@@ -49,7 +49,7 @@ Profile all_nan(const std::string& name) {
     p.density.push_back(kNaN);
     p.cumulative.push_back(-kNaN);
   }
-  return p;
+  return series_of(p);
 }
 
 // The <path> elements drawn in a colour, legend swatch included.
@@ -58,7 +58,7 @@ std::size_t paths_in(const std::string& svg, const char* colour) {
 }
 
 TEST(SvgPlot, OneDensityAndOneCumulativePathPerFile) {
-  std::vector<Profile> profiles{hump("a.prob", 8), hump("b.prob", 12)};
+  std::vector<Series> profiles{hump("a.prob", 8), hump("b.prob", 12)};
   std::string svg = render_svg(profiles, {});
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(paths_in(svg, curve_colour(i)), 3u)
@@ -68,8 +68,8 @@ TEST(SvgPlot, OneDensityAndOneCumulativePathPerFile) {
   EXPECT_EQ(count(svg, "stroke-dasharray"), 2u + 1u) << "two curves, one key";
   EXPECT_NE(svg.find(">Cumulative %</text>"), std::string::npos);
   EXPECT_NE(svg.find(">100</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">a.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">b.prob</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">a</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">b</text>"), std::string::npos);
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 
@@ -82,10 +82,10 @@ TEST(SvgPlot, OneDensityAndOneCumulativePathPerFile) {
 }
 
 TEST(SvgPlot, AFileOfOnlyNaNRowsIsNamedEmpty) {
-  std::vector<Profile> profiles{all_nan("bad.prob"), hump("good.prob", 10)};
+  std::vector<Series> profiles{all_nan("bad.prob"), hump("good.prob", 10)};
   std::string svg = render_svg(profiles, {});
-  EXPECT_NE(svg.find(">bad.prob (empty)</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">good.prob</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">bad (empty)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">good</text>"), std::string::npos);
   EXPECT_EQ(paths_in(svg, curve_colour(0)), 1u) << "the swatch only";
 
   // Its x values (0..99) do not stretch the axis: 0..20 from the good one.
@@ -97,9 +97,9 @@ TEST(SvgPlot, AFileOfOnlyNaNRowsIsNamedEmpty) {
 
   // Nothing to draw at all is still a plot.
   std::string only_empty = render_svg({all_nan("bad.prob")}, {});
-  EXPECT_NE(only_empty.find(">bad.prob (empty)</text>"), std::string::npos);
-  std::string no_rows = render_svg({Profile{"none.prob", {}, {}, {}}}, {});
-  EXPECT_NE(no_rows.find(">none.prob (empty)</text>"), std::string::npos);
+  EXPECT_NE(only_empty.find(">bad (empty)</text>"), std::string::npos);
+  std::string no_rows = render_svg({series_of(Profile{"none.prob", {}, {}, {}})}, {});
+  EXPECT_NE(no_rows.find(">none (empty)</text>"), std::string::npos);
 }
 
 TEST(SvgPlot, SizeAndTitleAreThoseAsked) {
@@ -124,7 +124,7 @@ TEST(SvgPlot, SizeAndTitleAreThoseAsked) {
 
 // 20 of the largest profiles make a plot of modest size.
 TEST(SvgPlot, TwentyLargestProfilesStaySmall) {
-  std::vector<Profile> profiles;
+  std::vector<Series> profiles;
   for (int i = 0; i < 20; ++i) {
     profiles.push_back(
         hump("sample" + std::to_string(i) + ".prob", 2 + i * 0.8, 16384));

@@ -1,0 +1,51 @@
+#include "sample_marks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "error.h"
+
+namespace plot {
+
+std::vector<Bin> histogram_bins(const std::vector<double>& values,
+                                double width) {
+  // Bin numbers stay whole in a double up to 2^53.
+  constexpr double kMostBins = 9007199254740992.0;
+  std::map<double, long> counts;
+  long n = 0;
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    double k = std::floor(v / width);
+    if (!(std::fabs(k) < kMostBins)) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf,
+                    "--histogram %g: bins too narrow for the value %g", width,
+                    v);
+      throw profiles::Error(buf);
+    }
+    ++counts[k];
+    ++n;
+  }
+  std::vector<Bin> bins;
+  for (auto [k, count] : counts) {
+    bins.push_back(
+        {k * width, (k + 1) * width,
+         static_cast<double>(count) / (static_cast<double>(n) * width)});
+  }
+  return bins;
+}
+
+std::string peak_label(double x, double span) {
+  int decimals = 0;
+  if (span > 0 && std::isfinite(span)) {
+    decimals =
+        std::clamp(static_cast<int>(std::ceil(-std::log10(span / 1000))), 0, 6);
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, x == 0 ? 0.0 : x);
+  return buf;
+}
+
+}  // namespace plot
