@@ -142,9 +142,7 @@ void _rdefg_edit(rt::io_comm& stmt, float* item) {
   if (!_numcheck(stmt.value, check)) {
     _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
   }
-  float result;
-  _ascii_dbl(stmt.value, &result, 0, RealTarget::Single);
-  std::memcpy(item, &result, sizeof result);
+  *item = static_cast<float>(_ascii_dbl(stmt.value));
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
