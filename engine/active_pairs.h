@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace app {
+namespace engine {
 
 class ActivePairs {
  public:
@@ -54,4 +54,4 @@ class ActivePairs {
   std::vector<uint64_t> marks_;
 };
 
-}  // namespace app
+}  // namespace engine

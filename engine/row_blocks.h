@@ -6,9 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "row_sums.h"
-
-namespace app {
+namespace engine {
 
 // Rows handed to a thread at a time; a multiple of the vector kernel's pass.
 inline constexpr size_t rows_per_block = 32;
@@ -28,4 +26,4 @@ void run_on_threads(size_t threads, const std::function<void()>& worker);
 // The grid padded to whole blocks with copies of its last x.
 std::vector<float> padded_grid(const std::vector<float>& x);
 
-}  // namespace app
+}  // namespace engine

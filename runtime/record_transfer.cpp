@@ -23,6 +23,7 @@ void fail_on(int failure, const io_comm& stmt) {
 // Output after input: the read-ahead in the block is given back to the file.
 void switch_to_output(fcb& f) {
   if (!f.holds_input) return;
+  f.after_cr = false;
   if (f.fill > f.pos) {
     ::lseek(f.fd, -static_cast<off_t>(f.fill - f.pos), SEEK_CUR);
   }
@@ -62,12 +63,27 @@ bool refill(fcb& f, const io_comm& stmt) {
   }
 }
 
+// The first LF, CR or (when tabs are expanded) tab from p on, or end.
+const unsigned char* find_cut(const unsigned char* p, const unsigned char* end,
+                              bool tabs) {
+  for (; p != end; ++p) {
+    unsigned char c = *p;
+    if (c <= '\r' && (c == '\n' || c == '\r' || (c == '\t' && tabs))) break;
+  }
+  return p;
+}
+
+void expand_tab(std::string& record, size_t tab) {
+  size_t stop = (record.size() / tab + 1) * tab;
+  reserve_in_steps(record, stop);
+  record.append(stop - record.size(), ' ');
+}
+
 // Cuts the next record out of the file into stmt.record; false when the data
-// is used up.
+// is used up. LF, CR LF and a lone CR each end a record, whatever the line
+// ends of output.
 bool cut_record(fcb& f, io_comm& stmt) {
   std::string& record = stmt.record;
-  const unsigned char erec = EREC_CHR_var;
-  const unsigned char non_erec = NON_EREC_var;
   const auto tab = static_cast<size_t>(f.tab_size);
   bool any_byte = false;
   for (;;) {
@@ -76,38 +92,33 @@ bool cut_record(fcb& f, io_comm& stmt) {
       f.at_eof = true;
       return any_byte;
     }
-    any_byte = true;
-    // The common case: a run of plain bytes up to the record end.
-    const unsigned char* start = f.block.data() + f.pos;
-    size_t left = f.fill - f.pos;
-    const void* end_mark = std::memchr(start, erec, left);
-    size_t run = end_mark != nullptr
-                     ? static_cast<size_t>(static_cast<const unsigned char*>(end_mark) - start)
-                     : left;
-    if (std::memchr(start, non_erec, run) == nullptr &&
-        (tab == 0 || std::memchr(start, '\t', run) == nullptr)) {
-      reserve_in_steps(record, record.size() + run);
-      record.append(reinterpret_cast<const char*>(start), run);
-      f.pos += run;
-      if (end_mark != nullptr) {
+    // 1. Drop the LF of a CR LF whose CR ended the record before.
+    if (f.after_cr) {
+      f.after_cr = false;
+      if (f.block[f.pos] == '\n') {
         ++f.pos;
-        return true;
-      }
-      continue;
-    }
-    while (f.pos < f.fill) {
-      unsigned char c = f.block[f.pos++];
-      if (c == erec) return true;
-      if (c == non_erec) continue;
-      if (c == '\t' && tab > 0) {
-        size_t stop = (record.size() / tab + 1) * tab;
-        reserve_in_steps(record, stop);
-        record.append(stop - record.size(), ' ');
-      } else {
-        reserve_in_steps(record, record.size() + 1);
-        record.push_back(static_cast<char>(c));
+        continue;
       }
     }
+    any_byte = true;
+    // 2. Take plain bytes up to the next line end or tab.
+    const unsigned char* start = f.block.data() + f.pos;
+    const unsigned char* cut = find_cut(start, f.block.data() + f.fill, tab > 0);
+    auto run = static_cast<size_t>(cut - start);
+    reserve_in_steps(record, record.size() + run);
+    record.append(reinterpret_cast<const char*>(start), run);
+    f.pos += run;
+    if (f.pos == f.fill) continue;
+    unsigned char c = f.block[f.pos++];
+    // 3. End the record at its line end at once: a CR's LF may not have
+    // arrived yet, and an interactive writer waits for its next prompt.
+    if (c == '\r') {
+      f.after_cr = true;
+      return true;
+    }
+    if (c == '\n') return true;
+    // 4. Expand a tab to the next stop.
+    expand_tab(record, tab);
   }
 }
 

@@ -1,12 +1,12 @@
-// Samples and grids for the row-sum tests: pairs with sigma * sigma worked
-// out as the tool does, and grids walked by repeated addition.
+// Samples and grids for the row-sum tests: pair columns as the tool makes
+// them, and grids walked by repeated addition.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <vector>
 
-#include "row_sums.h"
+#include "pair_columns.h"
 
 namespace test_pairs {
 
@@ -16,15 +16,7 @@ inline std::vector<uint32_t> bits_of(const std::vector<float>& values) {
   return bits;
 }
 
-struct Pairs {
-  std::vector<float> mu, sigma, s2;
-  app::PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
-  void add(float m, float s) {
-    mu.push_back(m);
-    sigma.push_back(s);
-    s2.push_back(s * s);
-  }
-};
+using Pairs = engine::PairColumns;
 
 // The profile's grid from xmin towards xmax.
 inline std::vector<float> walk(float xmin, float xmax) {

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "png_image.h"
-#include "run_program.h"
+#include "child_process.h"
+#include "scratch_folder.h"
 
 namespace plot_test {
 namespace {
+
+using TempFolder = test_support::ScratchFolder;
+using test_support::RunResult;
+using test_support::run_program;
 
 constexpr int kWidth = 800, kHeight = 500;
 

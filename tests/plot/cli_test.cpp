@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "child_process.h"
+#include "scratch_folder.h"
 
 namespace plot_test {
 namespace {
+
+using TempFolder = test_support::ScratchFolder;
+using test_support::RunResult;
+using test_support::run_program;
 
 const std::string kTool = PDPLOT_EXE;
 const std::string kRows =

@@ -8,12 +8,12 @@
 
 #include "exp_replica.h"
 #include "kernel.h"
-#include "row_sums.h"
+#include "kernels_avx2.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 
-namespace app {
+namespace engine {
 
 namespace {
 
@@ -114,7 +114,7 @@ constexpr size_t vectors_per_pass = 4;
 }  // namespace
 
 template <bool Fused>
-void row_sums_avx2(const float* x, float* sums, size_t rows, const PairArrays& p) {
+void row_sums_avx2(const float* x, float* sums, size_t rows, const PairView& p) {
   size_t i = 0;
   for (; i + vectors_per_pass * 8 <= rows; i += vectors_per_pass * 8) {
     __m256 x0 = _mm256_loadu_ps(x + i);
@@ -176,7 +176,7 @@ void row_sums_avx2(const float* x, float* sums, size_t rows, const PairArrays& p
 // j + 2, the exponential of pair j + 1 and the end of the kernel of pair j
 // do not wait on each other, and the processor overlaps them.
 template <bool Fused>
-void windowed_row_sums_avx2(const float* x, float* sums, size_t rows, const PairArrays& p) {
+void windowed_row_sums_avx2(const float* x, float* sums, size_t rows, const PairView& p) {
   if (p.n == 0) return;
   size_t last = p.n - 1;
   for (size_t i = 0; i < rows; i += vectors_per_pass * 8) {
@@ -208,10 +208,10 @@ void windowed_row_sums_avx2(const float* x, float* sums, size_t rows, const Pair
   }
 }
 
-template void row_sums_avx2<true>(const float*, float*, size_t, const PairArrays&);
-template void row_sums_avx2<false>(const float*, float*, size_t, const PairArrays&);
-template void windowed_row_sums_avx2<true>(const float*, float*, size_t, const PairArrays&);
-template void windowed_row_sums_avx2<false>(const float*, float*, size_t, const PairArrays&);
+template void row_sums_avx2<true>(const float*, float*, size_t, const PairView&);
+template void row_sums_avx2<false>(const float*, float*, size_t, const PairView&);
+template void windowed_row_sums_avx2<true>(const float*, float*, size_t, const PairView&);
+template void windowed_row_sums_avx2<false>(const float*, float*, size_t, const PairView&);
 
 // The replica on 8 inputs, for the start-up check and the tests.
 void exp8_replica(const float* in, float* out, bool fused) {
@@ -219,6 +219,6 @@ void exp8_replica(const float* in, float* out, bool fused) {
   _mm256_storeu_ps(out, fused ? exp8<true>(x) : exp8<false>(x));
 }
 
-}  // namespace app
+}  // namespace engine
 
 #pragma GCC pop_options
