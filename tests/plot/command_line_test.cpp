@@ -35,11 +35,26 @@ TEST(CommandLine, OptionsAndFiles) {
 }
 
 TEST(CommandLine, PaperOptions) {
-  CommandLine cl = parse_command_line(
-      {"a.prob", "b.prob", "--xlabel", "Age (Ma)", "--ylabel=Probability",
-       "--label", "a=Zircon 1=2", "--xrange=-5:1e3", "--stack", "--samples",
-       "a", "data/b", "--rug", "--histogram", "2.5", "--peaks", "--dpi", "300",
-       "-o", "p.png"});
+  CommandLine cl = parse_command_line({"a.prob",
+                                       "b.prob",
+                                       "--xlabel",
+                                       "Age (Ma)",
+                                       "--ylabel=Probability",
+                                       "--label",
+                                       "a=Zircon 1=2",
+                                       "--xrange=-5:1e3",
+                                       "--stack",
+                                       "--samples",
+                                       "a",
+                                       "data/b",
+                                       "--rug",
+                                       "--histogram",
+                                       "2.5",
+                                       "--peaks",
+                                       "--dpi",
+                                       "300",
+                                       "-o",
+                                       "p.png"});
   EXPECT_EQ(cl.files, (std::vector<std::string>{"a.prob", "b.prob"}));
   EXPECT_EQ(cl.settings.xlabel, "Age (Ma)");
   EXPECT_EQ(cl.settings.ylabel, "Probability");

@@ -99,7 +99,8 @@ TEST(SvgPlot, AFileOfOnlyNaNRowsIsNamedEmpty) {
   // Nothing to draw at all is still a plot.
   std::string only_empty = render_svg({all_nan("bad.prob")}, {});
   EXPECT_NE(only_empty.find(">bad (empty)</text>"), std::string::npos);
-  std::string no_rows = render_svg({series_of(Profile{"none.prob", {}, {}, {}})}, {});
+  std::string no_rows =
+      render_svg({series_of(Profile{"none.prob", {}, {}, {}})}, {});
   EXPECT_NE(no_rows.find(">none (empty)</text>"), std::string::npos);
 }
 
@@ -173,8 +174,9 @@ namespace {
 // positions the predicate accepts, in their order.
 std::vector<double> label_values(const std::string& svg, const char* anchor) {
   std::vector<double> out;
-  std::regex label(std::string("<text x=\"[0-9.]+\" y=\"[0-9.]+\" text-anchor=\"") +
-                   anchor + "\">(-?[0-9.]+)</text>");
+  std::regex label(
+      std::string("<text x=\"[0-9.]+\" y=\"[0-9.]+\" text-anchor=\"") + anchor +
+      "\">(-?[0-9.]+)</text>");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
        it != std::sregex_iterator(); ++it) {
     out.push_back(std::stod((*it)[1]));
@@ -227,7 +229,8 @@ TEST(SvgPlot, RangeShowsItsPartOfX) {
   EXPECT_LE(x.back(), 11.5);
   std::smatch clip, frame;
   ASSERT_TRUE(std::regex_search(
-      svg, clip, std::regex("<clipPath id=\"plot-area\"><rect x=\"([0-9.]+)\"")));
+      svg, clip,
+      std::regex("<clipPath id=\"plot-area\"><rect x=\"([0-9.]+)\"")));
   ASSERT_TRUE(std::regex_search(
       svg, frame, std::regex("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width")));
   EXPECT_EQ(clip[1], frame[1]);
@@ -285,12 +288,11 @@ TEST(SvgPlot, RugAndHistogramOfTheValues) {
   std::string svg = render_svg({a}, s);
   std::smatch rug;
   ASSERT_TRUE(std::regex_search(
-      svg, rug,
-      std::regex("stroke-linecap=\"butt\" d=\"((M[0-9. ]+v6)+)\"")));
+      svg, rug, std::regex("stroke-linecap=\"butt\" d=\"((M[0-9. ]+v6)+)\"")));
   EXPECT_EQ(count(rug[1], "M"), 2u) << rug[1];
   std::smatch bars;
-  ASSERT_TRUE(
-      std::regex_search(svg, bars, std::regex("fill-opacity=\"0.2\"[^>]* d=\"([^\"]+)\"")));
+  ASSERT_TRUE(std::regex_search(
+      svg, bars, std::regex("fill-opacity=\"0.2\"[^>]* d=\"([^\"]+)\"")));
   EXPECT_EQ(count(bars[1], "Z"), 2u) << "8 and 12.5 shown, 40 beyond the frame";
   // The histogram's highest bar (2 of 4 in one bin of 2: 0.25) stays under
   // the axis' top too.
