@@ -44,8 +44,12 @@ std::string peak_label(double x, double span) {
         std::clamp(static_cast<int>(std::ceil(-std::log10(span / 1000))), 0, 6);
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, x == 0 ? 0.0 : x);
-  return buf;
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+  std::string label = buf;
+  // A value that rounds to zero is shown without its sign.
+  if (label[0] == '-' && label.find_first_of("123456789") == std::string::npos)
+    label.erase(0, 1);
+  return label;
 }
 
 }  // namespace plot

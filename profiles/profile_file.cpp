@@ -97,7 +97,7 @@ Profile parse_profile(std::string_view text, const std::string& name) {
   return profile;
 }
 
-Profile read_profile(const std::string& path) {
+std::string read_file_text(const std::string& path) {
   auto fail = [&](int err) -> Error {
     return Error("cannot read " + path + ": " + std::strerror(err));
   };
@@ -121,7 +121,11 @@ Profile read_profile(const std::string& path) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  return parse_profile(text, path);
+  return text;
+}
+
+Profile read_profile(const std::string& path) {
+  return parse_profile(read_file_text(path), path);
 }
 
 namespace {

@@ -33,7 +33,7 @@ void end_statement() {
   if (s.holds_record) keep_place(s);
   s.record.clear();
   s.rec_pos = 0;
-  s.value.clear();
+  s.value = {};
   s.repeat = 0;
   s.record_end_mark = false;
   s.eof_latch = false;

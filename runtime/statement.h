@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fp_env.h"
 
@@ -35,7 +36,7 @@ struct io_comm {
   size_t rec_pos = 0;
   bool holds_record = false;  // record is the file's last one read
   // Free-form scanning.
-  std::string value;  // text of the value being taken; empty for a null
+  std::string_view value;  // the value text being taken, in record; empty for a null
   size_t value_start = 0;  // where in record the value text begins
   int32_t repeat = 0;
   bool record_end_mark = false;

@@ -20,38 +20,42 @@ bool is_exponent_letter(char c) {
   return c == 'D' || c == 'E' || c == 'Q';
 }
 
-// A text that reached the I/N branch of the conversion: infinity, or the
-// all-ones not-a-number (7FFFFFFF / FFFFFFFF as a float).
-void store_special(bool negative, bool is_inf, void* result, RealTarget target) {
-  if (target == RealTarget::Single) {
-    uint32_t bits = is_inf ? 0x7F800000u : 0x7FFFFFFFu;
-    if (negative) bits |= 0x80000000u;
-    std::memcpy(result, &bits, sizeof bits);
-  } else {
-    uint64_t bits = is_inf ? 0x7FF0000000000000u : 0x7FFFFFFFFFFFFFFFu;
-    if (negative) bits |= 0x8000000000000000u;
-    std::memcpy(result, &bits, sizeof bits);
-  }
-}
-
-// Sign bit set last, on the double; only then the rounding to the target.
-void store(double d, bool negative, void* result, RealTarget target) {
-  if (negative) {
-    d = std::bit_cast<double>(std::bit_cast<uint64_t>(d) | 0x8000000000000000u);
-  }
-  if (target == RealTarget::Single) {
-    float f = static_cast<float>(d);
-    std::memcpy(result, &f, sizeof f);
-  } else {
-    std::memcpy(result, &d, sizeof d);
-  }
-}
-
 // The top 32 bits beyond 0x19999999: 10 * M + 9 might not fit any more.
 bool top_full(uint64_t m) { return (m >> 32) > 0x19999999u; }
 
 constexpr int64_t int32_max = std::numeric_limits<int32_t>::max();
 constexpr int64_t int32_min = std::numeric_limits<int32_t>::min();
+
+// An exponent written beyond the 32-bit range: so far out that no count of
+// dropped digits brings the power back into the range.
+constexpr int64_t far_power = int64_t{1} << 62;
+
+// Steps 7 to 10: M * 10^n in double precision.
+double scale_significand(uint64_t m, int64_t n) {
+  // 7. Truncate M to its 53 leading bits (never rounded) and take it as a
+  // double.
+  int excess = 64 - std::countl_zero(m) - 53;
+  if (excess > 0) m = (m >> excess) << excess;
+  double d = static_cast<double>(m);
+
+  // 8. Out of the 32-bit range the power gives infinity or zero by its sign,
+  // and a zero M stays zero.
+  if (n < int32_min || n > int32_max) {
+    return (n > 0 && m != 0) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  // 9. Scale by P(k), the repeated squares of power_of_ten. 10. Below -307
+  // split the division, so that P(k) stays finite and the subnormals are
+  // reached.
+  if (n < -307) {
+    d = d / power_of_ten(uint32_t(-n - 307));
+    d = d / power_of_ten(307);
+  } else if (n > 0) {
+    d = d * power_of_ten(uint32_t(n));
+  } else if (n < 0) {
+    d = d / power_of_ten(uint32_t(-n));
+  }
+  return d;
+}
 
 }  // namespace
 
@@ -98,32 +102,33 @@ bool _numcheck(std::string_view text, NumericCheck check) {
   return true;
 }
 
-void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget target) {
+DecimalParts scan_decimal(std::string_view text) {
   const size_t end = text.size();
   size_t i = 0;
   // The end of the text reads as a NUL: no digit, sign or letter.
   auto at = [&](size_t k) { return k < end ? text[k] : '\0'; };
+  DecimalParts parts;
 
-  // 1. Leading blanks and tabs.
+  // 1. Skip leading blanks and tabs.
   while (at(i) == ' ' || at(i) == '\t') ++i;
 
-  // 2. Sign.
-  bool negative = false;
+  // 2. Take the sign.
   if (at(i) == '+' || at(i) == '-') {
-    negative = at(i) == '-';
+    parts.negative = at(i) == '-';
     ++i;
   }
 
   // 3. Infinity; 4. not-a-number. Nothing after the letter is looked at.
   char lead = to_upper(at(i));
   if (lead == 'I' || lead == 'N') {
-    store_special(negative, lead == 'I', result, target);
-    return;
+    parts.kind = lead == 'I' ? DecimalParts::Kind::Infinity
+                             : DecimalParts::Kind::NotANumber;
+    return parts;
   }
 
-  // 5. Significand. A digit for which 10 * M + d would wrap leaves M full for
-  // the rest of the text, so that no later, smaller digit slips in behind it.
-  // drop is 64-bit: it moves by at most one a character.
+  // 5. Gather the significand. A digit for which 10 * M + d would wrap
+  // leaves M full for the rest of the text, so that no later, smaller digit
+  // slips in behind it. drop is 64-bit: it moves by at most one a character.
   uint64_t m = 0;
   int64_t drop = 0;
   bool refused = false;
@@ -146,7 +151,7 @@ void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget targe
     return true;
   };
 
-  // 5.1 Integer digits.
+  // 5.1 Integer digits: each one that does not fit raises the power.
   for (; is_digit(at(i)); ++i) {
     if (!append(unsigned(at(i) - '0'))) ++drop;
   }
@@ -170,8 +175,8 @@ void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget targe
     }
   }
 
-  // 6. Exponent. Digits beyond the 32-bit range saturate; anything after the
-  // digits is not read.
+  // 6. Read the exponent. Digits beyond the 32-bit range make it far out
+  // whatever follows; anything after the digits is not read.
   if (is_exponent_letter(at(i))) ++i;
   bool exp_negative = false;
   if (at(i) == '+' || at(i) == '-') {
@@ -179,40 +184,40 @@ void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget targe
     ++i;
   }
   int64_t x = 0;
-  bool x_out_of_range = false;
   for (; is_digit(at(i)); ++i) {
-    if (x_out_of_range) continue;
+    if (x == far_power) continue;
     x = 10 * x + (at(i) - '0');
-    if (x > int32_max) x_out_of_range = true;
+    if (x > int32_max) x = far_power;
   }
 
-  // 7. M to a double, truncated to its 53 leading bits (never rounded).
-  int excess = 64 - std::countl_zero(m) - 53;
-  if (excess > 0) m = (m >> excess) << excess;
-  double d = static_cast<double>(m);
+  parts.significand = m;
+  parts.power = drop + (exp_negative ? -x : x);
+  return parts;
+}
 
-  // 8. The power of ten to apply.
-  int64_t n = drop + (exp_negative ? -x : x) + scale;
-  bool in_range = !x_out_of_range && n >= int32_min && n <= int32_max;
-
-  // 9, 10. Scaling by P(k), the repeated squares of power_of_ten. Out of the
-  // 32-bit range the result is infinity or zero by the sign of the exponent,
-  // and a zero M stays zero. Below -307 the division is split, so that P(k)
-  // stays finite and the subnormals are reached.
-  if (!in_range) {
-    bool upward = x_out_of_range ? !exp_negative : n > 0;
-    d = (upward && m != 0) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (n < -307) {
-    d = d / power_of_ten(uint32_t(-n - 307));
-    d = d / power_of_ten(307);
-  } else if (n > 0) {
-    d = d * power_of_ten(uint32_t(n));
-  } else if (n < 0) {
-    d = d / power_of_ten(uint32_t(-n));
+double scale_decimal(const DecimalParts& parts) {
+  double d = 0.0;
+  switch (parts.kind) {
+    case DecimalParts::Kind::Infinity:
+      d = std::numeric_limits<double>::infinity();
+      break;
+    case DecimalParts::Kind::NotANumber:
+      // The all-ones not-a-number: its float rounding is 7FFFFFFF.
+      d = std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF});
+      break;
+    case DecimalParts::Kind::Finite:
+      d = scale_significand(parts.significand, parts.power);
+      break;
   }
+  // 11. Set the sign last, on the double.
+  if (parts.negative) {
+    d = std::bit_cast<double>(std::bit_cast<uint64_t>(d) | 0x8000000000000000u);
+  }
+  return d;
+}
 
-  // 11. Sign, then the rounding to the target.
-  store(d, negative, result, target);
+double _ascii_dbl(std::string_view text) {
+  return scale_decimal(scan_decimal(text));
 }
 
 }  // namespace textio

@@ -313,9 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < count; ++i) {
       uint32_t bits = kSentinel;
       if (expected[size_t(i)]) {
-        float f;
-        textio::_ascii_dbl(*expected[size_t(i)], &f, 0, textio::RealTarget::Single);
-        bits = std::bit_cast<uint32_t>(f);
+        bits = std::bit_cast<uint32_t>(
+            static_cast<float>(textio::_ascii_dbl(*expected[size_t(i)])));
       }
       if (std::bit_cast<uint32_t>(items[i]) != bits) {
         fail(file, s, i, expected[size_t(i)] ? "value" : "null changed the item");

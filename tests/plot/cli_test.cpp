@@ -14,8 +14,8 @@ namespace plot_test {
 namespace {
 
 using TempFolder = test_support::ScratchFolder;
-using test_support::RunResult;
 using test_support::run_program;
+using test_support::RunResult;
 
 const std::string kTool = PDPLOT_EXE;
 const std::string kRows =
@@ -62,6 +62,54 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
       {"unknown option",
        {"--log", "good.prob"},
        "pdplot: unknown option --log (see pdplot --help)\n"},
+      {"output named as a profile",
+       {"good.prob", "-o", "new.prob"},
+       "pdplot: will not write a picture to new.prob: names ending in .prob "
+       "are kept for profiles\n"},
+      {"output is an input under another name",
+       {"good.prob", "-o", "link.svg"},
+       "pdplot: will not write the picture over good.prob, one of its "
+       "inputs: give another -o\n"},
+      {"output is a sample file read",
+       {"good.prob", "--rug", "-o", "./good"},
+       "pdplot: will not write the picture over good, one of its inputs: "
+       "give another -o\n"},
+      {"output is the sample beside a profile, even unread",
+       {"good.prob", "-o", "good"},
+       "pdplot: will not write the picture over good, one of its inputs: "
+       "give another -o\n"},
+      {"a format pdplot does not write",
+       {"good.prob", "-o", "out.JPG"},
+       "pdplot: cannot write out.JPG: pdplot writes .svg, .png or .pdf "
+       "pictures, not .jpg\n"},
+      {"resolution for a picture without pixels",
+       {"good.prob", "--dpi", "300", "-o", "out.svg"},
+       "pdplot: --dpi is for PNG pictures, and out.svg is not one\n"},
+      {"bad range",
+       {"good.prob", "--xrange", "2:1"},
+       "pdplot: --xrange needs LOW:HIGH, two numbers with LOW below HIGH, "
+       "not \"2:1\"\n"},
+      {"unknown label",
+       {"good.prob", "--label", "goood=Zircons"},
+       "pdplot: --label goood: no profile of that name is plotted\n"},
+      {"label of two profiles",
+       {"good.prob", "sub/good.prob", "--label", "good=Zircons"},
+       "pdplot: --label good: 2 profiles have that name; give the path of "
+       "the one meant\n"},
+      {"fewer sample files than profiles",
+       {"good.prob", "sub/good.prob", "--samples", "good", "--rug"},
+       "pdplot: --samples gives 1 sample files for 2 profiles; give one for "
+       "each, in their order\n"},
+      {"a sample pdprofile would refuse, named with file and line",
+       {"good.prob", "--samples", "header", "--rug"},
+       "pdplot: header:1: Illegal character in numeric input\n"},
+      {"a missing sample file",
+       {"good.prob", "--samples", "none", "--histogram", "1"},
+       "pdplot: cannot read none: No such file or directory\n"},
+      {"no sample beside the profile",
+       {"sub/good.prob", "--rug"},
+       "pdplot: --rug needs the sample file of sub/good.prob: give "
+       "--samples, or keep the sample good beside its profile\n"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -69,7 +117,11 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
     folder.write("bad.prob",
                  "   0.000000  0.100000  10.0000\n   1.00000  0.200000\n");
     folder.write("out.svg", "old plot");
+    folder.write("good", "1.0 0.5\n1.5 0.5\n");
+    folder.write("header", "age err\n1.0 0.5\n");
+    folder.symlink("link.svg", "good.prob");
     ::mkdir(folder.file("sub").c_str(), 0755);
+    folder.write("sub/good.prob", kRows);
     auto before = folder.names();
 
     RunResult r = pdplot(folder, c.args);
@@ -79,6 +131,8 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
     EXPECT_EQ(r.out, "") << c.why;
     EXPECT_EQ(folder.names(), before) << c.why;
     EXPECT_EQ(folder.read("out.svg"), "old plot") << c.why;
+    EXPECT_EQ(folder.read("good.prob"), kRows) << c.why;
+    EXPECT_EQ(folder.read("good"), "1.0 0.5\n1.5 0.5\n") << c.why;
   }
 }
 
@@ -178,6 +232,47 @@ TEST(Pdplot, HelpGoesToStandardOutput) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
+}  // namespace plot_test
+
+namespace plot_test {
+namespace {
+
+// The rug shows the values as pdprofile reads them: a decimal comma is a
+// separator, a sign inside a number starts its exponent, a pair may stand
+// on two lines.
+TEST(PdplotSamples, ValuesAreReadByPdprofilesRules) {
+  TempFolder folder;
+  folder.write("zircon.prob",
+               "   0.000000  0.100000  10.0000\n   10.0000  0.200000  50.0000\n"
+               "   20.0000  0.100000  100.000\n");
+  folder.write("zircon", "1,5 0,2\n125-1 3\n7\n0.5\n");
+  RunResult r = pdplot(folder, {"zircon.prob", "--rug", "-o", "p.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string svg = folder.read("p.svg");
+  EXPECT_NE(svg.find(">zircon (n = 3)</text>"), std::string::npos);
+  // Ticks at 1, 7 and 12.5 of the 0..20 axis: in that order, the second
+  // six twentieths of the way after the first, the third 5.5.
+  std::size_t at = svg.find("stroke-linecap=\"butt\" d=\"");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<double> x;
+  for (std::size_t m = svg.find('M', at); m < svg.find('"', at + 26);
+       m = svg.find('M', m + 1)) {
+    x.push_back(std::stod(svg.substr(m + 1)));
+  }
+  ASSERT_EQ(x.size(), 3u);
+  EXPECT_NEAR((x[2] - x[1]) / (x[1] - x[0]), 5.5 / 6, 0.01);
+
+  // Given by --samples, in the profiles' order, from anywhere.
+  folder.make_folder("raw");
+  folder.write("raw/z1.txt", "3 1\n4 1\n");
+  RunResult given = pdplot(folder, {"zircon.prob", "--samples", "raw/z1.txt",
+                                    "--histogram", "1", "-o", "q.svg"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(folder.read("q.svg").find(">zircon (n = 2)</text>"),
+            std::string::npos);
 }
 
 }  // namespace
