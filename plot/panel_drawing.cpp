@@ -158,15 +158,43 @@ void draw_contents(std::string& out, const Layout& l,
 }
 
 void draw_peak_labels(std::string& out, const Layout& l,
-                      const std::vector<Series>& series) {
+                      const std::vector<Series>& series, bool stacked) {
+  struct Label {
+    double x, y;
+    std::string text;
+  };
+  struct Box {
+    double left, top, right, bottom;
+    bool meets(const Box& o) const {
+      return left < o.right && o.left < right && top < o.bottom &&
+             o.top < bottom;
+    }
+  };
   for (const Panel& p : l.panels) {
     const Frame& f = p.density;
+    std::vector<Label> labels;
     for (std::size_t m : p.members) {
       for (const PeakMark& peak : series[m].peaks) {
         if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
-        text(out, f.px(peak.x), f.py(peak.height) - 13,
-             peak_label(peak.x, f.x_high - f.x_low), "middle");
+        labels.push_back({f.px(peak.x), f.py(peak.height) - 13,
+                          peak_label(peak.x, f.x_high - f.x_low)});
       }
+    }
+    // The highest peaks are labelled first; a label that would cover one
+    // already placed (or the panel's name) is left out, its marker kept.
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const Label& a, const Label& b) { return a.y < b.y; });
+    std::vector<Box> taken;
+    if (stacked) taken.push_back({l.left, p.top, l.left + 200, p.top + 20});
+    for (const Label& label : labels) {
+      double half = text_width(label.text, kTickFont) / 2 + 2;
+      Box box{label.x - half, label.y - kTickFont, label.x + half, label.y + 3};
+      if (std::any_of(taken.begin(), taken.end(),
+                      [&](const Box& t) { return t.meets(box); })) {
+        continue;
+      }
+      taken.push_back(box);
+      text(out, label.x, label.y, label.text, "middle");
     }
   }
 }

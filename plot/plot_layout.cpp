@@ -155,7 +155,7 @@ double headroom(const std::vector<Series>& series, const Panel& panel,
       std::any_of(panel.members.begin(), panel.members.end(),
                   [&](std::size_t m) { return !series[m].peaks.empty(); });
   if (!text_on_top) return kHeadroom;
-  double reserve = kTickFont + 10;
+  double reserve = kTickFont + 16;
   return std::max(kHeadroom, reserve / std::max(1.0, curve_height - reserve));
 }
 

@@ -85,7 +85,7 @@ void draw_texts(std::string& out, const Layout& l,
     text(out, e.x + kSwatch + 6, e.y + 4, e.text);
   }
   draw_panel_names(out, l, series, s);
-  draw_peak_labels(out, l, series);
+  draw_peak_labels(out, l, series, s.stack);
   out += "</g>\n";
 }
 
