@@ -16,11 +16,11 @@ bool shown(const Frame& f, double x) {
   return std::isfinite(x) && x >= f.x_low && x <= f.x_high;
 }
 
-void draw_histogram(std::string& out, const Frame& f, const Series& one,
-                    const char* colour, double width) {
+void draw_histogram(std::string& out, const Frame& f,
+                    const std::vector<Bin>& bins, const char* colour) {
   std::string d;
   double base = f.py(0);
-  for (const Bin& b : histogram_bins(*one.values, width)) {
+  for (const Bin& b : bins) {
     if (b.right < f.x_low || b.left > f.x_high) continue;
     put(d, "M", num(f.px(b.left)), " ", num(base), "V", num(f.py(b.height)),
         "H", num(f.px(b.right)), "V", num(base), "Z");
@@ -62,17 +62,13 @@ void draw_peak_markers(std::string& out, const Frame& f, const Series& one,
   put(out, "<path fill=\"", colour, "\" stroke=\"none\" d=\"", d, "\"/>\n");
 }
 
-void draw_panel(std::string& out, const Panel& p,
+void draw_panel(std::string& out, const Layout& l, const Panel& p,
                 const std::vector<Series>& series, const PlotSettings& s) {
   put(out, "<g clip-path=\"url(#", p.clip_id,
       ")\" fill=\"none\" stroke-width=\"1.5\" "
       "stroke-linejoin=\"round\" stroke-linecap=\"round\">\n");
-  if (s.histogram_width > 0) {
-    for (std::size_t m : p.members) {
-      if (series[m].values)
-        draw_histogram(out, p.density, series[m], curve_colour(m),
-                       s.histogram_width);
-    }
+  for (std::size_t m : p.members) {
+    draw_histogram(out, p.density, l.bins[m], curve_colour(m));
   }
   if (s.cumulative) {
     for (std::size_t m : p.members) {
@@ -154,7 +150,7 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
 
 void draw_contents(std::string& out, const Layout& l,
                    const std::vector<Series>& series, const PlotSettings& s) {
-  for (const Panel& p : l.panels) draw_panel(out, p, series, s);
+  for (const Panel& p : l.panels) draw_panel(out, l, p, series, s);
 }
 
 void draw_peak_labels(std::string& out, const Layout& l,

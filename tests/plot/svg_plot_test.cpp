@@ -170,8 +170,8 @@ TEST(XmlText, AnyNameKeepsTheDocumentWellFormed) {
 namespace plot {
 namespace {
 
-// The numbers of the labels drawn with the given anchor and at x
-// positions the predicate accepts, in their order.
+// The numbers of the labels drawn with the given anchor ("middle" for x
+// ticks, "end" for density ticks), in their order.
 std::vector<double> label_values(const std::string& svg, const char* anchor) {
   std::vector<double> out;
   std::regex label(
