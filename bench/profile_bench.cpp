@@ -85,6 +85,7 @@ void BM_Profile(benchmark::State& state) {
     benchmark::DoNotOptimize(sums.data());
   }
   set_full_profile_seconds(state, 1);
+  state.SetLabel(engine::kernel_plan().name);
 }
 
 // Argument 0: values 0 to 500; argument 1: the spread sample.

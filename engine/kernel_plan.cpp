@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "exp_replica.h"
 #include "kernels_avx2.h"
+#include "kernels_avx512.h"
 #include "kernels_scalar.h"
 #include "pair_windows.h"
 
@@ -50,7 +52,9 @@ KernelPath platform_expf_build() {
 
 // Step 2: the vector replica's self-check, on a few thousand inputs across
 // the kernel's range, the telling two and the special values among them.
-bool vector_replica_agrees(bool fused) {
+using Exp8Fn = void (*)(const float* in, float* out, bool fused);
+
+bool vector_replica_agrees(Exp8Fn exp8, bool fused) {
   constexpr int count = 4096;
   alignas(32) float in[count];
   for (int i = 0; i < count - 8; ++i) {
@@ -67,7 +71,7 @@ bool vector_replica_agrees(bool fused) {
   std::copy(specials, specials + 8, in + count - 8);
   for (int i = 0; i < count; i += 8) {
     float out[8];
-    exp8_replica(in + i, out, fused);
+    exp8(in + i, out, fused);
     for (int k = 0; k < 8; ++k) {
       if (!same_bits(out[k], platform_expf(in[i + k]))) return false;
     }
@@ -85,47 +89,71 @@ bool platform_expf_is_zero_below_bound() {
   return true;
 }
 
-KernelPlan plan_for(KernelPath path, bool zero_terms_skippable) {
-  switch (path) {
-    case KernelPath::VectorFused:
-      return {row_sums_avx2<true>, windowed_row_sums_avx2<true>,
-              zero_terms_skippable, path, "avx2, fused expf"};
-    case KernelPath::VectorPlain:
-      return {row_sums_avx2<false>, windowed_row_sums_avx2<false>,
-              zero_terms_skippable, path, "avx2, plain expf"};
-    case KernelPath::Scalar:
-      break;
-  }
-  return {row_sums_scalar, row_sums_scalar, zero_terms_skippable,
-          KernelPath::Scalar, "scalar"};
+bool has_avx512() {
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
 }
 
-KernelPlan make_plan() {
+KernelPlan plan_for(KernelKind kind, KernelPath build,
+                    bool zero_terms_skippable) {
+  bool fused = build == KernelPath::VectorFused;
+  switch (kind) {
+    case KernelKind::Avx512:
+      return {fused ? row_sums_avx512<true> : row_sums_avx512<false>,
+              fused ? windowed_row_sums_avx512<true>
+                    : windowed_row_sums_avx512<false>,
+              zero_terms_skippable,
+              build,
+              kind,
+              fused ? "avx512, fused expf" : "avx512, plain expf"};
+    case KernelKind::Avx2:
+      return {
+          fused ? row_sums_avx2<true> : row_sums_avx2<false>,
+          fused ? windowed_row_sums_avx2<true> : windowed_row_sums_avx2<false>,
+          zero_terms_skippable,
+          build,
+          kind,
+          fused ? "avx2, fused expf" : "avx2, plain expf"};
+    case KernelKind::Scalar:
+      break;
+  }
+  return {row_sums_scalar,    row_sums_scalar,    zero_terms_skippable,
+          KernelPath::Scalar, KernelKind::Scalar, "scalar"};
+}
+
+// Every plan this machine can run, the scalar one first and the chosen one
+// last: the widest vectors whose replica agrees with the platform's expf.
+std::vector<KernelPlan> make_plans() {
   bool skippable = platform_expf_is_zero_below_bound();
+  std::vector<KernelPlan> plans = {
+      plan_for(KernelKind::Scalar, KernelPath::Scalar, skippable)};
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-    return plan_for(KernelPath::Scalar, skippable);
-  }
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+    return plans;
   KernelPath build = platform_expf_build();
-  if (build == KernelPath::Scalar ||
-      !vector_replica_agrees(build == KernelPath::VectorFused)) {
-    return plan_for(KernelPath::Scalar, skippable);
+  if (build == KernelPath::Scalar) return plans;
+  bool fused = build == KernelPath::VectorFused;
+  if (vector_replica_agrees(exp8_replica, fused)) {
+    plans.push_back(plan_for(KernelKind::Avx2, build, skippable));
   }
-  return plan_for(build, skippable);
+  if (has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused)) {
+    plans.push_back(plan_for(KernelKind::Avx512, build, skippable));
+  }
+  return plans;
 }
 
 }  // namespace
 
-const KernelPlan& kernel_plan() {
-  static const KernelPlan plan = make_plan();
-  return plan;
+const std::vector<KernelPlan>& plans_this_machine_runs() {
+  static const std::vector<KernelPlan> plans = make_plans();
+  return plans;
 }
 
-const KernelPlan& scalar_plan() {
-  static const KernelPlan plan =
-      plan_for(KernelPath::Scalar, kernel_plan().zero_terms_skippable);
-  return plan;
-}
+const KernelPlan& kernel_plan() { return plans_this_machine_runs().back(); }
+
+const KernelPlan& scalar_plan() { return plans_this_machine_runs().front(); }
 
 KernelPath chosen_kernel_path() { return kernel_plan().path; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "pair_columns.h"
 #include "profile_engine.h"
@@ -19,6 +20,9 @@ using RowSumsFn = void (*)(const float* x, float* sums, size_t rows,
 // The build of the platform's expf that the vector kernels replicate.
 enum class KernelPath { Scalar, VectorFused, VectorPlain };
 
+// The widest vectors the kernels use.
+enum class KernelKind { Scalar, Avx2, Avx512 };
+
 struct KernelPlan {
   RowSumsFn any_pair;
   // For pairs that have a window (pair_windows.h), on finite rows; rows a
@@ -28,11 +32,16 @@ struct KernelPlan {
   // exponential must be for a pair to be left out of a row.
   bool zero_terms_skippable;
   KernelPath path;
+  KernelKind kind;
   const char* name;
 };
 
 // The plain loop over the platform's expf, on any machine.
 const KernelPlan& scalar_plan();
+
+// Every plan whose checks pass on this machine, scalar_plan() first and
+// kernel_plan() last: what the tests hold against each other.
+const std::vector<KernelPlan>& plans_this_machine_runs();
 
 // The path of kernel_plan().
 KernelPath chosen_kernel_path();

@@ -88,13 +88,12 @@ class BlockSweep {
 
   // Step 3: the block's pairs copied out in file order.
   void gather_block() {
-    block_.columns.clear();
+    block_.columns.resize(active_.size());
     block_.unwindowed.clear();
+    size_t k = 0;
     active_.for_each([&](size_t j) {
-      if (!layout_.spans.windowed[j]) {
-        block_.unwindowed.push_back(block_.columns.size());
-      }
-      block_.columns.append(pairs_, j);
+      if (!layout_.spans.windowed[j]) block_.unwindowed.push_back(k);
+      block_.columns.set(k++, pairs_, j);
     });
   }
 

@@ -21,7 +21,6 @@ constexpr std::string_view usage_lines[] = {
     "a sample name has at most 30 characters.",
     "Environment: KORVEN_RT_FLAGS (options such as -printstop, -maceol,",
     "-noleadzero), UMASK, TABSIZE, TMPDIR.",
-    "More in the README: " PDPROFILE_README,
 };
 
 void say(std::string_view text) {
@@ -41,6 +40,7 @@ Request requested_by(int argc, const char* const* argv) {
 
 void show_usage() {
   for (std::string_view line : usage_lines) say(line);
+  say("More in the README: " PDPROFILE_README);
   rio::stop_run(" ");
 }
 

@@ -27,7 +27,7 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 if ! { "${sudo[@]}" apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"; }; then
+       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; }; then
   echo "plot/ci_setup.sh: installing ${need[*]} failed; the tests that need them skip"
 fi
 exit 0

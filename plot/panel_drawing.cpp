@@ -16,11 +16,11 @@ bool shown(const Frame& f, double x) {
   return std::isfinite(x) && x >= f.x_low && x <= f.x_high;
 }
 
-void draw_histogram(std::string& out, const Frame& f, const Series& one,
-                    const char* colour, double width) {
+void draw_histogram(std::string& out, const Frame& f,
+                    const std::vector<Bin>& bins, const char* colour) {
   std::string d;
   double base = f.py(0);
-  for (const Bin& b : histogram_bins(*one.values, width)) {
+  for (const Bin& b : bins) {
     if (b.right < f.x_low || b.left > f.x_high) continue;
     put(d, "M", num(f.px(b.left)), " ", num(base), "V", num(f.py(b.height)),
         "H", num(f.px(b.right)), "V", num(base), "Z");
@@ -62,17 +62,13 @@ void draw_peak_markers(std::string& out, const Frame& f, const Series& one,
   put(out, "<path fill=\"", colour, "\" stroke=\"none\" d=\"", d, "\"/>\n");
 }
 
-void draw_panel(std::string& out, const Panel& p,
+void draw_panel(std::string& out, const Layout& l, const Panel& p,
                 const std::vector<Series>& series, const PlotSettings& s) {
   put(out, "<g clip-path=\"url(#", p.clip_id,
       ")\" fill=\"none\" stroke-width=\"1.5\" "
       "stroke-linejoin=\"round\" stroke-linecap=\"round\">\n");
-  if (s.histogram_width > 0) {
-    for (std::size_t m : p.members) {
-      if (series[m].values)
-        draw_histogram(out, p.density, series[m], curve_colour(m),
-                       s.histogram_width);
-    }
+  for (std::size_t m : p.members) {
+    draw_histogram(out, p.density, l.bins[m], curve_colour(m));
   }
   if (s.cumulative) {
     for (std::size_t m : p.members) {
@@ -154,19 +150,47 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
 
 void draw_contents(std::string& out, const Layout& l,
                    const std::vector<Series>& series, const PlotSettings& s) {
-  for (const Panel& p : l.panels) draw_panel(out, p, series, s);
+  for (const Panel& p : l.panels) draw_panel(out, l, p, series, s);
 }
 
 void draw_peak_labels(std::string& out, const Layout& l,
-                      const std::vector<Series>& series) {
+                      const std::vector<Series>& series, bool stacked) {
+  struct Label {
+    double x, y;
+    std::string text;
+  };
+  struct Box {
+    double left, top, right, bottom;
+    bool meets(const Box& o) const {
+      return left < o.right && o.left < right && top < o.bottom &&
+             o.top < bottom;
+    }
+  };
   for (const Panel& p : l.panels) {
     const Frame& f = p.density;
+    std::vector<Label> labels;
     for (std::size_t m : p.members) {
       for (const PeakMark& peak : series[m].peaks) {
         if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
-        text(out, f.px(peak.x), f.py(peak.height) - 13,
-             peak_label(peak.x, f.x_high - f.x_low), "middle");
+        labels.push_back({f.px(peak.x), f.py(peak.height) - 13,
+                          peak_label(peak.x, f.x_high - f.x_low)});
       }
+    }
+    // The highest peaks are labelled first; a label that would cover one
+    // already placed (or the panel's name) is left out, its marker kept.
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const Label& a, const Label& b) { return a.y < b.y; });
+    std::vector<Box> taken;
+    if (stacked) taken.push_back({l.left, p.top, l.left + 200, p.top + 20});
+    for (const Label& label : labels) {
+      double half = text_width(label.text, kTickFont) / 2 + 2;
+      Box box{label.x - half, label.y - kTickFont, label.x + half, label.y + 3};
+      if (std::any_of(taken.begin(), taken.end(),
+                      [&](const Box& t) { return t.meets(box); })) {
+        continue;
+      }
+      taken.push_back(box);
+      text(out, label.x, label.y, label.text, "middle");
     }
   }
 }

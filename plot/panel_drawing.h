@@ -20,8 +20,9 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s);
 void draw_contents(std::string& out, const Layout& l,
                    const std::vector<Series>& series, const PlotSettings& s);
 
-// The x of each peak above its marker.
+// The x of each peak above its marker, where it leaves the labels of
+// higher peaks clear.
 void draw_peak_labels(std::string& out, const Layout& l,
-                      const std::vector<Series>& series);
+                      const std::vector<Series>& series, bool stacked);
 
 }  // namespace plot

@@ -103,6 +103,17 @@ std::string pdf_bytes(const std::string& svg, int width, int height) {
 
 bool can_render(PictureFormat) { return true; }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The font library behind librsvg keeps the fonts it has found until the
+// process ends, by design; the leak checker of a sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
 std::string render_picture(const std::string& svg, PictureFormat format,
                            int width, int height, int dpi) {
   if (format == PictureFormat::Png) return png_bytes(svg, width, height, dpi);

@@ -121,8 +121,9 @@ Range x_span(const std::vector<Series>& series, const PlotSettings& s) {
 
 // Step 3: the densities and histogram bars of a panel's samples over the
 // x shown, read from zero.
-Range density_span(const std::vector<Series>& series, const Panel& panel,
-                   const PlotSettings& s, Range shown) {
+Range density_span(const std::vector<Series>& series,
+                   const std::vector<std::vector<Bin>>& bins,
+                   const Panel& panel, const PlotSettings& s, Range shown) {
   Range yr;
   auto in_view = [&](double x) {
     return !s.xrange || (x >= shown.low && x <= shown.high);
@@ -134,12 +135,9 @@ Range density_span(const std::vector<Series>& series, const Panel& panel,
           in_view(p.x[i]))
         yr.add(p.density[i]);
     }
-    if (s.histogram_width > 0 && series[m].values) {
-      for (const Bin& b :
-           histogram_bins(*series[m].values, s.histogram_width)) {
-        if (!s.xrange || (b.right > shown.low && b.left < shown.high))
-          yr.add(b.height);
-      }
+    for (const Bin& b : bins[m]) {
+      if (!s.xrange || (b.right > shown.low && b.left < shown.high))
+        yr.add(b.height);
     }
   }
   if (!yr.empty()) yr.low = std::min(yr.low, 0.0);
@@ -155,7 +153,7 @@ double headroom(const std::vector<Series>& series, const Panel& panel,
       std::any_of(panel.members.begin(), panel.members.end(),
                   [&](std::size_t m) { return !series[m].peaks.empty(); });
   if (!text_on_top) return kHeadroom;
-  double reserve = kTickFont + 10;
+  double reserve = kTickFont + 16;
   return std::max(kHeadroom, reserve / std::max(1.0, curve_height - reserve));
 }
 
@@ -183,7 +181,7 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     }
     double band = panel.rug_rows > 0 ? panel.rug_rows * kRugRow + 2 : 0;
     double curve_height = std::max(20.0, panel.height - band);
-    Range yr = density_span(series, panel, s, shown);
+    Range yr = density_span(series, l.bins, panel, s, shown);
     if (yr.empty()) {
       yr = {0, 1};
     } else {
@@ -213,6 +211,11 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
   l.width = s.width;
   l.height = s.height;
   l.legend = make_legend(series, s);
+  for (const Series& one : series) {
+    l.bins.push_back(s.histogram_width > 0 && one.values
+                         ? histogram_bins(*one.values, s.histogram_width)
+                         : std::vector<Bin>{});
+  }
   double top = kPad;
   if (!s.title.empty()) top += kTitleFont + 8;
   top = flow_legend(l.legend, l.width, top);

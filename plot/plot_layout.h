@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "curve_path.h"
+#include "sample_marks.h"
 #include "svg_plot.h"
 #include "ticks.h"
 
@@ -45,6 +46,7 @@ struct Layout {
   Ticks xt;
   std::vector<Panel> panels;
   std::vector<LegendEntry> legend;
+  std::vector<std::vector<Bin>> bins;  // of each series' histogram
   double right() const { return left + plot_width; }
 };
 

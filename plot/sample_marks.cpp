@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "error.h"
 
@@ -13,8 +12,8 @@ std::vector<Bin> histogram_bins(const std::vector<double>& values,
                                 double width) {
   // Bin numbers stay whole in a double up to 2^53.
   constexpr double kMostBins = 9007199254740992.0;
-  std::map<double, long> counts;
-  long n = 0;
+  std::vector<double> numbers;
+  numbers.reserve(values.size());
   for (double v : values) {
     if (!std::isfinite(v)) continue;
     double k = std::floor(v / width);
@@ -25,14 +24,18 @@ std::vector<Bin> histogram_bins(const std::vector<double>& values,
                     v);
       throw profiles::Error(buf);
     }
-    ++counts[k];
-    ++n;
+    numbers.push_back(k);
   }
+  std::sort(numbers.begin(), numbers.end());
+  const double n = static_cast<double>(numbers.size());
   std::vector<Bin> bins;
-  for (auto [k, count] : counts) {
-    bins.push_back(
-        {k * width, (k + 1) * width,
-         static_cast<double>(count) / (static_cast<double>(n) * width)});
+  for (std::size_t at = 0; at < numbers.size();) {
+    std::size_t end = at;
+    while (end < numbers.size() && numbers[end] == numbers[at]) ++end;
+    double k = numbers[at];
+    bins.push_back({k * width, (k + 1) * width,
+                    static_cast<double>(end - at) / (n * width)});
+    at = end;
   }
   return bins;
 }

@@ -6,13 +6,14 @@
 
 namespace plot {
 
-std::vector<double> read_sample_values(const std::string& path) {
+Measurements read_measurements(const std::string& path) {
   // A bad sample is this tool's one-line message, not the run-time's report
   // and end of the run.
   rio::set_failures_throw(true);
   try {
     app::SamplePairs pairs = app::read_sample_file(path);
-    return {pairs.value.begin(), pairs.value.end()};
+    return {{pairs.value.begin(), pairs.value.end()},
+            {pairs.error.begin(), pairs.error.end()}};
   } catch (const rio::ReadFailure& failure) {
     if (failure.line == 0) {
       throw profiles::Error("cannot read " + path + ": " + failure.message);

@@ -4,6 +4,7 @@
 
 #include "peaks.h"
 #include "profile_file.h"
+#include "sample_check.h"
 #include "sample_values.h"
 
 namespace plot {
@@ -89,7 +90,9 @@ std::vector<Series> load_series(const CommandLine& cl,
   for (std::size_t i = 0; i < series.size(); ++i) {
     std::string sample = sample_file_of(cl, i);
     if (!sample.empty()) {
-      series[i].values = read_sample_values(sample);
+      Measurements pairs = read_measurements(sample);
+      check_sample_of_profile(pairs, sample, series[i].profile);
+      series[i].values = std::move(pairs.value);
       inputs.push_back(sample);
     }
     if (cl.peaks) series[i].peaks = peaks_of(series[i].profile);

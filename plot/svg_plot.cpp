@@ -85,7 +85,7 @@ void draw_texts(std::string& out, const Layout& l,
     text(out, e.x + kSwatch + 6, e.y + 4, e.text);
   }
   draw_panel_names(out, l, series, s);
-  draw_peak_labels(out, l, series);
+  draw_peak_labels(out, l, series, s.stack);
   out += "</g>\n";
 }
 
@@ -126,12 +126,11 @@ bool nothing_to_draw(const Profile& p, bool cumulative) {
 
 std::string render_svg(const std::vector<Series>& series,
                        const PlotSettings& s) {
-  // Step 1: every position, before anything is written.
+  // Every position first, then the picture from the bottom up: frames,
+  // curves, texts and the legend's swatches.
   Layout l = plan_layout(series, s);
   std::string out;
   out.reserve(1 << 16);
-  // Step 2: the picture from the bottom up: frames, curves, texts and the
-  // legend's swatches.
   draw_header(out, l, s);
   draw_frames(out, l, s);
   draw_contents(out, l, series, s);

@@ -39,6 +39,13 @@ Eigen::MatrixXd absolute_differences(const RowMatrix& d) {
   return sums.selfadjointView<Eigen::Upper>();
 }
 
+// a a^T, each pair's dot product computed once.
+Eigen::MatrixXd gram(const RowMatrix& a) {
+  Eigen::MatrixXd g = Eigen::MatrixXd::Zero(a.rows(), a.rows());
+  g.selfadjointView<Eigen::Lower>().rankUpdate(a);
+  return g.selfadjointView<Eigen::Lower>();
+}
+
 }  // namespace
 
 ProfileMetrics profile_metrics(const ProfileSet& set) {
@@ -48,7 +55,7 @@ ProfileMetrics profile_metrics(const ProfileSet& set) {
 
   // Similarity: the square roots once per profile, then one product.
   RowMatrix roots = d.cwiseSqrt();
-  m.similarity = dx * (roots * roots.transpose());
+  m.similarity = dx * gram(roots);
 
   m.likeness = Eigen::MatrixXd::Ones(d.rows(), d.rows()) -
                (0.5 * dx) * absolute_differences(d);
@@ -61,7 +68,7 @@ ProfileMetrics profile_metrics(const ProfileSet& set) {
     centred.row(i) *=
         norm > 0 ? 1.0 / norm : std::numeric_limits<double>::quiet_NaN();
   }
-  Eigen::MatrixXd r = centred * centred.transpose();
+  Eigen::MatrixXd r = gram(centred);
   // Rounding may carry |r| a hair past 1.
   m.r2 = r.cwiseProduct(r).cwiseMin(1.0);
   // cwiseMin may turn NaN into 1: a constant column gives NaN again.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "error.h"
 #include "peaks.h"
@@ -18,9 +19,9 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::string row_text(const std::vector<std::string_view>& column,
-                     std::size_t row) {
-  return row <= column.size() ? quoted(column[row - 1]) : "no such row";
+std::string row_text(std::string_view text, std::size_t row) {
+  std::optional<std::string_view> x = profiles::x_text_at(text, row);
+  return x ? quoted(*x) : "no such row";
 }
 
 void refuse_bad_densities(const profiles::Profile& p) {
@@ -44,24 +45,20 @@ void refuse_bad_densities(const profiles::Profile& p) {
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   ProfileSet set;
   std::string first_text;
-  std::vector<std::string_view> first_x;
   for (const std::string& path : paths) {
     std::string text = profiles::read_file_text(path);
     profiles::Profile profile = profiles::parse_profile(text, path);
     refuse_bad_densities(profile);
     if (set.profiles.empty()) {
       first_text = std::move(text);
-      first_x = profiles::x_texts(first_text);
-    } else {
-      std::vector<std::string_view> x = profiles::x_texts(text);
-      if (std::size_t row = profiles::first_differing_row(first_x, x)) {
-        throw profiles::Error(
-            paths.front() + " and " + path + " lie on different grids: row " +
-            std::to_string(row) + " has x " + row_text(first_x, row) + " and " +
-            row_text(x, row) +
-            "; profile both samples over the same range (the same xmin and "
-            "xmax)");
-      }
+    } else if (std::size_t row =
+                   profiles::first_differing_x_row(first_text, text)) {
+      throw profiles::Error(
+          paths.front() + " and " + path + " lie on different grids: row " +
+          std::to_string(row) + " has x " + row_text(first_text, row) +
+          " and " + row_text(text, row) +
+          "; profile both samples over the same range (the same xmin and "
+          "xmax)");
     }
     set.paths.push_back(path);
     set.names.push_back(profiles::sample_name(path));

@@ -57,6 +57,86 @@ double scale_significand(uint64_t m, int64_t n) {
   return d;
 }
 
+// M and the count of digits left out of it (negative: digits after the
+// point taken into it).
+struct Significand {
+  uint64_t m = 0;
+  int64_t drop = 0;
+};
+
+// Up to this many digits M stays below 10^18: every digit fits and M is
+// never full.
+constexpr size_t short_digits = 18;
+
+// Step 5 for at most short_digits digits. Zeros after the point wait until
+// a nonzero digit follows them, so trailing zeros never enter M.
+Significand short_significand(std::string_view whole, std::string_view fraction) {
+  Significand s;
+  for (char c : whole) s.m = 10 * s.m + unsigned(c - '0');
+  int64_t z = 0;
+  for (char c : fraction) {
+    if (c == '0') {
+      ++z;
+      continue;
+    }
+    for (; z > 0; --z) {
+      s.m = 10 * s.m;
+      --s.drop;
+    }
+    s.m = 10 * s.m + unsigned(c - '0');
+    --s.drop;
+  }
+  return s;
+}
+
+// Step 5 for any count of digits. A digit for which 10 * M + d would wrap
+// leaves M full for the rest of the text, so that no later, smaller digit
+// slips in behind it. drop is 64-bit: it moves by at most one a character.
+Significand long_significand(std::string_view whole, std::string_view fraction) {
+  uint64_t m = 0;
+  int64_t drop = 0;
+  bool refused = false;
+  auto full = [&] { return refused || top_full(m); };
+  // Appends d when M is not full and 10 * M + d fits; false otherwise.
+  auto append = [&](unsigned d) {
+    // Up to this M, 10 * M + 9 fits and M is not full: no test can fail.
+    if (!refused && m <= 0x1999999999999998u) {
+      m = 10 * m + d;
+      return true;
+    }
+    if (full()) return false;
+    uint64_t next = 0;
+    if (__builtin_mul_overflow(m, uint64_t{10}, &next) ||
+        __builtin_add_overflow(next, uint64_t{d}, &next)) {
+      refused = true;
+      return false;
+    }
+    m = next;
+    return true;
+  };
+
+  // 5.1 Integer digits: each one left out raises the power.
+  for (char c : whole) {
+    if (!append(unsigned(c - '0'))) ++drop;
+  }
+
+  // 5.2 Fraction digits; zeros wait until a nonzero digit follows them.
+  int64_t z = 0;
+  for (char c : fraction) {
+    unsigned digit = unsigned(c - '0');
+    if (full()) continue;
+    if (digit == 0) {
+      ++z;
+      continue;
+    }
+    // A zero that meets a full M is dropped, and so are all after it.
+    for (; z > 0 && append(0); --z) --drop;
+    z = 0;
+    if (append(digit)) --drop;
+  }
+  return {m, drop};
+}
+
 }  // namespace
 
 bool _numcheck(std::string_view text, NumericCheck check) {
@@ -126,54 +206,19 @@ DecimalParts scan_decimal(std::string_view text) {
     return parts;
   }
 
-  // 5. Gather the significand. A digit for which 10 * M + d would wrap
-  // leaves M full for the rest of the text, so that no later, smaller digit
-  // slips in behind it. drop is 64-bit: it moves by at most one a character.
-  uint64_t m = 0;
-  int64_t drop = 0;
-  bool refused = false;
-  auto full = [&] { return refused || top_full(m); };
-  // Appends d when M is not full and 10 * M + d fits; false otherwise.
-  auto append = [&](unsigned d) {
-    // Up to this M, 10 * M + 9 fits and M is not full: no test can fail.
-    if (!refused && m <= 0x1999999999999998u) {
-      m = 10 * m + d;
-      return true;
-    }
-    if (full()) return false;
-    uint64_t next = 0;
-    if (__builtin_mul_overflow(m, uint64_t{10}, &next) ||
-        __builtin_add_overflow(next, uint64_t{d}, &next)) {
-      refused = true;
-      return false;
-    }
-    m = next;
-    return true;
-  };
-
-  // 5.1 Integer digits: each one that does not fit raises the power.
-  for (; is_digit(at(i)); ++i) {
-    if (!append(unsigned(at(i) - '0'))) ++drop;
-  }
-
-  // 5.2 Fraction digits; zeros wait until a nonzero digit follows them, so
-  // trailing zeros never enter M.
+  // 5. Gather the significand from the integer and the fraction digits.
+  const size_t whole_begin = i;
+  while (is_digit(at(i))) ++i;
+  const std::string_view whole = text.substr(whole_begin, i - whole_begin);
+  std::string_view fraction;
   if (at(i) == '.') {
-    ++i;
-    int64_t z = 0;
-    for (; is_digit(at(i)); ++i) {
-      unsigned digit = unsigned(at(i) - '0');
-      if (full()) continue;
-      if (digit == 0) {
-        ++z;
-        continue;
-      }
-      // A zero that meets a full M is dropped, and so are all after it.
-      for (; z > 0 && append(0); --z) --drop;
-      z = 0;
-      if (append(digit)) --drop;
-    }
+    const size_t fraction_begin = ++i;
+    while (is_digit(at(i))) ++i;
+    fraction = text.substr(fraction_begin, i - fraction_begin);
   }
+  const Significand significand = whole.size() + fraction.size() <= short_digits
+                                      ? short_significand(whole, fraction)
+                                      : long_significand(whole, fraction);
 
   // 6. Read the exponent. Digits beyond the 32-bit range make it far out
   // whatever follows; anything after the digits is not read.
@@ -190,8 +235,8 @@ DecimalParts scan_decimal(std::string_view text) {
     if (x > int32_max) x = far_power;
   }
 
-  parts.significand = m;
-  parts.power = drop + (exp_negative ? -x : x);
+  parts.significand = significand.m;
+  parts.power = significand.drop + (exp_negative ? -x : x);
   return parts;
 }
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "png_image.h"
 #include "child_process.h"
+#include "png_image.h"
 #include "scratch_folder.h"
 
 namespace plot_test {
 namespace {
 
 using TempFolder = test_support::ScratchFolder;
-using test_support::RunResult;
 using test_support::run_program;
+using test_support::RunResult;
 
 constexpr int kWidth = 800, kHeight = 500;
 
@@ -204,7 +204,6 @@ TEST(PdplotInBrowser, TwoSamplesShowTheirCurvesAxesAndLabels) {
   }
 }
 
-
 // The clip rectangles of a stacked plot, one a panel, as frames (the clip
 // is 2 px larger on each side).
 std::vector<Box> panel_frames(const std::string& svg) {
@@ -265,21 +264,24 @@ struct StackedPlot {
   std::string svg;
   std::vector<Box> frames;
   StackedPlot() {
-    for (const char* name : {"sample_a.prob", "sample_b.prob"}) {
+    for (const char* name :
+         {"zircon_a.prob", "zircon_a", "zircon_b.prob", "zircon_b"}) {
       std::filesystem::copy_file(std::string(PLOT_FIXTURES) + "/" + name,
                                  folder.file(name));
     }
-    folder.write("sample_a", "9.6 1.2\n8.0 2.0\n11 1.5\n");
-    folder.write("sample_b", "15.5 1.8\n14 2.5\n17 2.2\n");
     svg = draw("plot.svg", {});
     frames = panel_frames(svg);
   }
   // The picture at `name`, read back.
   std::string draw(const std::string& name, std::vector<std::string> more) {
-    std::vector<std::string> args{PDPLOT_EXE,      "sample_a.prob",
-                                  "sample_b.prob", "--stack",
-                                  "--rug",         "--peaks",
-                                  "-o",            name};
+    std::vector<std::string> args{PDPLOT_EXE,
+                                  "zircon_a.prob",
+                                  "zircon_b.prob",
+                                  "--stack",
+                                  "--rug",
+                                  "--peaks",
+                                  "-o",
+                                  name};
     args.insert(args.end(), more.begin(), more.end());
     RunResult r = run_program(args, folder.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -294,9 +296,9 @@ TEST(PdplotInBrowser, StackedSamplesWithRugsAndPeaks) {
   }
   StackedPlot plot;
   Image shot;
-  ASSERT_EQ(screenshot(chromium, plot.folder, plot.folder.file("plot.svg"),
-                       shot),
-            "");
+  ASSERT_EQ(
+      screenshot(chromium, plot.folder, plot.folder.file("plot.svg"), shot),
+      "");
   check_stacked_picture(shot, plot.frames, 1, "browser");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "file_text.h"
 #include "scratch_folder.h"
 
 namespace plot_test {
@@ -25,6 +26,10 @@ const std::string kRows =
 RunResult pdplot(const TempFolder& folder, std::vector<std::string> args) {
   args.insert(args.begin(), kTool);
   return run_program(args, folder.path());
+}
+
+std::string fixture(const std::string& name) {
+  return test_support::slurp(std::string(PLOT_FIXTURES) + "/" + name);
 }
 
 bool one_line(const std::string& text) {
@@ -71,9 +76,19 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
        "pdplot: will not write the picture over good.prob, one of its "
        "inputs: give another -o\n"},
       {"output is a sample file read",
-       {"good.prob", "--rug", "-o", "./good"},
-       "pdplot: will not write the picture over good, one of its inputs: "
+       {"zircon_a.prob", "--rug", "-o", "./zircon_a"},
+       "pdplot: will not write the picture over zircon_a, one of its inputs: "
        "give another -o\n"},
+      {"another sample of the same count",
+       {"zircon_a.prob", "--samples", "zircon_b", "--rug"},
+       "pdplot: zircon_b is not the sample of zircon_a.prob: its 3 pairs do "
+       "not make it (at x = 4.99023 the profile's density is 0.0215267, "
+       "theirs 8.04699e-05); give --samples in the profiles' order\n"},
+      {"a sample of another count",
+       {"zircon_a.prob", "--samples", "short", "--histogram", "2"},
+       "pdplot: short is not the sample of zircon_a.prob: its 2 pairs do not "
+       "make it (at x = 4.99023 the profile's density is 0.0215267, theirs "
+       "0.0322464); give --samples in the profiles' order\n"},
       {"output is the sample beside a profile, even unread",
        {"good.prob", "-o", "good"},
        "pdplot: will not write the picture over good, one of its inputs: "
@@ -118,6 +133,9 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
                  "   0.000000  0.100000  10.0000\n   1.00000  0.200000\n");
     folder.write("out.svg", "old plot");
     folder.write("good", "1.0 0.5\n1.5 0.5\n");
+    for (const char* name : {"zircon_a.prob", "zircon_a", "zircon_b"})
+      folder.write(name, fixture(name));
+    folder.write("short", "9.6 1.2\n8.0 2.0\n");
     folder.write("header", "age err\n1.0 0.5\n");
     folder.symlink("link.svg", "good.prob");
     ::mkdir(folder.file("sub").c_str(), 0755);
@@ -245,10 +263,9 @@ namespace {
 // on two lines.
 TEST(PdplotSamples, ValuesAreReadByPdprofilesRules) {
   TempFolder folder;
-  folder.write("zircon.prob",
-               "   0.000000  0.100000  10.0000\n   10.0000  0.200000  50.0000\n"
-               "   20.0000  0.100000  100.000\n");
-  folder.write("zircon", "1,5 0,2\n125-1 3\n7\n0.5\n");
+  folder.write("zircon.prob", fixture("rules.prob"));
+  folder.write("zircon", fixture("rules"));
+  ASSERT_EQ(fixture("rules"), "1,5 0,2\n125-1 3\n7\n0.5\n");
   RunResult r = pdplot(folder, {"zircon.prob", "--rug", "-o", "p.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string svg = folder.read("p.svg");
@@ -267,11 +284,11 @@ TEST(PdplotSamples, ValuesAreReadByPdprofilesRules) {
 
   // Given by --samples, in the profiles' order, from anywhere.
   folder.make_folder("raw");
-  folder.write("raw/z1.txt", "3 1\n4 1\n");
+  folder.write("raw/z1.txt", "1 5\n12.5 3\n7 0.5\n");
   RunResult given = pdplot(folder, {"zircon.prob", "--samples", "raw/z1.txt",
                                     "--histogram", "1", "-o", "q.svg"});
   ASSERT_EQ(given.status, 0) << given.err;
-  EXPECT_NE(folder.read("q.svg").find(">zircon (n = 2)</text>"),
+  EXPECT_NE(folder.read("q.svg").find(">zircon (n = 3)</text>"),
             std::string::npos);
 }
 

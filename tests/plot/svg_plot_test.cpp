@@ -170,8 +170,8 @@ TEST(XmlText, AnyNameKeepsTheDocumentWellFormed) {
 namespace plot {
 namespace {
 
-// The numbers of the labels drawn with the given anchor and at x
-// positions the predicate accepts, in their order.
+// The numbers of the labels drawn with the given anchor ("middle" for x
+// ticks, "end" for density ticks), in their order.
 std::vector<double> label_values(const std::string& svg, const char* anchor) {
   std::vector<double> out;
   std::regex label(
@@ -312,6 +312,14 @@ TEST(SvgPlot, PeaksAreMarkedWithTheirX) {
   EXPECT_EQ(count(svg, "l-4 -7h8z"), 1u);
   EXPECT_NE(svg.find(">8.00</text>"), std::string::npos);
   EXPECT_EQ(svg.find(">30.00</text>"), std::string::npos);
+
+  // Of two labels that would overlap, the higher peak's stays.
+  a.peaks = {{8.1, 0.39}, {8.0, 0.3989}, {14.0, 0.01}};
+  svg = render_svg({a}, {});
+  EXPECT_EQ(count(svg, "l-4 -7h8z"), 3u) << "every marker";
+  EXPECT_NE(svg.find(">8.00</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">8.10</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">14.00</text>"), std::string::npos);
 }
 
 }  // namespace
