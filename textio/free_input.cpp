@@ -99,11 +99,11 @@ bool end_value(rt::io_comm& stmt) {
 // to the next character that stops a value, within the record; stmt.value
 // views it in the record. True when it is a repeat count.
 bool gather_value(rt::io_comm& stmt) {
-  const std::string& record = stmt.record;
+  const std::string_view record = stmt.record;
   const size_t start = stmt.rec_pos;
   size_t end = start + 1;
   while (end < record.size() && !stops_value(record[end])) ++end;
-  stmt.value = std::string_view(record).substr(start, end - start);
+  stmt.value = record.substr(start, end - start);
   stmt.value_start = start;
   stmt.rec_pos = end;
   return end_value(stmt);
