@@ -147,11 +147,16 @@ int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
 
 // Checks and converts a value text into a real item.
 void _rdefg_edit(rt::io_comm& stmt, float* item) {
-  NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
-  if (!_numcheck(stmt.value, check)) {
-    _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+  // Most texts are plain decimals, checked and taken apart in one pass.
+  std::optional<DecimalParts> parts = scan_plain_decimal(stmt.value);
+  if (!parts) {
+    NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
+    if (!_numcheck(stmt.value, check)) {
+      _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+    }
+    parts = scan_decimal(stmt.value);
   }
-  *item = static_cast<float>(_ascii_dbl(stmt.value));
+  *item = static_cast<float>(scale_decimal(*parts));
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {

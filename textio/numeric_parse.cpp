@@ -253,6 +253,37 @@ DecimalParts scan_decimal(std::string_view text) {
   return parts;
 }
 
+std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  DecimalParts parts;
+  if (p != end && (*p == '+' || *p == '-')) parts.negative = *p++ == '-';
+  uint64_t m = 0;
+  auto take_digits = [&] {
+    for (unsigned digit; p != end && (digit = unsigned(*p - '0')) < 10; ++p) {
+      m = 10 * m + digit;
+    }
+  };
+  const char* const whole_begin = p;
+  take_digits();
+  const auto whole = size_t(p - whole_begin);
+  const char* fraction_begin = p;
+  if (p != end && *p == '.') {
+    fraction_begin = ++p;
+    take_digits();
+  }
+  const char* fraction_end = p;
+  const auto digits = whole + size_t(fraction_end - fraction_begin);
+  if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
+  // As in step 5: zeros after the point enter M only before a nonzero digit.
+  while (fraction_end != fraction_begin && fraction_end[-1] == '0') --fraction_end;
+  const auto trailing_zeros = size_t(p - fraction_end);
+  if (trailing_zeros > 0) m /= kPowersOfTen64[trailing_zeros];
+  parts.significand = m;
+  parts.power = -static_cast<int64_t>(fraction_end - fraction_begin);
+  return parts;
+}
+
 double scale_decimal(const DecimalParts& parts) {
   double d = 0.0;
   switch (parts.kind) {
