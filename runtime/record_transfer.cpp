@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "block_io.h"
 #include "error_report.h"
 #include "settings.h"
@@ -46,8 +50,9 @@ void put_bytes(fcb& f, const char* bytes, size_t count, const io_comm& stmt) {
 }
 
 void put_byte(fcb& f, unsigned char byte, const io_comm& stmt) {
-  char c = static_cast<char>(byte);
-  put_bytes(f, &c, 1, stmt);
+  if (f.fill == f.block.size()) fail_on(physical_write(f), stmt);
+  f.block[f.fill++] = byte;
+  f.dirty = true;
 }
 
 // One system read into the block; false when the data is used up.
@@ -63,9 +68,28 @@ bool refill(fcb& f, const io_comm& stmt) {
   }
 }
 
-// The first LF, CR or (when tabs are expanded) tab from p on, or end.
+// The first LF, CR or (when tabs are expanded) tab from p on, or end; the
+// bytes up to block_end may be looked at.
 const unsigned char* find_cut(const unsigned char* p, const unsigned char* end,
-                              bool tabs) {
+                              const unsigned char* block_end, bool tabs) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they lie in the block: a byte past end
+  // that matches only says that none before it did.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i tab = _mm_set1_epi8(tabs ? '\t' : '\n');
+  for (; p < end && block_end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_cmpeq_epi8(bytes, tab));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return std::min(p + __builtin_ctz(mask), end);
+  }
+  if (p >= end) return end;
+#else
+  (void)block_end;
+#endif
   for (; p != end; ++p) {
     unsigned char c = *p;
     if (c <= '\r' && (c == '\n' || c == '\r' || (c == '\t' && tabs))) break;
@@ -79,11 +103,11 @@ void expand_tab(std::string& record, size_t tab) {
   record.append(stop - record.size(), ' ');
 }
 
-// Cuts the next record out of the file into stmt.record; false when the data
-// is used up. LF, CR LF and a lone CR each end a record, whatever the line
-// ends of output.
+// Cuts the next record out of the file into f.record; false when the data
+// is used up, f.record then kept. LF, CR LF and a lone CR each end a record,
+// whatever the line ends of output.
 bool cut_record(fcb& f, io_comm& stmt) {
-  std::string& record = stmt.record;
+  std::string& record = f.record;
   const auto tab = static_cast<size_t>(f.tab_size);
   bool any_byte = false;
   for (;;) {
@@ -100,10 +124,14 @@ bool cut_record(fcb& f, io_comm& stmt) {
         continue;
       }
     }
-    any_byte = true;
+    if (!any_byte) {
+      record.clear();
+      any_byte = true;
+    }
     // 2. Take plain bytes up to the next line end or tab.
     const unsigned char* start = f.block.data() + f.pos;
-    const unsigned char* cut = find_cut(start, f.block.data() + f.fill, tab > 0);
+    const unsigned char* cut = find_cut(start, f.block.data() + f.fill,
+                                        f.block.data() + f.block.size(), tab > 0);
     auto run = static_cast<size_t>(cut - start);
     reserve_in_steps(record, record.size() + run);
     record.append(reinterpret_cast<const char*>(start), run);
@@ -154,12 +182,12 @@ bool _fb_fill(io_comm& stmt) {
     f.pos = 0;
     f.holds_input = true;
   }
-  // The record before stays the file's place until another one is read.
-  if (stmt.holds_record) keep_place(stmt);
-  stmt.record.clear();
+  stmt.record = {};
   stmt.rec_pos = 0;
+  stmt.holds_record = false;
   if (f.at_eof || !cut_record(f, stmt)) return false;
   ++f.records_read;
+  stmt.record = f.record;
   stmt.holds_record = true;
   return true;
 }

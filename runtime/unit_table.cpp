@@ -22,17 +22,32 @@ namespace {
 // In order of connection; a lookup takes the first match.
 std::vector<std::unique_ptr<fcb>> unit_table;
 
+// The connection the last read and the last write statement found, by the
+// unit they named; forgotten whenever the table changes.
+struct FoundUnit {
+  int32_t unit = 0;
+  fcb* file = nullptr;
+};
+FoundUnit last_found[2];
+
+void forget_found() {
+  last_found[0] = {};
+  last_found[1] = {};
+}
+
 std::string_view trim_trailing_blanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
 fcb& append_connection(std::unique_ptr<fcb> f) {
+  forget_found();
   unit_table.push_back(std::move(f));
   return *unit_table.back();
 }
 
 void remove_connection(const fcb* f) {
+  forget_found();
   for (auto it = unit_table.begin(); it != unit_table.end(); ++it) {
     if (it->get() == f) {
       unit_table.erase(it);
@@ -182,13 +197,13 @@ const fcb* find_reading_connection(int32_t unit) {
   return reserved != 0 ? find_connection(reserved) : nullptr;
 }
 
-void keep_place(io_comm& stmt) {
-  stmt.file->place_text.swap(stmt.record);
-  stmt.holds_record = false;
-}
-
 fcb& _findunit(io_comm& stmt) {
   bool transfer = stmt.kind == StmtKind::Read || stmt.kind == StmtKind::Write;
+  FoundUnit& found = last_found[stmt.kind == StmtKind::Read ? 1 : 0];
+  if (transfer && found.file != nullptr && found.unit == stmt.unit) {
+    stmt.file = found.file;
+    return *found.file;
+  }
   if (stmt.unit < -1 || (stmt.unit == -1 && !transfer)) {
     _ioerr(RtCode::IllegalUnit, stmt);
   }
@@ -206,6 +221,7 @@ fcb& _findunit(io_comm& stmt) {
     _ioerr(RtCode::NotOpenForWrite, stmt);
   }
   stmt.file = f;
+  if (transfer) found = {stmt.unit, f};
   return *f;
 }
 
@@ -293,6 +309,7 @@ int _close_all() {
     int failure = close_connection(*f, false);
     if (first_failure == 0) first_failure = failure;
   }
+  forget_found();
   unit_table.clear();
   return first_failure;
 }

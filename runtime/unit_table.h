@@ -44,7 +44,7 @@ struct fcb {
   bool at_eof = false;  // the data is used up: every later read meets it again
   bool after_cr = false;  // the last record ended in CR: an LF next belongs to it
   int64_t records_read = 0;  // line number of the last record read
-  std::string place_text;    // text of that record, once a statement is done with it
+  std::string record;        // that record's text, tabs expanded
   int tab_size = 8;
 };
 
@@ -70,9 +70,6 @@ fcb* find_connection(int32_t unit);
 // nullptr; never connects anything.
 const fcb* find_reading_connection(int32_t unit);
 
-// Makes the record the statement holds its file's last place.
-void keep_place(io_comm& stmt);
-
 // OPEN and CLOSE statements (the statement frame is the caller's).
 void _f_open3(io_comm& stmt, std::string_view name,
               std::optional<std::string_view> status);
@@ -85,7 +82,8 @@ int _close_all();
 // Hands one finished output record to the connection; the record end follows.
 void put_record(io_comm& stmt, std::string_view text);
 
-// Reads the next input record into stmt.record; false at end of file.
+// Reads the next input record of the statement's connection and views it in
+// stmt.record; false at end of file, and the last record read stays.
 bool _fb_fill(io_comm& stmt);
 
 }  // namespace rt

@@ -99,11 +99,11 @@ bool end_value(rt::io_comm& stmt) {
 // to the next character that stops a value, within the record; stmt.value
 // views it in the record. True when it is a repeat count.
 bool gather_value(rt::io_comm& stmt) {
-  const std::string& record = stmt.record;
+  const std::string_view record = stmt.record;
   const size_t start = stmt.rec_pos;
   size_t end = start + 1;
   while (end < record.size() && !stops_value(record[end])) ++end;
-  stmt.value = std::string_view(record).substr(start, end - start);
+  stmt.value = record.substr(start, end - start);
   stmt.value_start = start;
   stmt.rec_pos = end;
   return end_value(stmt);
@@ -147,11 +147,16 @@ int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
 
 // Checks and converts a value text into a real item.
 void _rdefg_edit(rt::io_comm& stmt, float* item) {
-  NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
-  if (!_numcheck(stmt.value, check)) {
-    _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+  // Most texts are plain decimals, checked and taken apart in one pass.
+  std::optional<DecimalParts> parts = scan_plain_decimal(stmt.value);
+  if (!parts) {
+    NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
+    if (!_numcheck(stmt.value, check)) {
+      _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+    }
+    parts = scan_decimal(stmt.value);
   }
-  *item = static_cast<float>(_ascii_dbl(stmt.value));
+  *item = static_cast<float>(scale_decimal(*parts));
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {

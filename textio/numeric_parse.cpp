@@ -68,26 +68,27 @@ struct Significand {
 // never full.
 constexpr size_t short_digits = 18;
 
-// Step 5 for at most short_digits digits. Zeros after the point wait until
-// a nonzero digit follows them, so trailing zeros never enter M.
-Significand short_significand(std::string_view whole, std::string_view fraction) {
-  Significand s;
-  for (char c : whole) s.m = 10 * s.m + unsigned(c - '0');
-  int64_t z = 0;
-  for (char c : fraction) {
-    if (c == '0') {
-      ++z;
-      continue;
-    }
-    for (; z > 0; --z) {
-      s.m = 10 * s.m;
-      --s.drop;
-    }
-    s.m = 10 * s.m + unsigned(c - '0');
-    --s.drop;
-  }
-  return s;
-}
+constexpr uint64_t kPowersOfTen64[short_digits + 1] = {
+    1u,
+    10u,
+    100u,
+    1000u,
+    10000u,
+    100000u,
+    1000000u,
+    10000000u,
+    100000000u,
+    1000000000u,
+    10000000000u,
+    100000000000u,
+    1000000000000u,
+    10000000000000u,
+    100000000000000u,
+    1000000000000000u,
+    10000000000000000u,
+    100000000000000000u,
+    1000000000000000000u,
+};
 
 // Step 5 for any count of digits. A digit for which 10 * M + d would wrap
 // leaves M full for the rest of the text, so that no later, smaller digit
@@ -183,23 +184,24 @@ bool _numcheck(std::string_view text, NumericCheck check) {
 }
 
 DecimalParts scan_decimal(std::string_view text) {
-  const size_t end = text.size();
-  size_t i = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
   // The end of the text reads as a NUL: no digit, sign or letter.
-  auto at = [&](size_t k) { return k < end ? text[k] : '\0'; };
+  auto peek = [&] { return p != end ? *p : '\0'; };
+  auto digit_next = [&] { return p != end && is_digit(*p); };
   DecimalParts parts;
 
   // 1. Skip leading blanks and tabs.
-  while (at(i) == ' ' || at(i) == '\t') ++i;
+  while (peek() == ' ' || peek() == '\t') ++p;
 
   // 2. Take the sign.
-  if (at(i) == '+' || at(i) == '-') {
-    parts.negative = at(i) == '-';
-    ++i;
+  if (peek() == '+' || peek() == '-') {
+    parts.negative = *p == '-';
+    ++p;
   }
 
   // 3. Infinity; 4. not-a-number. Nothing after the letter is looked at.
-  char lead = to_upper(at(i));
+  char lead = to_upper(peek());
   if (lead == 'I' || lead == 'N') {
     parts.kind = lead == 'I' ? DecimalParts::Kind::Infinity
                              : DecimalParts::Kind::NotANumber;
@@ -207,36 +209,78 @@ DecimalParts scan_decimal(std::string_view text) {
   }
 
   // 5. Gather the significand from the integer and the fraction digits.
-  const size_t whole_begin = i;
-  while (is_digit(at(i))) ++i;
-  const std::string_view whole = text.substr(whole_begin, i - whole_begin);
+  // Every digit goes into m on the way; it is M itself when they number at
+  // most short_digits (wrapped and unused otherwise).
+  uint64_t m = 0;
+  const char* whole_begin = p;
+  for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
+  const std::string_view whole(whole_begin, size_t(p - whole_begin));
   std::string_view fraction;
-  if (at(i) == '.') {
-    const size_t fraction_begin = ++i;
-    while (is_digit(at(i))) ++i;
-    fraction = text.substr(fraction_begin, i - fraction_begin);
+  if (peek() == '.') {
+    const char* fraction_begin = ++p;
+    for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
+    fraction = std::string_view(fraction_begin, size_t(p - fraction_begin));
   }
-  const Significand significand = whole.size() + fraction.size() <= short_digits
-                                      ? short_significand(whole, fraction)
-                                      : long_significand(whole, fraction);
+  Significand significand;
+  if (whole.size() + fraction.size() <= short_digits) {
+    // Zeros after the point enter M only before a nonzero digit: trailing
+    // ones are taken out again, exactly.
+    size_t taken = fraction.size();
+    while (taken > 0 && fraction[taken - 1] == '0') --taken;
+    if (taken < fraction.size()) m /= kPowersOfTen64[fraction.size() - taken];
+    significand = {m, -static_cast<int64_t>(taken)};
+  } else {
+    significand = long_significand(whole, fraction);
+  }
 
   // 6. Read the exponent. Digits beyond the 32-bit range make it far out
   // whatever follows; anything after the digits is not read.
-  if (is_exponent_letter(at(i))) ++i;
+  if (is_exponent_letter(peek())) ++p;
   bool exp_negative = false;
-  if (at(i) == '+' || at(i) == '-') {
-    exp_negative = at(i) == '-';
-    ++i;
+  if (peek() == '+' || peek() == '-') {
+    exp_negative = *p == '-';
+    ++p;
   }
   int64_t x = 0;
-  for (; is_digit(at(i)); ++i) {
+  for (; digit_next(); ++p) {
     if (x == far_power) continue;
-    x = 10 * x + (at(i) - '0');
+    x = 10 * x + (*p - '0');
     if (x > int32_max) x = far_power;
   }
 
   parts.significand = significand.m;
   parts.power = significand.drop + (exp_negative ? -x : x);
+  return parts;
+}
+
+std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  DecimalParts parts;
+  if (p != end && (*p == '+' || *p == '-')) parts.negative = *p++ == '-';
+  uint64_t m = 0;
+  auto take_digits = [&] {
+    for (unsigned digit; p != end && (digit = unsigned(*p - '0')) < 10; ++p) {
+      m = 10 * m + digit;
+    }
+  };
+  const char* const whole_begin = p;
+  take_digits();
+  const auto whole = size_t(p - whole_begin);
+  const char* fraction_begin = p;
+  if (p != end && *p == '.') {
+    fraction_begin = ++p;
+    take_digits();
+  }
+  const char* fraction_end = p;
+  const auto digits = whole + size_t(fraction_end - fraction_begin);
+  if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
+  // As in step 5: zeros after the point enter M only before a nonzero digit.
+  while (fraction_end != fraction_begin && fraction_end[-1] == '0') --fraction_end;
+  const auto trailing_zeros = size_t(p - fraction_end);
+  if (trailing_zeros > 0) m /= kPowersOfTen64[trailing_zeros];
+  parts.significand = m;
+  parts.power = -static_cast<int64_t>(fraction_end - fraction_begin);
   return parts;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace textio {
@@ -27,6 +28,12 @@ struct DecimalParts {
 
 // Takes a text that passed the check apart; never fails.
 DecimalParts scan_decimal(std::string_view text);
+
+// The parts of a text of the commonest shape, in one pass: a sign or none,
+// then digits with at most one point among them, at least one and at most
+// 18 digits in all. Every check passes such a text, and its parts are those
+// scan_decimal gives. Nothing for a text of any other shape.
+std::optional<DecimalParts> scan_plain_decimal(std::string_view text);
 
 // The parts as a double, with the roundings the reader has always made.
 double scale_decimal(const DecimalParts& parts);

@@ -199,5 +199,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Only texts that pass a check ever reach the conversion.
   if (passes_some) check_conversion(text);
+  // The one-pass reading of plain decimals: only texts every check passes,
+  // with the parts of the full scan.
+  if (const auto plain = textio::scan_plain_decimal(text)) {
+    for (int flags = 0; flags < 4; ++flags) {
+      if (!textio::_numcheck(text, {(flags & 1) != 0, (flags & 2) != 0})) {
+        fail(text, "plain decimal fails a check");
+      }
+    }
+    const textio::DecimalParts full = textio::scan_decimal(text);
+    if (plain->kind != full.kind || plain->negative != full.negative ||
+        plain->significand != full.significand || plain->power != full.power) {
+      fail(text, "plain decimal parts differ from the full scan");
+    }
+  }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -292,6 +293,27 @@ TEST(AsciiDbl, ScanTakesTheTextApartBeforeScaling) {
   // the digits dropped.
   EXPECT_GT(scan_decimal("0.001E2147483648").power, int64_t{1} << 40);
   EXPECT_LT(scan_decimal("1000E-2147483648").power, -(int64_t{1} << 40));
+}
+
+TEST(AsciiDbl, PlainDecimalsTakeOnePass) {
+  // Taken: the parts of the full scan, and every check passes.
+  for (const char* text : {"123.4567", "-0.5", "+7", "1.", ".25", "0.000", "10.500", "100",
+                           "-0", "123456789012345678", "1234567890.12345678"}) {
+    const std::optional<DecimalParts> plain = scan_plain_decimal(text);
+    ASSERT_TRUE(plain.has_value()) << text;
+    const DecimalParts full = scan_decimal(text);
+    EXPECT_EQ(plain->negative, full.negative) << text;
+    EXPECT_EQ(plain->significand, full.significand) << text;
+    EXPECT_EQ(plain->power, full.power) << text;
+    EXPECT_TRUE(_numcheck(text, kDefault) && _numcheck(text, kRelaxed) &&
+                _numcheck(text, kStrictNan))
+        << text;
+  }
+  // Left to the check and the full scan.
+  for (const char* text : {"1.2.3", "1E5", "1-2", "NaN", "inf", "+", ".", "", "1 2",
+                           "1234567890123456789", "0.000000000000000001", "--1", "1,5"}) {
+    EXPECT_FALSE(scan_plain_decimal(text).has_value()) << text;
+  }
 }
 
 TEST(AsciiDbl, ScaleIsAddedToThePower) {
