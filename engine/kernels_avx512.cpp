@@ -1,7 +1,8 @@
-// The kernel on 16 rows a vector. The two float steps before the first
-// division (d = x - mu, d * d) run on 16 lanes; everything after runs on 8
-// doubles a vector, each float step's rounding taken by a conversion to
-// float and back, so no float multiply or divide ever meets a subnormal.
+// The kernel on 16 rows a vector. The float steps up to q run on 16 lanes
+// (q is subnormal only next to a pair's value, never in the band where e
+// is); everything after runs on 8 doubles a vector, each float step's
+// rounding taken by a conversion to float and back, so no float multiply
+// or divide meets a subnormal e, r or term.
 #include "kernels_avx512.h"
 
 #include <immintrin.h>
