@@ -52,7 +52,9 @@ Sample make_sample(Kind kind) {
 void run(benchmark::State& state, const engine::KernelPlan& plan, bool windowed,
          Kind kind) {
   Sample s = make_sample(kind);
-  std::vector<float> sums(s.x.size());
+  // NaN sums stay NaN and let no term be left out as negligible: the
+  // figure is the cost of a term computed.
+  std::vector<float> sums(s.x.size(), NAN);
   engine::PairView pairs = s.pairs.view();
   engine::RowSumsFn fn = windowed ? plan.windowed : plan.any_pair;
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -96,39 +97,86 @@ bool has_avx512() {
          __builtin_cpu_supports("avx512vl");
 }
 
-KernelPlan plan_for(KernelKind kind, KernelPath build,
-                    bool zero_terms_skippable) {
-  bool fused = build == KernelPath::VectorFused;
-  switch (kind) {
-    case KernelKind::Avx512:
-      return {fused ? row_sums_avx512<true> : row_sums_avx512<false>,
-              fused ? windowed_row_sums_avx512<true>
-                    : windowed_row_sums_avx512<false>,
-              zero_terms_skippable,
-              build,
-              kind,
-              fused ? "avx512, fused expf" : "avx512, plain expf"};
-    case KernelKind::Avx2:
-      return {
-          fused ? row_sums_avx2<true> : row_sums_avx2<false>,
-          fused ? windowed_row_sums_avx2<true> : windowed_row_sums_avx2<false>,
+template <bool Fused>
+KernelPlan avx512_plan(bool zero_terms_skippable) {
+  return {row_sums_avx512<Fused>,
+          windowed_row_sums_avx512<Fused>,
           zero_terms_skippable,
-          build,
-          kind,
-          fused ? "avx2, fused expf" : "avx2, plain expf"};
-    case KernelKind::Scalar:
-      break;
+          Fused ? KernelPath::VectorFused : KernelPath::VectorPlain,
+          KernelKind::Avx512,
+          Fused ? "avx512, fused expf" : "avx512, plain expf"};
+}
+
+template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
+KernelPlan avx2_plan(bool zero_terms_skippable, const char* name) {
+  return {row_sums_avx2<Fused, Lookup, Division>,
+          windowed_row_sums_avx2<Fused, Lookup, Division>,
+          zero_terms_skippable,
+          Fused ? KernelPath::VectorFused : KernelPath::VectorPlain,
+          KernelKind::Avx2,
+          name};
+}
+
+// The four AVX2 plans of one build of the exponential.
+template <bool Fused>
+std::vector<KernelPlan> avx2_plans(bool skippable) {
+  using L = Avx2Lookup;
+  using D = Avx2Division;
+  if constexpr (Fused) {
+    return {avx2_plan<true, L::Gather, D::Float>(
+                skippable, "avx2 gather, float divisions, fused expf"),
+            avx2_plan<true, L::Permute, D::Float>(
+                skippable, "avx2 permutes, float divisions, fused expf"),
+            avx2_plan<true, L::Gather, D::Reciprocal>(
+                skippable, "avx2 gather, reciprocals, fused expf"),
+            avx2_plan<true, L::Permute, D::Reciprocal>(
+                skippable, "avx2 permutes, reciprocals, fused expf")};
+  } else {
+    return {avx2_plan<false, L::Gather, D::Float>(
+                skippable, "avx2 gather, float divisions, plain expf"),
+            avx2_plan<false, L::Permute, D::Float>(
+                skippable, "avx2 permutes, float divisions, plain expf"),
+            avx2_plan<false, L::Gather, D::Reciprocal>(
+                skippable, "avx2 gather, reciprocals, plain expf"),
+            avx2_plan<false, L::Permute, D::Reciprocal>(
+                skippable, "avx2 permutes, reciprocals, plain expf")};
   }
-  return {row_sums_scalar,    row_sums_scalar,    zero_terms_skippable,
-          KernelPath::Scalar, KernelKind::Scalar, "scalar"};
+}
+
+// Step 4: the least time of a few runs of a plan's windowed kernel on 256
+// pairs and 32 rows, all inside their windows, a quarter of them in the
+// band where e is subnormal: some tens of microseconds.
+double seconds_per_run(const KernelPlan& plan) {
+  PairColumns pairs;
+  for (int j = 0; j < 256; ++j) {
+    float offset = j % 4 == 0 ? 20.25f : 0.01f * static_cast<float>(j);
+    pairs.add(10.0f + offset, 1.5f);
+  }
+  float x[32];
+  float sums[32];
+  for (int i = 0; i < 32; ++i) x[i] = 10.0f + 0.01f * static_cast<float>(i);
+  double least = INFINITY;
+  for (int run = 0; run < 5; ++run) {
+    // NaN sums let no term be left out as negligible.
+    std::fill(sums, sums + 32, NAN);
+    auto start = std::chrono::steady_clock::now();
+    plan.windowed(x, sums, 32, pairs.view());
+    std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    least = std::min(least, took.count());
+  }
+  return least;
 }
 
 // Every plan this machine can run, the scalar one first and the chosen one
-// last: the widest vectors whose replica agrees with the platform's expf.
+// last: AVX-512 where the processor has it and its replica agrees with the
+// platform's expf; else the fastest of the AVX2 lookups and divisions on
+// this processor. All give the same bits, so timing them changes no output.
 std::vector<KernelPlan> make_plans() {
   bool skippable = platform_expf_is_zero_below_bound();
-  std::vector<KernelPlan> plans = {
-      plan_for(KernelKind::Scalar, KernelPath::Scalar, skippable)};
+  std::vector<KernelPlan> plans = {{row_sums_scalar, row_sums_scalar, skippable,
+                                    KernelPath::Scalar, KernelKind::Scalar,
+                                    "scalar"}};
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
     return plans;
@@ -136,10 +184,22 @@ std::vector<KernelPlan> make_plans() {
   if (build == KernelPath::Scalar) return plans;
   bool fused = build == KernelPath::VectorFused;
   if (vector_replica_agrees(exp8_replica, fused)) {
-    plans.push_back(plan_for(KernelKind::Avx2, build, skippable));
+    std::vector<KernelPlan> avx2 =
+        fused ? avx2_plans<true>(skippable) : avx2_plans<false>(skippable);
+    if (!has_avx512()) {
+      // The fastest last: the one taken.
+      std::vector<double> seconds;
+      for (const KernelPlan& plan : avx2)
+        seconds.push_back(seconds_per_run(plan));
+      size_t fastest = static_cast<size_t>(
+          std::min_element(seconds.begin(), seconds.end()) - seconds.begin());
+      std::swap(avx2[fastest], avx2.back());
+    }
+    plans.insert(plans.end(), avx2.begin(), avx2.end());
   }
   if (has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused)) {
-    plans.push_back(plan_for(KernelKind::Avx512, build, skippable));
+    plans.push_back(fused ? avx512_plan<true>(skippable)
+                          : avx512_plan<false>(skippable));
   }
   return plans;
 }

@@ -1,7 +1,8 @@
-// The kernel on 16 rows a vector. The two float steps before the first
-// division (d = x - mu, d * d) run on 16 lanes; everything after runs on 8
-// doubles a vector, each float step's rounding taken by a conversion to
-// float and back, so no float multiply or divide ever meets a subnormal.
+// The kernel on 16 rows a vector. The float steps up to q run on 16 lanes
+// (q is subnormal only next to a pair's value, never in the band where e
+// is); everything after runs on 8 doubles a vector, each float step's
+// rounding taken by a conversion to float and back, so no float multiply
+// or divide meets a subnormal e, r or term.
 #include "kernels_avx512.h"
 
 #include <immintrin.h>
@@ -100,25 +101,15 @@ inline __m512d quotient(__m512d a, __m512d b_or_reciprocal) {
   }
 }
 
-// Broadcasts of one pair's constants, the same at every row. With Divide,
-// q_by and r_by are the divisors themselves; otherwise their reciprocals.
-// Windowed pairs fold the halving into q's factor (exact: their d2 * 0.5 is
-// normal, or q < 2^-26 and e = 1 either way); any other pair keeps the
-// float halving.
+// Broadcasts of one pair's constants, the same at every row: r_by is
+// sigma itself where the pair keeps the division, else RN(1 / sigma).
 struct PairVectors {
-  __m512 mu;
-  __m512d q_by, r_by;
-  template <bool Windowed, bool Divide>
+  __m512 mu, s2;
+  __m512d r_by;
+  template <bool Divide>
   static PairVectors of(const PairView& p, size_t j) {
-    double q_by;
-    if constexpr (Divide) {
-      q_by = Windowed ? 2.0 * static_cast<double>(p.s2[j])
-                      : static_cast<double>(p.s2[j]);
-    } else {
-      q_by = Windowed ? 0.5 * p.inv_s2[j] : p.inv_s2[j];
-    }
     double r_by = Divide ? static_cast<double>(p.sigma[j]) : p.inv_sigma[j];
-    return {_mm512_set1_ps(p.mu[j]), _mm512_set1_pd(q_by),
+    return {_mm512_set1_ps(p.mu[j]), _mm512_set1_ps(p.s2[j]),
             _mm512_set1_pd(r_by)};
   }
 };
@@ -141,11 +132,9 @@ inline __m512d exp_of(__m512d a, const ExpTable& table) {
   return _mm512_maskz_mov_pd(static_cast<__mmask8>(~under), y);
 }
 
-// The kernel from h (or d2, windowed) on, for 8 rows.
+// The kernel from a = -q on, for 8 rows.
 template <bool Fused, bool Windowed, bool Divide>
-inline __m256 finish8(__m512d h, const PairVectors& p, const ExpTable& table) {
-  __m512d q = as_float(quotient<Divide, !Windowed>(h, p.q_by));
-  __m512d a = _mm512_xor_pd(q, _mm512_set1_pd(-0.0));
+inline __m256 finish8(__m512d a, const PairVectors& p, const ExpTable& table) {
   __m512d e = exp_of<Fused, Windowed>(a, table);
   __m512d r = as_float(quotient<Divide, !Windowed>(e, p.r_by));
   // sqrt_two_pi is no even integer: its reciprocal is always exact.
@@ -153,14 +142,18 @@ inline __m256 finish8(__m512d h, const PairVectors& p, const ExpTable& table) {
       _mm512_mul_pd(r, _mm512_set1_pd(1.0 / static_cast<double>(sqrt_two_pi))));
 }
 
-// The kernel at 16 rows x of one pair.
+// The kernel at 16 rows x of one pair. q is the float division itself: it
+// is subnormal only where d * d is next to nothing against s2, never in the
+// band where e is.
 template <bool Fused, bool Windowed, bool Divide>
 inline __m512 terms16(__m512 x, const PairVectors& p, const ExpTable& table) {
   __m512 d = _mm512_sub_ps(x, p.mu);
   __m512 d2 = _mm512_mul_ps(d, d);
-  __m512 h = Windowed ? d2 : _mm512_mul_ps(d2, _mm512_set1_ps(0.5f));
-  __m512d low = _mm512_cvtps_pd(_mm512_castps512_ps256(h));
-  __m512d high = _mm512_cvtps_pd(_mm512_extractf32x8_ps(h, 1));
+  __m512 h = _mm512_mul_ps(d2, _mm512_set1_ps(0.5f));
+  __m512 q = _mm512_div_ps(h, p.s2);
+  __m512 a = _mm512_xor_ps(q, _mm512_set1_ps(-0.0f));
+  __m512d low = _mm512_cvtps_pd(_mm512_castps512_ps256(a));
+  __m512d high = _mm512_cvtps_pd(_mm512_extractf32x8_ps(a, 1));
   __m256 k_low = finish8<Fused, Windowed, Divide>(low, p, table);
   __m256 k_high = finish8<Fused, Windowed, Divide>(high, p, table);
   return _mm512_insertf32x8(_mm512_castps256_ps512(k_low), k_high, 1);
@@ -183,11 +176,10 @@ void row_sums_avx512(const float* x, float* sums, size_t rows,
     __m512 xs = _mm512_loadu_ps(x + i);
     __m512 sum = _mm512_loadu_ps(sums + i);
     for (size_t j = 0; j < p.n; ++j) {
-      __m512 k = p.divide[j]
-                     ? terms16<Fused, false, true>(
-                           xs, PairVectors::of<false, true>(p, j), table)
-                     : terms16<Fused, false, false>(
-                           xs, PairVectors::of<false, false>(p, j), table);
+      __m512 k = p.divide[j] ? terms16<Fused, false, true>(
+                                   xs, PairVectors::of<true>(p, j), table)
+                             : terms16<Fused, false, false>(
+                                   xs, PairVectors::of<false>(p, j), table);
       sum = add_left16(sum, k);
     }
     _mm512_storeu_ps(sums + i, sum);
@@ -229,11 +221,11 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
         continue;
       if (!(p.sigma[j] > 0.0f)) level = INFINITY;
       if (!p.divide[j]) {
-        PairVectors v = PairVectors::of<true, false>(p, j);
+        PairVectors v = PairVectors::of<false>(p, j);
         s0 = _mm512_add_ps(s0, terms16<Fused, true, false>(x0, v, table));
         s1 = _mm512_add_ps(s1, terms16<Fused, true, false>(x1, v, table));
       } else {
-        PairVectors v = PairVectors::of<true, true>(p, j);
+        PairVectors v = PairVectors::of<true>(p, j);
         s0 = _mm512_add_ps(s0, terms16<Fused, true, true>(x0, v, table));
         s1 = _mm512_add_ps(s1, terms16<Fused, true, true>(x1, v, table));
       }

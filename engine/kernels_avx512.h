@@ -1,7 +1,7 @@
 // The kernel on 16 rows a vector, for processors with AVX-512 (F, DQ, BW,
 // VL); callable only there. Every single-precision step gives the bits of
-// the scalar kernel; the divisions by a pair's s2 and sigma become products
-// with their reciprocals in double precision (see reciprocal_division.h), and
+// the scalar kernel; the divisions by a pair's sigma and by sqrt(2 pi) become
+// products with reciprocals in double precision (reciprocal_division.h), and
 // the exponential is the replica of the platform's build, Fused or plain.
 #pragma once
 

@@ -13,10 +13,9 @@
 // exact and divides in double where it may not be; either way no float
 // multiply or divide meets a subnormal operand.
 //
-// Two cautions. With two NaN operands the hardware returns the first, so
-// the dividend stays the product's first operand, pinned where the compiler
-// might swap it. And halving before the division folds into the
-// reciprocal, d2 * RN(0.5 / s2), only while d2 * 0.5 is a normal float.
+// With two NaN operands the hardware returns the first, so the dividend
+// stays the product's first operand, pinned where the compiler might swap
+// it.
 #pragma once
 
 #include <bit>

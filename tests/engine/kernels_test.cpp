@@ -185,7 +185,8 @@ TEST(Kernels, OnlyEvenIntegersThatAreNotPowersOfTwoMayNeedTheDivision) {
     EXPECT_EQ(engine::needs_division(c.b), c.needs) << c.b;
   }
   // Every float at or above 2^25 is an even integer; many need it (but not
-  // those just above a power of two, whose reciprocals are near 2^-k(1 - k eps)).
+  // those just above a power of two, whose reciprocals are near 2^-k(1 - k
+  // eps)).
   int needing = 0;
   for (uint32_t bits = std::bit_cast<uint32_t>(0x1.5p26f), k = 0; k < 1000;
        ++k, ++bits) {

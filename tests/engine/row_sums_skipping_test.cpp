@@ -13,6 +13,7 @@
 #include "pair_windows.h"
 #include "kernel_plan.h"
 #include "kernels_avx2.h"
+#include "kernels_avx512.h"
 #include "row_sums.h"
 #include "sample_pairs.h"
 
@@ -173,21 +174,41 @@ TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
 }
 
 // The kernel for windowed pairs gives the bits of the kernel for any pair,
-// on both builds of the exponential, inside and outside the windows, onto
+// on both builds of the exponential and every lookup, inside and outside the windows, onto
 // running sums that are NaN or infinite in places.
 TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-    GTEST_SKIP() << "no AVX2 and FMA on this machine";
-  }
   struct Build {
     const char* name;
     engine::RowSumsFn any_pair, windowed;
   };
-  const Build builds[] = {
-      {"fused", engine::row_sums_avx2<true>, engine::windowed_row_sums_avx2<true>},
-      {"plain", engine::row_sums_avx2<false>, engine::windowed_row_sums_avx2<false>},
-  };
+  using engine::Avx2Lookup;
+  std::vector<Build> builds;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    using engine::Avx2Division;
+    builds.push_back({"avx2 gather, fused",
+                      engine::row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>,
+                      engine::windowed_row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>});
+    builds.push_back({"avx2 gather, plain",
+                      engine::row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>,
+                      engine::windowed_row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>});
+    builds.push_back(
+        {"avx2 permutes, reciprocals, fused",
+         engine::row_sums_avx2<true, Avx2Lookup::Permute, Avx2Division::Reciprocal>,
+         engine::windowed_row_sums_avx2<true, Avx2Lookup::Permute, Avx2Division::Reciprocal>});
+    builds.push_back(
+        {"avx2 permutes, reciprocals, plain",
+         engine::row_sums_avx2<false, Avx2Lookup::Permute, Avx2Division::Reciprocal>,
+         engine::windowed_row_sums_avx2<false, Avx2Lookup::Permute, Avx2Division::Reciprocal>});
+  }
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+    builds.push_back({"avx512, fused", engine::row_sums_avx512<true>,
+                      engine::windowed_row_sums_avx512<true>});
+    builds.push_back({"avx512, plain", engine::row_sums_avx512<false>,
+                      engine::windowed_row_sums_avx512<false>});
+  }
+  if (builds.empty()) GTEST_SKIP() << "no vector kernel on this machine";
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int round = 0; round < 200; ++round) {
