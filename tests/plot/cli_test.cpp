@@ -246,7 +246,9 @@ TEST(Pdplot, HelpGoesToStandardOutput) {
       r.out.rfind("Usage: pdplot [options] FILE.prob [FILE.prob ...]\n", 0),
       0u);
   for (const char* option :
-       {"-o", "--title", "--no-cumulative", "--width", "--height"}) {
+       {"-o", "--title", "--no-cumulative", "--width", "--height", "--xlabel",
+        "--ylabel", "--label", "--xrange", "--stack", "--samples", "--rug",
+        "--histogram", "--peaks", "--dpi"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(folder.names().empty());
