@@ -165,7 +165,17 @@ void place_panels(Layout& l, const std::vector<Series>& series,
   std::size_t count = s.stack ? std::max<std::size_t>(series.size(), 1) : 1;
   double total = l.plot_bottom - l.plot_top;
   double each =
-      std::max(40.0, std::round((total - kPanelGap * (count - 1.0)) / count));
+      std::max(40.0, std::floor((total - kPanelGap * (count - 1.0)) / count));
+  double needed = count * (each + kPanelGap) - kPanelGap;
+  if (needed > total) {
+    long more = static_cast<long>(std::ceil(needed - total));
+    throw Error("--stack: " + std::to_string(count) +
+                " panels do not fit in a height of " +
+                std::to_string(static_cast<long>(l.height)) +
+                " pixels; give --height " +
+                std::to_string(static_cast<long>(l.height) + more) +
+                " or more");
+  }
   for (std::size_t k = 0; k < count; ++k) {
     Panel panel;
     if (s.stack) {
