@@ -165,7 +165,17 @@ void place_panels(Layout& l, const std::vector<Series>& series,
   std::size_t count = s.stack ? std::max<std::size_t>(series.size(), 1) : 1;
   double total = l.plot_bottom - l.plot_top;
   double each =
-      std::max(40.0, std::round((total - kPanelGap * (count - 1.0)) / count));
+      std::max(40.0, std::floor((total - kPanelGap * (count - 1.0)) / count));
+  double needed = count * (each + kPanelGap) - kPanelGap;
+  if (needed > total) {
+    long more = static_cast<long>(std::ceil(needed - total));
+    throw Error("--stack: " + std::to_string(count) +
+                " panels do not fit in a height of " +
+                std::to_string(static_cast<long>(l.height)) +
+                " pixels; give --height " +
+                std::to_string(static_cast<long>(l.height) + more) +
+                " or more");
+  }
   for (std::size_t k = 0; k < count; ++k) {
     Panel panel;
     if (s.stack) {
@@ -179,7 +189,7 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     for (std::size_t m : panel.members) {
       if (s.rug && series[m].values) ++panel.rug_rows;
     }
-    double band = panel.rug_rows > 0 ? panel.rug_rows * kRugRow + 2 : 0;
+    double band = panel.rug_band();
     double curve_height = std::max(20.0, panel.height - band);
     Range yr = density_span(series, l.bins, panel, s, shown);
     if (yr.empty()) {
@@ -250,7 +260,7 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
 
   // Step 6: each panel's curves above its strips of rug ticks.
   for (Panel& p : l.panels) {
-    double band = p.rug_rows > 0 ? p.rug_rows * kRugRow + 2 : 0;
+    double band = p.rug_band();
     double curve_height = std::max(20.0, p.height - band);
     p.density = {x_low,  x_high, p.yt.low(),   p.yt.high(),
                  l.left, p.top,  l.plot_width, curve_height};

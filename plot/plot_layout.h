@@ -32,9 +32,10 @@ struct LegendEntry {
 struct Panel {
   std::vector<std::size_t> members;  // indices of the series drawn here
   double top = 0, height = 0;        // the frame, in pixels
-  double rug_rows = 0;               // strips of rug ticks at its bottom
-  Ticks yt, ct;                      // density and cumulative ticks
-  Frame density{}, cumulative{};     // the curves' boxes, above the rugs
+  int rug_rows = 0;                  // strips of rug ticks at its bottom
+  double rug_band() const { return rug_rows > 0 ? rug_rows * kRugRow + 2 : 0; }
+  Ticks yt, ct;                   // density and cumulative ticks
+  Frame density{}, cumulative{};  // the curves' boxes, above the rugs
   std::string clip_id;
   double bottom() const { return top + height; }
 };

@@ -100,6 +100,11 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
       {"resolution for a picture without pixels",
        {"good.prob", "--dpi", "300", "-o", "out.svg"},
        "pdplot: --dpi is for PNG pictures, and out.svg is not one\n"},
+      {"stacked panels too many for the height",
+       {"good.prob", "good.prob", "good.prob", "good.prob", "good.prob",
+        "--stack", "--height", "250"},
+       "pdplot: --stack: 5 panels do not fit in a height of 250 pixels; give "
+       "--height 332 or more\n"},
       {"bad range",
        {"good.prob", "--xrange", "2:1"},
        "pdplot: --xrange needs LOW:HIGH, two numbers with LOW below HIGH, "
@@ -246,7 +251,9 @@ TEST(Pdplot, HelpGoesToStandardOutput) {
       r.out.rfind("Usage: pdplot [options] FILE.prob [FILE.prob ...]\n", 0),
       0u);
   for (const char* option :
-       {"-o", "--title", "--no-cumulative", "--width", "--height"}) {
+       {"-o", "--title", "--no-cumulative", "--width", "--height", "--xlabel",
+        "--ylabel", "--label", "--xrange", "--stack", "--samples", "--rug",
+        "--histogram", "--peaks", "--dpi"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(folder.names().empty());

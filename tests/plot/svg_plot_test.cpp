@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -320,6 +322,30 @@ TEST(SvgPlot, PeaksAreMarkedWithTheirX) {
   EXPECT_NE(svg.find(">8.00</text>"), std::string::npos);
   EXPECT_EQ(svg.find(">8.10</text>"), std::string::npos);
   EXPECT_NE(svg.find(">14.00</text>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plot
+
+namespace plot {
+namespace {
+
+// A picture asked for with none of the newer options stays as it was,
+// byte for byte: the fixture is the picture of the version before them but
+// for the legend's names, which now leave out ".prob".
+TEST(SvgPlot, APictureWithoutTheNewerOptionsIsUnchanged) {
+  std::vector<Series> two;
+  for (const char* name : {"sample_a.prob", "sample_b.prob"}) {
+    two.push_back(series_of(
+        profiles::read_profile(std::string(PLOT_FIXTURES) + "/" + name)));
+  }
+  PlotSettings s;
+  s.title = "Two samples";
+  std::ifstream golden(PLOT_FIXTURES "/two_samples.svg", std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(golden)),
+                       std::istreambuf_iterator<char>());
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(render_svg(two, s), expected);
 }
 
 }  // namespace
