@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "arguments.h"
 #include "error.h"
 
 namespace stats {
@@ -152,34 +153,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return cl;
   }
   cl.verb = parse_verb(args[0]);
-  bool options_done = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_done || arg.size() < 2 || arg[0] != '-') {
-      cl.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    // "--name=value" or "--name value".
-    std::string name = arg, value;
-    bool inline_value = false;
-    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-      name = arg.substr(0, arg.find('='));
-      value = arg.substr(arg.find('=') + 1);
-      inline_value = true;
-    }
-    auto take_value = [&]() -> std::string {
-      if (inline_value) return value;
-      if (i + 1 >= args.size()) throw Error(name + " needs a value");
-      return args[++i];
-    };
-    auto no_value = [&] {
-      if (inline_value) throw Error(name + " takes no value");
-    };
-
+  profiles::Arguments words(args, 1);
+  while (words.next_option(cl.files)) {
+    const std::string& name = words.name();
+    auto take_value = [&] { return words.value(); };
+    auto no_value = [&] { words.no_value(); };
     if (name == "-h" || name == "--help") {
       no_value();
       cl.help = true;

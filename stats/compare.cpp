@@ -30,7 +30,7 @@ std::string long_table(const ProfileSet& set, const PairMetrics& m,
       if (with_tests) {
         // Empty cells where a sample is missing: read as missing values.
         if (const auto& t = m.tests[i][j]) {
-          for (std::string cell :
+          for (const std::string& cell :
                {std::to_string(t->n_a), std::to_string(t->n_b),
                 csv_number(t->ks.statistic), csv_number(t->ks.p),
                 std::string(t->ks.exact ? "exact" : "asymptotic"),

@@ -28,11 +28,27 @@ std::vector<std::string_view> record_fields(std::string_view record) {
 }
 
 bool has_decimal_comma(std::string_view record) {
-  for (std::size_t i = 1; i + 1 < record.size(); ++i) {
-    if (record[i] == ',' && digit(record[i - 1]) && digit(record[i + 1]))
-      return true;
+  // Split at blanks only: "10.0,2.0" is one word of a CSV line, "1,5 0,2"
+  // two words with a comma inside each.
+  std::vector<std::string_view> words;
+  bool inner_comma = false;
+  std::size_t i = 0;
+  while (i < record.size()) {
+    if (record[i] == ' ' || record[i] == '\t') {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < record.size() && record[i] != ' ' && record[i] != '\t') ++i;
+    std::string_view word = record.substr(start, i - start);
+    words.push_back(word);
+    if (word.find('.') != std::string_view::npos) continue;
+    for (std::size_t k = 1; k + 1 < word.size(); ++k) {
+      if (word[k] == ',' && digit(word[k - 1]) && digit(word[k + 1]))
+        inner_comma = true;
+    }
   }
-  return false;
+  return inner_comma && words.size() >= 2;
 }
 
 std::string_view field_at(std::string_view record, int column) {

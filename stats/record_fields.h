@@ -12,7 +12,9 @@ namespace stats {
 // commas, up to a slash (which ends the statement).
 std::vector<std::string_view> record_fields(std::string_view record);
 
-// True when a comma stands between two digits with no blank ("1,5").
+// True when a line of blank-separated words has a comma between two digits
+// in a word without a point ("1,5 0,2"), not where commas part the numbers
+// of a CSV line ("10.0,2.0", "10,2").
 bool has_decimal_comma(std::string_view record);
 
 // The text that begins at a 1-based column, up to the next blank, tab or

@@ -212,11 +212,14 @@ void check_pair_text(const std::vector<std::string>& texts, int64_t after,
   std::size_t used = value_line < line ? 1 : 2;
   std::size_t fields = record_fields(record).size();
   if (fields > used) {
+    // Three numbers a line are most often a grain number, value and error.
+    std::string hint = used == 2 && fields == 3
+                           ? " (is the first column a grain number?)"
+                           : "";
     findings.add(Kind::Extra, line,
                  std::to_string(fields) + " numbers on the line " +
                      quoted(record) + ": pdprofile reads only " + pair +
-                     " and ignores the rest (is the first column a grain "
-                     "number?)");
+                     " and ignores the rest" + hint);
   }
 }
 

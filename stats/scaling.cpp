@@ -75,6 +75,7 @@ Eigen::MatrixXd disparities(const Eigen::MatrixXd& dissimilarity,
     return d(a.i, a.j) < d(b.i, b.j);
   });
   std::vector<double> ordered;
+  ordered.reserve(pairs.size());
   for (PairIndex p : pairs) ordered.push_back(d(p.i, p.j));
   std::vector<double> fit = monotone_fit(ordered);
   double fit_squares = 0, d_squares = 0;

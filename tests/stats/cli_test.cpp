@@ -70,7 +70,8 @@ struct CheckCase {
   std::string text;
   std::vector<std::string> env;
   int pairs;
-  std::vector<std::string> findings;  // each the start of a line after "s:"
+  // Each the start of a line after "s:", or with a closing '$' all of it.
+  std::vector<std::string> findings;
 };
 
 const CheckCase kCheckCases[] = {
@@ -113,12 +114,19 @@ const CheckCase kCheckCases[] = {
      {"1: 3 numbers on the line \"1 10 2\": pdprofile reads only value 1 and "
       "error 10 and ignores the rest (is the first column a grain number?) (so "
       "do 2 more lines, the last at line 3)"}},
+    {"two pairs on a line",
+     "10 2 11 1\n",
+     {},
+     1,
+     {"1: 4 numbers on the line \"10 2 11 1\": pdprofile reads only value 10 "
+      "and error 2 and ignores the rest$"}},
     {"decimal commas",
      "1,5 0,2\n",
      {},
      1,
      {"1: a decimal comma in \"1,5 0,2\": pdprofile reads value 1 and error "
       "5"}},
+    {"CSV commas are no decimal commas", "10.0,2.0\n11,1\n", {}, 2, {}},
     {"split pair",
      "10\n2\n11 1\n",
      {},
@@ -203,7 +211,10 @@ TEST(Check, FindingsAndThePairsPdprofileReads) {
     std::vector<std::string> lines = finding_lines(r.out);
     ASSERT_EQ(lines.size(), c.findings.size()) << c.why << "\n" << r.out;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      EXPECT_EQ(lines[k].rfind(c.findings[k], 0), 0u)
+      const std::string& want = c.findings[k];
+      bool whole = !want.empty() && want.back() == '$';
+      EXPECT_TRUE(whole ? lines[k] == want.substr(0, want.size() - 1)
+                        : lines[k].rfind(want, 0) == 0)
           << c.why << "\n"
           << lines[k] << "\nwanted " << c.findings[k];
     }
@@ -329,6 +340,12 @@ const Failure kFailures[] = {
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
      "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
+    {"a value where none is taken",
+     {"compare", "--no-samples=yes", "run1.prob", "run2.prob"},
+     "pdstats: --no-samples takes no value\n"},
+    {"no value at the end",
+     {"map", "run1.prob", "run2.prob", "--metric"},
+     "pdstats: --metric needs a value\n"},
     {"bad height",
      {"peaks", "--min-height", "2", "run1.prob"},
      "pdstats: --min-height needs a fraction from 0 to 1, not \"2\"\n"},
