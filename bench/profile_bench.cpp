@@ -9,13 +9,16 @@
 #include <random>
 #include <vector>
 
+#include "kernel_plan.h"
+#include "kernels_scalar.h"
+#include "pair_columns.h"
 #include "row_sums.h"
 
 namespace {
 
 struct Profile {
-  std::vector<float> mu, sigma, s2, x;
-  app::PairArrays pairs() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
+  engine::PairColumns pairs;
+  std::vector<float> x;
 };
 
 enum Sample { Narrow, Spread };
@@ -29,9 +32,7 @@ Profile make_profile(Sample sample) {
   std::uniform_real_distribution<float> percent(0.01f, 0.03f);
   for (int j = 0; j < 500000; ++j) {
     float v = value(rng);
-    s.mu.push_back(v);
-    s.sigma.push_back(sample == Narrow ? error(rng) : v * percent(rng));
-    s.s2.push_back(s.sigma.back() * s.sigma.back());
+    s.pairs.add(v, sample == Narrow ? error(rng) : v * percent(rng));
   }
   // 16,384 points by repeated addition.
   float dx = top / 16384.0f;
@@ -58,9 +59,9 @@ void BM_PlainLoop(benchmark::State& state) {
   std::vector<float> rows;
   for (size_t i = 0; i < p.x.size(); i += row_stride) rows.push_back(p.x[i]);
   std::vector<float> sums(rows.size());
-  app::PairArrays pairs = p.pairs();
+  engine::PairView pairs = p.pairs.view();
   for (auto _ : state) {
-    app::row_sums_scalar(rows.data(), sums.data(), rows.size(), pairs);
+    engine::row_sums_scalar(rows.data(), sums.data(), rows.size(), pairs);
     benchmark::DoNotOptimize(sums.data());
   }
   double evaluations = static_cast<double>(rows.size() * pairs.n);
@@ -72,7 +73,7 @@ void BM_PlainLoop(benchmark::State& state) {
 }
 
 using ProfilePath = void (*)(const std::vector<float>&, std::vector<float>&,
-                            const app::PairArrays&, app::KernelPath, unsigned);
+                            const engine::PairView&, const engine::KernelPlan&, unsigned);
 
 template <ProfilePath path>
 void BM_Profile(benchmark::State& state) {
@@ -80,18 +81,19 @@ void BM_Profile(benchmark::State& state) {
   std::vector<float> sums;
   for (auto _ : state) {
     sums.clear();
-    path(p.x, sums, p.pairs(), app::chosen_kernel_path(), 0);
+    path(p.x, sums, p.pairs.view(), engine::kernel_plan(), 0);
     benchmark::DoNotOptimize(sums.data());
   }
   set_full_profile_seconds(state, 1);
+  state.SetLabel(engine::kernel_plan().name);
 }
 
 // Argument 0: values 0 to 500; argument 1: the spread sample.
 BENCHMARK(BM_PlainLoop)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 // Every pair at every row, on the chosen kernel; then the tool's own path.
-BENCHMARK(BM_Profile<app::compute_row_sums_full>)->Name("BM_EveryPairEveryRow")
+BENCHMARK(BM_Profile<engine::compute_row_sums_full>)->Name("BM_EveryPairEveryRow")
     ->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Profile<app::compute_row_sums>)->Name("BM_ChosenPath")
+BENCHMARK(BM_Profile<engine::compute_row_sums>)->Name("BM_ChosenPath")
     ->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

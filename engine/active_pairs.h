@@ -8,25 +8,32 @@
 #include <cstdint>
 #include <vector>
 
-namespace app {
+namespace engine {
 
 class ActivePairs {
  public:
   explicit ActivePairs(size_t positions)
       : words_((positions + 63) / 64, 0), marks_((words_.size() + 63) / 64, 0) {}
 
+  // j must not be present.
   void add(size_t j) {
+    ++size_;
     words_[j / 64] |= uint64_t{1} << (j % 64);
     marks_[j / 4096] |= uint64_t{1} << (j / 64 % 64);
   }
 
   void remove(size_t j) {
     uint64_t& word = words_[j / 64];
-    word &= ~(uint64_t{1} << (j % 64));
+    uint64_t bit = uint64_t{1} << (j % 64);
+    size_ -= (word & bit) != 0;
+    word &= ~bit;
     if (word == 0) marks_[j / 4096] &= ~(uint64_t{1} << (j / 64 % 64));
   }
 
+  size_t size() const { return size_; }
+
   void clear() {
+    size_ = 0;
     for (uint64_t& mark : marks_) {
       while (mark != 0) {
         words_[static_cast<size_t>(&mark - marks_.data()) * 64 +
@@ -52,6 +59,7 @@ class ActivePairs {
  private:
   std::vector<uint64_t> words_;
   std::vector<uint64_t> marks_;
+  size_t size_ = 0;
 };
 
-}  // namespace app
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace app::exp_replica {
+namespace engine::exp_replica {
 
 // 2^(i/32) as the bits of the nearest double, less i << 47.
 inline constexpr uint64_t table[32] = {
@@ -64,4 +64,4 @@ inline float expf_replica(float x) {
   return static_cast<float>(y);
 }
 
-}  // namespace app::exp_replica
+}  // namespace engine::exp_replica

@@ -5,12 +5,17 @@
 
 #include <cmath>
 
-namespace app {
+#include "profile_engine.h"
+
+namespace engine {
 
 inline constexpr float sqrt_two_pi = 2.5066283f;  // bits 40206C99
 
-// The kernel with s2 = sigma * sigma given: the one step that is the same at
-// every x, so a row loop may compute it once per pair.
+// The one step of the kernel that is the same at every x, so a row loop may
+// take it once per pair.
+inline float error_square(float sigma) { return sigma * sigma; }
+
+// The kernel with s2 = error_square(sigma) given.
 inline float gdist_s2(float x, float mu, float sigma, float s2) {
   float d = x - mu;
   float d2 = d * d;
@@ -23,13 +28,7 @@ inline float gdist_s2(float x, float mu, float sigma, float s2) {
 }
 
 inline float gdist(float x, float mu, float sigma) {
-  float s2 = sigma * sigma;
-  return gdist_s2(x, mu, sigma, s2);
+  return gdist_s2(x, mu, sigma, error_square(sigma));
 }
 
-// a + b where, with two NaN operands, the left one is the result: the sign of
-// the NaN in a profile row depends on it, and the compiler may swap the
-// operands of a commutative addition.
-inline float add_left(float a, float b) { return std::isnan(a) ? a : a + b; }
-
-}  // namespace app
+}  // namespace engine

@@ -1,12 +1,8 @@
 #include "pair_windows.h"
 
-#include <bit>
-#include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <initializer_list>
 
-namespace app {
+namespace engine {
 
 namespace {
 
@@ -14,23 +10,7 @@ namespace {
 // range, where the error bounds below do not hold.
 constexpr float smallest_windowed_s2 = 0x1p-100f;
 
-bool platform_expf_gives_zero(float x) {
-  volatile float opaque = x;  // not folded at build time
-  return std::bit_cast<uint32_t>(expf(opaque)) == 0;
-}
-
 }  // namespace
-
-bool exponential_is_zero_below_bound() {
-  static const bool zero = [] {
-    for (float x : {std::nextafter(-zero_exponent_bound, -INFINITY), -104.0f, -110.0f,
-                    -150.0f, -1000.0f, -FLT_MAX}) {
-      if (!platform_expf_gives_zero(x)) return false;
-    }
-    return true;
-  }();
-  return zero;
-}
 
 bool has_window(float mu, float s2) {
   return std::isfinite(mu) && std::isfinite(s2) && s2 >= smallest_windowed_s2;
@@ -50,4 +30,4 @@ PairWindow window_of(float mu, float s2) {
           static_cast<double>(mu) + half_width + slack};
 }
 
-}  // namespace app
+}  // namespace engine

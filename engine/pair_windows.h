@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace app {
+namespace engine {
 
 inline constexpr float zero_exponent_bound = 0x1.9fe368p6f;
 
@@ -25,9 +25,4 @@ bool has_window(float mu, float s2);
 // The window of a pair that has one.
 PairWindow window_of(float mu, float s2);
 
-// Whether the platform's expf gives +0 below -zero_exponent_bound, as every
-// path's exponential must for pairs to be left out; checked once, on the
-// first input below the bound and on a few far below it.
-bool exponential_is_zero_below_bound();
-
-}  // namespace app
+}  // namespace engine

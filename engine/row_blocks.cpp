@@ -3,14 +3,13 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
-namespace app {
+namespace engine {
 
 unsigned usable_cpus() {
   cpu_set_t set;
@@ -59,24 +58,4 @@ std::vector<float> padded_grid(const std::vector<float>& x) {
   return grid;
 }
 
-void compute_row_sums_full(const std::vector<float>& x, std::vector<float>& sums,
-                           const PairArrays& pairs, KernelPath path, unsigned spare_cpus) {
-  std::vector<float> grid = padded_grid(x);
-  std::vector<float> out(sums);
-  out.resize(grid.size(), 0.0f);
-  RowSumsFn fn = row_sums_functions(path).any_pair;
-  size_t blocks = grid.size() / rows_per_block;
-  std::atomic<size_t> next_block{0};
-  run_on_threads(threads_for(x.size() * pairs.n, blocks, spare_cpus), [&] {
-    for (;;) {
-      size_t block = next_block.fetch_add(1);
-      if (block >= blocks) return;
-      size_t first = block * rows_per_block;
-      fn(grid.data() + first, out.data() + first, rows_per_block, pairs);
-    }
-  });
-  out.resize(x.size());
-  sums = std::move(out);
-}
-
-}  // namespace app
+}  // namespace engine

@@ -6,12 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "row_sums.h"
-
-namespace app {
+namespace engine {
 
 // Rows handed to a thread at a time; a multiple of the vector kernel's pass.
-inline constexpr size_t rows_per_block = 32;
+inline constexpr size_t rows_per_block = 128;
 // Below this many kernel evaluations a thread costs more than it saves.
 inline constexpr size_t evaluations_per_thread = size_t{1} << 21;
 
@@ -28,4 +26,4 @@ void run_on_threads(size_t threads, const std::function<void()>& worker);
 // The grid padded to whole blocks with copies of its last x.
 std::vector<float> padded_grid(const std::vector<float>& x);
 
-}  // namespace app
+}  // namespace engine

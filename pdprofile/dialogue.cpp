@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "profile.h"
-#include "profile_sums.h"
+#include "profile_engine.h"
 #include "record_io.h"
 #include "sample.h"
 
@@ -60,7 +60,7 @@ void run_dialogue() {
     // The grid is known before the first pair: the rows' sums are taken on
     // while the rest of the sample is read.
     Grid grid = walk_grid(xmin, xmax);
-    ProfileSums sums(grid.x, chosen_kernel_path());
+    engine::ProfileSums sums(grid.x);
     int32_t n = read_sample(sample_unit, table, sums);
     // Disconnected once read, so the same name given again is read again
     // from its start instead of giving an empty profile over the good one.

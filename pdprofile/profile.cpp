@@ -1,6 +1,6 @@
 #include "profile.h"
 
-#include "kernel.h"
+#include "profile_engine.h"
 #include "record_io.h"
 
 namespace app {
@@ -16,7 +16,7 @@ Grid walk_grid(float xmin, float xmax) {
     grid.x.push_back(x);
     // x advances by repeated addition, carrying each rounding along; the
     // test comes after the row.
-    float next = add_left(x, grid.dx);
+    float next = engine::add_left(x, grid.dx);
     if (!(next < xmax)) break;
     if (next == x) {
       grid.step_lost = true;
@@ -33,7 +33,7 @@ void write_profile(int32_t unit, const Grid& grid,
   for (size_t i = 0; i < grid.x.size(); ++i) {
     float density = sums[i] / static_cast<float>(n);
     // The left-point integral already includes the current point.
-    cumulative = add_left(grid.dx * density, cumulative);
+    cumulative = engine::add_left(grid.dx * density, cumulative);
     if (cumulative > 1.0f) cumulative = 1.0f;
     rio::write_free_form(unit, {rio::real(grid.x[i]), rio::real(density),
                                 rio::real(cumulative * 100.0f)});

@@ -8,6 +8,10 @@
 
 #include "record_io.h"
 
+namespace engine {
+class ProfileSums;
+}
+
 namespace app {
 
 struct SampleTable {
@@ -16,8 +20,6 @@ struct SampleTable {
   // Makes position k exist; new positions hold zero.
   void reserve_position(int32_t k);
 };
-
-class ProfileSums;
 
 // Reads the pairs of a unit to its end into positions 1, 2, ... of the
 // table, calling each_pair(value, error) after each pair; returns their
@@ -40,7 +42,7 @@ int32_t read_pairs(int32_t unit, SampleTable& table, EachPair each_pair) {
 
 // Reads the pairs of a unit to its end, echoing each, and hands each pair to
 // the profile sums as soon as it is read; returns their count.
-int32_t read_sample(int32_t unit, SampleTable& table, ProfileSums& sums);
+int32_t read_sample(int32_t unit, SampleTable& table, engine::ProfileSums& sums);
 
 // The pairs of one sample file, read as the tool reads a sample first in a
 // run (the table starting empty), without the echo: what the companion tools

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "profile_sums.h"
+#include "profile_engine.h"
 #include "record_io.h"
 #include "sample.h"
 
@@ -16,7 +16,7 @@ void SampleTable::reserve_position(int32_t k) {
   error.resize(room, 0.0f);
 }
 
-int32_t read_sample(int32_t unit, SampleTable& table, ProfileSums& sums) {
+int32_t read_sample(int32_t unit, SampleTable& table, engine::ProfileSums& sums) {
   return read_pairs(unit, table, [&](float* value, float* error) {
     rio::write_free_form(rio::default_unit,
                          {rio::text("input: "), rio::real(*value),

@@ -134,8 +134,8 @@ constexpr std::string_view profile_ending = ".prob";
 
 bool ends_in_profile_ending(const std::string& path) {
   return path.size() > profile_ending.size() &&
-         path.compare(path.size() - profile_ending.size(), profile_ending.size(),
-                      profile_ending) == 0;
+         path.compare(path.size() - profile_ending.size(),
+                      profile_ending.size(), profile_ending) == 0;
 }
 
 }  // namespace
@@ -143,7 +143,8 @@ bool ends_in_profile_ending(const std::string& path) {
 std::string sample_name(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (ends_in_profile_ending(file)) file.resize(file.size() - profile_ending.size());
+  if (ends_in_profile_ending(file))
+    file.resize(file.size() - profile_ending.size());
   return file;
 }
 

@@ -41,7 +41,7 @@ std::string failure_message(int code) {
   failure.message = failure_message(code);
   if (stmt != nullptr && stmt->holds_record) {
     failure.line = stmt->file->records_read;
-    failure.record = stmt->record;
+    failure.record = std::string(stmt->record);
     if (!stmt->value.empty()) {
       failure.column = static_cast<int32_t>(stmt->value_start + 1);
     }

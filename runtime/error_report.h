@@ -22,8 +22,6 @@ enum class RtCode : int {
   IllegalUnit = 10029,
   OpenSpecsMismatch = 10030,
   NewForExistingFile = 10032,
-  ReadPastEndOfRecord = 10038,
-  RecordTooLong = 10060,
   RuntimeAllocation = 10070,
 };
 

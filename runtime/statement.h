@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fp_env.h"
 
@@ -30,19 +31,21 @@ struct io_comm {
   fcb* file = nullptr;
   SavedFpEnv caller_env{};
 
-  // Input: the current record and the read position in it.
-  std::string record;
+  // Input: the current record (the connection's last one read) and the
+  // read position in it.
+  std::string_view record;
   size_t rec_pos = 0;
-  bool holds_record = false;  // record is the file's last one read
+  bool holds_record = false;  // false before the first record and at the end
   // Free-form scanning.
-  std::string value;  // text of the value being taken; empty for a null
+  std::string_view value;  // the value text being taken, in record; empty for a null
   size_t value_start = 0;  // where in record the value text begins
   int32_t repeat = 0;
   bool record_end_mark = false;
   bool eof_latch = false;
 
-  // Output: the record being built.
+  // Output: the record being built, out_len bytes at the start of out.
   std::string out;
+  size_t out_len = 0;
   bool text_last = false;
 };
 
@@ -51,10 +54,9 @@ struct io_comm {
 // floating-point exception masked, keeping the caller's settings and flags.
 io_comm& begin_statement(StmtKind kind, int32_t unit);
 
-// Keeps the record the statement holds as its file's last place, leaves the
-// input state empty for the next statement, and gives back the caller's
-// floating-point settings and the lock. Also runs when a thrown failure
-// leaves the statement.
+// Leaves the input state empty for the next statement, and gives back the
+// caller's floating-point settings and the lock. Also runs when a thrown
+// failure leaves the statement.
 void end_statement();
 
 void _f_thread_enter_io();

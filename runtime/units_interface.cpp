@@ -33,7 +33,7 @@ RecordPlace last_record_place(int32_t unit) {
   RecordPlace place;
   if (const rt::fcb* f = rt::find_reading_connection(unit)) {
     place.line = f->records_read;
-    place.text = f->place_text;
+    place.text = f->record;
   }
   return place;
 }

@@ -12,12 +12,10 @@ namespace textio {
 
 namespace {
 
-// Takes up to width characters from the read position.
+// Takes up to width characters from the read position; a shorter record is
+// padded with blanks.
 std::string_view _getinput(rt::io_comm& stmt, size_t width) {
   size_t left = stmt.record.size() - stmt.rec_pos;
-  if (left < width && !stmt.file->pad) {
-    _ioerr(rt::RtCode::ReadPastEndOfRecord, stmt);
-  }
   size_t taken = std::min(width, left);
   std::string_view text(stmt.record.data() + stmt.rec_pos, taken);
   stmt.rec_pos += taken;

@@ -9,15 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "row_sums.h"
+#include "kernel_plan.h"
+#include "kernels_avx2.h"
 #include "sweep_stride.h"
 
 namespace {
 
-using app::KernelPath;
+using engine::KernelPath;
 
 TEST(ExpReplica, VectorReplicaEqualsThePlatformExpfOnEveryInput) {
-  KernelPath path = app::chosen_kernel_path();
+  KernelPath path = engine::chosen_kernel_path();
   if (path == KernelPath::Scalar)
     GTEST_SKIP() << "no vector path on this machine";
   bool fused = path == KernelPath::VectorFused;
@@ -40,7 +41,7 @@ TEST(ExpReplica, VectorReplicaEqualsThePlatformExpfOnEveryInput) {
           const uint64_t input = std::min(i + k, end - 1) * stride;
           in[k] = std::bit_cast<float>(static_cast<uint32_t>(input));
         }
-        app::exp8_replica(in, out, fused);
+        engine::exp8_replica(in, out, fused);
         for (int k = 0; k < 8; ++k) {
           float want = expf(in[k]);
           if (std::bit_cast<uint32_t>(out[k]) !=

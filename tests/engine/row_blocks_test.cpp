@@ -25,7 +25,7 @@ TEST(RunOnThreads, AFailingWorkerFailsTheCallAfterEveryThreadEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       ++ended;
     };
-    EXPECT_THROW(app::run_on_threads(4, worker), std::bad_alloc) << c.name;
+    EXPECT_THROW(engine::run_on_threads(4, worker), std::bad_alloc) << c.name;
     EXPECT_EQ(ended.load(), c.caller_fails ? 3 : 1) << c.name;
   }
 }

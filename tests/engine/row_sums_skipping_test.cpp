@@ -11,6 +11,9 @@
 
 #include "active_pairs.h"
 #include "pair_windows.h"
+#include "kernel_plan.h"
+#include "kernels_avx2.h"
+#include "kernels_avx512.h"
 #include "row_sums.h"
 #include "sample_pairs.h"
 
@@ -18,6 +21,7 @@ namespace {
 
 using test_pairs::bits_of;
 using test_pairs::Pairs;
+using test_pairs::spread_pairs;
 using test_pairs::walk;
 
 // q of the kernel, step by step as the kernel rounds it.
@@ -26,39 +30,6 @@ float q_of(float x, float mu, float s2) {
   float d2 = d * d;
   float h = d2 * 0.5f;
   return h / s2;
-}
-
-// Values spread over the range and beyond it, errors of a few percent of
-// the value down to far below a row's step. With specials, the values that
-// are computed everywhere are mixed in: NaN, infinities, errors of 0,
-// negative errors, subnormal values and squares. (A NaN term makes a row's
-// sum NaN for good, so a sample without them is needed too: with them, a
-// wrong term later in the row would not show.)
-Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool specials) {
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::uniform_int_distribution<int> pick(0, 60);
-  float width = hi - lo;
-  Pairs p;
-  for (size_t j = 0; j < n; ++j) {
-    float m = lo - 0.1f * width + 1.2f * width * unit(rng);
-    float s = std::fabs(m) * (0.001f + 0.05f * unit(rng)) + 1e-3f;
-    switch (specials ? pick(rng) : 0) {
-      case 1: m = NAN; break;
-      case 2: s = -NAN; break;
-      case 3: m = -INFINITY; break;
-      case 4: s = INFINITY; break;
-      case 5: s = 0.0f; break;
-      case 6: s = -s; break;
-      case 7: m = 1e-40f; break;
-      case 8: s = 1e-20f; break;  // its square is subnormal
-      case 9: s = 3e38f; break;
-      case 10: s = width * 10.0f; break;
-      case 11: s = 1e-6f; break;
-      default: break;
-    }
-    p.add(m, s);
-  }
-  return p;
 }
 
 TEST(SkippingSums, EqualTheFullSums) {
@@ -84,11 +55,11 @@ TEST(SkippingSums, EqualTheFullSums) {
     float lo = std::isfinite(c.xmin) ? c.xmin : 0.0f;
     for (bool specials : {false, true}) {
       Pairs p = spread_pairs(rng, c.pairs, lo, c.xmax, specials);
-      for (app::KernelPath path : {app::KernelPath::Scalar, app::chosen_kernel_path()}) {
+      for (const engine::KernelPlan* plan : {&engine::scalar_plan(), &engine::kernel_plan()}) {
         std::vector<float> full;
-        app::compute_row_sums_full(x, full, p.arrays(), path);
+        engine::compute_row_sums_full(x, full, p.view(), *plan);
         std::vector<float> skipping;
-        app::compute_row_sums(x, skipping, p.arrays(), path);
+        engine::compute_row_sums(x, skipping, p.view(), *plan);
         EXPECT_EQ(bits_of(skipping), bits_of(full)) << c.name << (specials ? ", specials" : "");
       }
     }
@@ -107,16 +78,16 @@ TEST(SkippingSums, TakeOnRunningSums) {
   start[700] = -NAN;
   start[9000] = INFINITY;
   std::vector<float> full(start);
-  app::compute_row_sums_full(x, full, p.arrays(), app::chosen_kernel_path());
+  engine::compute_row_sums_full(x, full, p.view(), engine::kernel_plan());
   std::vector<float> skipping(start);
-  app::compute_row_sums(x, skipping, p.arrays(), app::chosen_kernel_path());
+  engine::compute_row_sums(x, skipping, p.view(), engine::kernel_plan());
   EXPECT_EQ(bits_of(skipping), bits_of(full));
 }
 
 // Errors chosen so that q at one grid row lands on the bound, one step below
 // it and one step above it: the first two must be summed there.
 TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
-  const float bound = app::zero_exponent_bound;
+  const float bound = engine::zero_exponent_bound;
   const float targets[3] = {std::nextafter(bound, 0.0f), bound,
                             std::nextafter(bound, INFINITY)};
   std::vector<float> x = walk(0.0f, 4000.0f);
@@ -140,7 +111,7 @@ TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
         ++found[t];
         p.add(mu, s);
         if (t < 2) {
-          app::PairWindow w = app::window_of(mu, s * s);
+          engine::PairWindow w = engine::window_of(mu, s * s);
           EXPECT_TRUE(xr >= w.lo && xr <= w.hi) << mu << " " << s << " at " << xr;
         }
       }
@@ -148,9 +119,9 @@ TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
   }
   for (int t = 0; t < 3; ++t) EXPECT_GT(found[t], 0) << "no pair lands on target " << t;
   std::vector<float> full;
-  app::compute_row_sums_full(x, full, p.arrays(), app::chosen_kernel_path());
+  engine::compute_row_sums_full(x, full, p.view(), engine::kernel_plan());
   std::vector<float> skipping;
-  app::compute_row_sums(x, skipping, p.arrays(), app::chosen_kernel_path());
+  engine::compute_row_sums(x, skipping, p.view(), engine::kernel_plan());
   EXPECT_EQ(bits_of(skipping), bits_of(full));
 }
 
@@ -167,15 +138,15 @@ TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
     float mu = std::ldexp(unit(rng) - 0.5f, mu_power(rng));
     float sigma = std::ldexp(0.5f + unit(rng), sigma_power(rng));
     float s2 = sigma * sigma;
-    if (!app::has_window(mu, s2)) continue;
-    app::PairWindow w = app::window_of(mu, s2);
+    if (!engine::has_window(mu, s2)) continue;
+    engine::PairWindow w = engine::window_of(mu, s2);
     float below = static_cast<float>(w.lo);
     if (below >= w.lo) below = std::nextafter(below, -INFINITY);
     float above = static_cast<float>(w.hi);
     if (above <= w.hi) above = std::nextafter(above, INFINITY);
     for (float x : {below, above}) {
       if (!std::isfinite(x)) continue;
-      ASSERT_GT(q_of(x, mu, s2), app::zero_exponent_bound) << mu << " " << sigma << " " << x;
+      ASSERT_GT(q_of(x, mu, s2), engine::zero_exponent_bound) << mu << " " << sigma << " " << x;
       ++checked;
     }
   }
@@ -184,7 +155,7 @@ TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
 
 // What leaving pairs out rests on, on this machine's own expf.
 TEST(PairWindows, ThePlatformExponentialIsZeroBelowTheBound) {
-  EXPECT_TRUE(app::exponential_is_zero_below_bound());
+  EXPECT_TRUE(engine::kernel_plan().zero_terms_skippable);
 }
 
 TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
@@ -198,26 +169,46 @@ TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
       {NAN, 1.0f, false},       {-INFINITY, 1.0f, false}, {-3e38f, 3e38f, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(app::has_window(c.mu, c.s2), c.windowed) << c.mu << " " << c.s2;
+    EXPECT_EQ(engine::has_window(c.mu, c.s2), c.windowed) << c.mu << " " << c.s2;
   }
 }
 
 // The kernel for windowed pairs gives the bits of the kernel for any pair,
-// on both builds of the exponential, inside and outside the windows, onto
+// on both builds of the exponential and every lookup, inside and outside the windows, onto
 // running sums that are NaN or infinite in places.
 TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-    GTEST_SKIP() << "no AVX2 and FMA on this machine";
-  }
   struct Build {
     const char* name;
-    app::RowSumsFn any_pair, windowed;
+    engine::RowSumsFn any_pair, windowed;
   };
-  const Build builds[] = {
-      {"fused", app::row_sums_avx2<true>, app::windowed_row_sums_avx2<true>},
-      {"plain", app::row_sums_avx2<false>, app::windowed_row_sums_avx2<false>},
-  };
+  using engine::Avx2Lookup;
+  std::vector<Build> builds;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    using engine::Avx2Division;
+    builds.push_back({"avx2 gather, fused",
+                      engine::row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>,
+                      engine::windowed_row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>});
+    builds.push_back({"avx2 gather, plain",
+                      engine::row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>,
+                      engine::windowed_row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>});
+    builds.push_back(
+        {"avx2 permutes, reciprocals, fused",
+         engine::row_sums_avx2<true, Avx2Lookup::Permute, Avx2Division::Reciprocal>,
+         engine::windowed_row_sums_avx2<true, Avx2Lookup::Permute, Avx2Division::Reciprocal>});
+    builds.push_back(
+        {"avx2 permutes, reciprocals, plain",
+         engine::row_sums_avx2<false, Avx2Lookup::Permute, Avx2Division::Reciprocal>,
+         engine::windowed_row_sums_avx2<false, Avx2Lookup::Permute, Avx2Division::Reciprocal>});
+  }
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+    builds.push_back({"avx512, fused", engine::row_sums_avx512<true>,
+                      engine::windowed_row_sums_avx512<true>});
+    builds.push_back({"avx512, plain", engine::row_sums_avx512<false>,
+                      engine::windowed_row_sums_avx512<false>});
+  }
+  if (builds.empty()) GTEST_SKIP() << "no vector kernel on this machine";
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int round = 0; round < 200; ++round) {
@@ -235,16 +226,16 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
     start[40] = -INFINITY;
     for (const Build& b : builds) {
       std::vector<float> general(start);
-      b.any_pair(x.data(), general.data(), x.size(), p.arrays());
+      b.any_pair(x.data(), general.data(), x.size(), p.view());
       std::vector<float> windowed(start);
-      b.windowed(x.data(), windowed.data(), x.size(), p.arrays());
+      b.windowed(x.data(), windowed.data(), x.size(), p.view());
       ASSERT_EQ(bits_of(windowed), bits_of(general)) << b.name << " round " << round;
     }
   }
 }
 
 TEST(ActivePairs, VisitsWhatIsPresentInFileOrder) {
-  app::ActivePairs set(10000);
+  engine::ActivePairs set(10000);
   std::vector<size_t> added = {9999, 0, 63, 64, 4095, 4096, 5000, 8191};
   for (size_t j : added) set.add(j);
   set.remove(64);

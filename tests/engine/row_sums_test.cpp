@@ -11,16 +11,22 @@
 
 #include "exp_replica.h"
 #include "kernel.h"
-#include "profile_sums.h"
+#include "kernel_plan.h"
+#include "kernels_avx2.h"
+#include "kernels_scalar.h"
+#include "profile_engine.h"
 #include "row_sums.h"
 #include "sample_pairs.h"
 
+// The name the exponential sweep below was written against.
+namespace app = engine;
+
 namespace {
 
-using app::KernelPath;
+using engine::KernelPath;
 
 bool vector_path_available() {
-  return app::chosen_kernel_path() != KernelPath::Scalar;
+  return engine::chosen_kernel_path() != KernelPath::Scalar;
 }
 
 using test_pairs::bits_of;
@@ -79,9 +85,9 @@ TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
     }
     Pairs p = random_pairs(rng, c.pairs, c.xmin, c.xmax, c.specials);
     std::vector<float> scalar(x.size());
-    app::row_sums_scalar(x.data(), scalar.data(), x.size(), p.arrays());
+    engine::row_sums_scalar(x.data(), scalar.data(), x.size(), p.view());
     std::vector<float> vector;
-    app::compute_row_sums(x, vector, p.arrays(), app::chosen_kernel_path());
+    engine::compute_row_sums(x, vector, p.view(), engine::kernel_plan());
     EXPECT_EQ(bits_of(vector), bits_of(scalar)) << c.name;
   }
 }
@@ -92,12 +98,12 @@ TEST(RowSums, ThreadedSumsOfALargeSampleMatchTheScalarPath) {
   std::vector<float> x = grid(0.0f, 500.0f);
   x.resize(600);  // enough rows for several threads, few enough to be quick
   std::vector<float> scalar(x.size());
-  app::row_sums_scalar(x.data(), scalar.data(), x.size(), p.arrays());
+  engine::row_sums_scalar(x.data(), scalar.data(), x.size(), p.view());
   std::vector<float> chosen;
-  app::compute_row_sums(x, chosen, p.arrays(), app::chosen_kernel_path());
+  engine::compute_row_sums(x, chosen, p.view(), engine::kernel_plan());
   EXPECT_EQ(bits_of(chosen), bits_of(scalar));
   std::vector<float> threaded_scalar;
-  app::compute_row_sums(x, threaded_scalar, p.arrays(), KernelPath::Scalar);
+  engine::compute_row_sums(x, threaded_scalar, p.view(), engine::scalar_plan());
   EXPECT_EQ(bits_of(threaded_scalar), bits_of(scalar));
 }
 
@@ -115,22 +121,22 @@ TEST(Kernel, KnownValuesAndNaNSigns) {
       {100.0f, 0.0f, -1.0f, 0x80000000u},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::bit_cast<uint32_t>(app::gdist(c.x, c.mu, c.sigma)), c.bits)
+    EXPECT_EQ(std::bit_cast<uint32_t>(engine::gdist(c.x, c.mu, c.sigma)), c.bits)
         << c.x << " " << c.mu << " " << c.sigma;
   }
   // With two NaN operands the left one wins, whatever order the compiler picks.
   float negative_nan = -NAN;
   float positive_nan = NAN;
-  EXPECT_EQ(std::bit_cast<uint32_t>(app::add_left(negative_nan, positive_nan)),
+  EXPECT_EQ(std::bit_cast<uint32_t>(engine::add_left(negative_nan, positive_nan)),
             std::bit_cast<uint32_t>(negative_nan));
-  EXPECT_EQ(std::bit_cast<uint32_t>(app::add_left(positive_nan, negative_nan)),
+  EXPECT_EQ(std::bit_cast<uint32_t>(engine::add_left(positive_nan, negative_nan)),
             std::bit_cast<uint32_t>(positive_nan));
 }
 
 TEST(ExpReplica, ScalarReplicasTellTheTwoBuildsApart) {
-  for (float x : app::exp_replica::telling_inputs) {
-    EXPECT_NE(std::bit_cast<uint32_t>(app::exp_replica::expf_replica<true>(x)),
-              std::bit_cast<uint32_t>(app::exp_replica::expf_replica<false>(x)))
+  for (float x : engine::exp_replica::telling_inputs) {
+    EXPECT_NE(std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<true>(x)),
+              std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<false>(x)))
         << x;
   }
 }
@@ -143,15 +149,15 @@ namespace {
 // whole sample at once, whatever the pieces the pairs come in.
 TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
   std::mt19937 rng(77);
-  size_t count = 3 * app::ProfileSums::batch_pairs + 1234;
+  size_t count = 3 * engine::ProfileSums::batch_pairs + 1234;
   std::vector<float> x = grid(0.0f, 20.0f);
   x.resize(64);
   // Without special values too: a NaN term would hide a later wrong one.
   for (bool specials : {false, true}) {
     Pairs p = random_pairs(rng, count, 0.0f, 20.0f, specials);
     std::vector<float> whole(x.size(), 0.0f);
-    app::row_sums_scalar(x.data(), whole.data(), x.size(), p.arrays());
-    app::ProfileSums sums(x, app::chosen_kernel_path());
+    engine::row_sums_scalar(x.data(), whole.data(), x.size(), p.view());
+    engine::ProfileSums sums(x);
     size_t given = 0;
     for (size_t piece : {size_t{1}, size_t{70000}, size_t{5}, size_t{100000}}) {
       sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, piece);
@@ -164,13 +170,13 @@ TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
 
 TEST(ProfileSums, ASmallSampleIsSummedAtTheEnd) {
   std::vector<float> x = {0.0f, 1.0f};
-  app::ProfileSums sums(x, KernelPath::Scalar);
+  engine::ProfileSums sums(x, engine::scalar_plan());
   float value[2] = {0.0f, 1.0f};
   float error[2] = {1.0f, 1.0f};
   sums.add_pairs(value, error, 2);
   std::vector<float> got = sums.finish();
-  EXPECT_EQ(got[0], app::gdist(0.0f, 0.0f, 1.0f) + app::gdist(0.0f, 1.0f, 1.0f));
-  EXPECT_EQ(got[1], app::gdist(1.0f, 0.0f, 1.0f) + app::gdist(1.0f, 1.0f, 1.0f));
+  EXPECT_EQ(got[0], engine::gdist(0.0f, 0.0f, 1.0f) + engine::gdist(0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(got[1], engine::gdist(1.0f, 0.0f, 1.0f) + engine::gdist(1.0f, 1.0f, 1.0f));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// Samples and grids for the row-sum tests: pairs with sigma * sigma worked
-// out as the tool does, and grids walked by repeated addition.
+// Samples and grids for the row-sum tests: pair columns as the tool makes
+// them, and grids walked by repeated addition.
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
-#include "row_sums.h"
+#include "pair_columns.h"
 
 namespace test_pairs {
 
@@ -16,15 +18,7 @@ inline std::vector<uint32_t> bits_of(const std::vector<float>& values) {
   return bits;
 }
 
-struct Pairs {
-  std::vector<float> mu, sigma, s2;
-  app::PairArrays arrays() const { return {mu.data(), sigma.data(), s2.data(), mu.size()}; }
-  void add(float m, float s) {
-    mu.push_back(m);
-    sigma.push_back(s);
-    s2.push_back(s * s);
-  }
-};
+using Pairs = engine::PairColumns;
 
 // The profile's grid from xmin towards xmax.
 inline std::vector<float> walk(float xmin, float xmax) {
@@ -37,6 +31,39 @@ inline std::vector<float> walk(float xmin, float xmax) {
     if (!(v < xmax)) break;
   }
   return x;
+}
+
+// Values spread over the range and beyond it, errors of a few percent of
+// the value down to far below a row's step. With specials, the values that
+// are computed everywhere are mixed in: NaN, infinities, errors of 0,
+// negative errors, subnormal values and squares. (A NaN term makes a row's
+// sum NaN for good, so a sample without them is needed too: with them, a
+// wrong term later in the row would not show.)
+inline Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool specials) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 60);
+  float width = hi - lo;
+  Pairs p;
+  for (size_t j = 0; j < n; ++j) {
+    float m = lo - 0.1f * width + 1.2f * width * unit(rng);
+    float s = std::fabs(m) * (0.001f + 0.05f * unit(rng)) + 1e-3f;
+    switch (specials ? pick(rng) : 0) {
+      case 1: m = NAN; break;
+      case 2: s = -NAN; break;
+      case 3: m = -INFINITY; break;
+      case 4: s = INFINITY; break;
+      case 5: s = 0.0f; break;
+      case 6: s = -s; break;
+      case 7: m = 1e-40f; break;
+      case 8: s = 1e-20f; break;  // its square is subnormal
+      case 9: s = 3e38f; break;
+      case 10: s = width * 10.0f; break;
+      case 11: s = 1e-6f; break;
+      default: break;
+    }
+    p.add(m, s);
+  }
+  return p;
 }
 
 }  // namespace test_pairs

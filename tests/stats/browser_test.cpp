@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "png_image.h"
-#include "run_program.h"
+#include "child_process.h"
+#include "scratch_folder.h"
 
 namespace stats_test {
 namespace {
 
 using plot_test::Image;
 using plot_test::Rgb;
-using plot_test::RunResult;
-using plot_test::TempFolder;
+using test_support::RunResult;
+using TempFolder = test_support::ScratchFolder;
 
 constexpr int kWidth = 800, kHeight = 500;
 
@@ -30,7 +31,7 @@ constexpr int kWidth = 800, kHeight = 500;
 // `command -v` finds; empty when there is none.
 std::string chromium() {
   if (const char* set = std::getenv("CHROMIUM"); set && *set) return set;
-  RunResult r = plot_test::run_program(
+  RunResult r = test_support::run_program(
       {"sh", "-c", "command -v chromium || command -v chromium-browser"});
   std::string path = r.out.substr(0, r.out.find('\n'));
   return r.status == 0 ? path : "";
@@ -55,7 +56,7 @@ std::string render(const TempFolder& folder, const std::string& svg,
       "file://" + folder.file(svg)};
   // Chromium's sandbox will not start as root.
   if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
-  RunResult r = plot_test::run_program(args, folder.path(), 120);
+  RunResult r = test_support::run_program(args, folder.path(), 120);
   if (r.timed_out) return "chromium did not finish in 120 s";
   std::string error = plot_test::read_png(png, image);
   return error.empty() ? "" : error + ": " + r.err.substr(0, 1000);
@@ -100,7 +101,7 @@ TEST(PdstatsMapInBrowser, PointsLabelsAndNote) {
   folder.write("beta.prob", profile_text(5, 0.8));
   folder.write("gamma.prob", profile_text(6, 1.5));
   RunResult made =
-      plot_test::run_program({PDSTATS_EXE, "map", "alpha.prob", "beta.prob",
+      test_support::run_program({PDSTATS_EXE, "map", "alpha.prob", "beta.prob",
                               "gamma.prob", "-o", "map.svg"},
                              folder.path());
   ASSERT_EQ(made.status, 0) << made.err;

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "child_process.h"
+#include "scratch_folder.h"
 
 namespace stats_test {
 namespace {
 
-using plot_test::RunResult;
-using plot_test::TempFolder;
+using test_support::RunResult;
+using TempFolder = test_support::ScratchFolder;
 
 // Runs pdstats in `folder` with the environment settings given.
 RunResult pdstats(const TempFolder& folder, std::vector<std::string> args,
@@ -22,7 +23,7 @@ RunResult pdstats(const TempFolder& folder, std::vector<std::string> args,
   argv.insert(argv.end(), env.begin(), env.end());
   argv.push_back(PDSTATS_EXE);
   argv.insert(argv.end(), args.begin(), args.end());
-  return plot_test::run_program(argv, folder.path());
+  return test_support::run_program(argv, folder.path());
 }
 
 // Profiles the named samples over xmin..xmax with pdprofile; returns its
@@ -43,7 +44,7 @@ std::string profile(const TempFolder& folder,
   argv.insert(argv.end(), env.begin(), env.end());
   argv.insert(argv.end(),
               {"sh", "-c", std::string(PDPROFILE_EXE) + " < dialogue"});
-  return plot_test::run_program(argv, folder.path()).out;
+  return test_support::run_program(argv, folder.path()).out;
 }
 
 int echoed_pairs(const std::string& console) {
@@ -169,11 +170,11 @@ const CheckCase kCheckCases[] = {
      0,
      {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
       "column 1 (\"Nope\"): a header row"}},
-    {"-maceol ignores LF",
+    {"-maceol still ends lines at LF",
      "10 2\n11 1\n",
      {"KORVEN_RT_FLAGS=-maceol"},
-     1,
-     {"1: 3 numbers on the line \"10 211 1\""}},
+     2,
+     {}},
     {"TABSIZE moves the column",
      "\tAge 1\n",
      {"TABSIZE=4"},

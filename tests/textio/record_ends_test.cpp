@@ -1,6 +1,6 @@
-// Where reading left off, and failures thrown to a checker: line numbers,
-// the record's text, the column of the offending value, and a run that goes
-// on after a failure.
+// Record ends and where reading left off, and failures thrown to a checker:
+// line numbers, the record's text, the column of the offending value, and a
+// run that goes on after a failure.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -17,28 +17,35 @@ namespace {
 
 using testing_io::UnitFile;
 
-struct Place {
+// One statement of two items and the place it left.
+struct Step {
+  float value;
+  float error;
   int64_t line;
   std::string text;
 };
 
-// Reads pairs until the end, noting the place after every statement, the
-// one that meets the end included.
-std::vector<Place> places_after_each_pair(const std::string& content) {
+// Reads pairs until the end, noting each statement's items and place; the
+// last step is the statement that met the end.
+std::vector<Step> read_to_the_end(const std::string& content) {
   UnitFile file(content);
-  std::vector<Place> places;
-  float value = 0.0f;
-  float error = 0.0f;
+  std::vector<Step> steps;
   int status = rio::read_ok;
   while (status == rio::read_ok) {
+    float value = 0.0f;
+    float error = 0.0f;
     status = rio::read_free_form(file.unit(), {&value, &error}, true);
     rio::RecordPlace place = rio::last_record_place(file.unit());
-    places.push_back({place.line, place.text});
+    steps.push_back({value, error, place.line, place.text});
   }
-  return places;
+  return steps;
 }
 
 TEST(RecordPlace, CountsEveryRecordEndAndKeepsTheLastRecordRead) {
+  struct Place {
+    int64_t line;
+    std::string text;
+  };
   struct Case {
     const char* name;
     std::string content;
@@ -62,13 +69,54 @@ TEST(RecordPlace, CountsEveryRecordEndAndKeepsTheLastRecordRead) {
       {"empty file", "", {{0, ""}}},
   };
   for (const Case& c : cases) {
-    std::vector<Place> got = places_after_each_pair(c.content);
+    std::vector<Step> got = read_to_the_end(c.content);
     ASSERT_EQ(got.size(), c.expected.size()) << c.name;
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].line, c.expected[i].line)
           << c.name << ", statement " << i;
       EXPECT_EQ(got[i].text, c.expected[i].text)
           << c.name << ", statement " << i;
+    }
+  }
+}
+
+TEST(LineEnds, LfCrLfAndALoneCrEachEndOneRecord) {
+  struct Pair {
+    float value;
+    float error;
+    int64_t line;
+  };
+  // A CR as the last byte of the first 8192-byte block, its LF the first of
+  // the next read.
+  const std::string split_at_block = std::string(8188, ' ') + "1 2\r\n3 4\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<Pair> expected;
+  };
+  const Case cases[] = {
+      {"LF", "1 2\n3 4\n", {{1, 2, 1}, {3, 4, 2}}},
+      {"CR LF", "1 2\r\n3 4\r\n", {{1, 2, 1}, {3, 4, 2}}},
+      {"CR alone", "1 2\r3 4\r", {{1, 2, 1}, {3, 4, 2}}},
+      {"CR alone, last line without one", "1 2\r3 4", {{1, 2, 1}, {3, 4, 2}}},
+      {"all three in one file",
+       "1 2\r3 4\n5 6\r\n7 8",
+       {{1, 2, 1}, {3, 4, 2}, {5, 6, 3}, {7, 8, 4}}},
+      {"spreadsheet export",
+       "1045,13\r998,12\r1210,20\r",
+       {{1045, 13, 1}, {998, 12, 2}, {1210, 20, 3}}},
+      {"lone CR inside an LF line", "1\r2\n3 4\n", {{1, 2, 2}, {3, 4, 3}}},
+      {"CR then CR LF is two ends", "1 2\r\r\n3 4\n", {{1, 2, 1}, {3, 4, 3}}},
+      {"LF then CR is two ends", "1 2\n\r3 4\n", {{1, 2, 1}, {3, 4, 3}}},
+      {"CR LF across two reads", split_at_block, {{1, 2, 1}, {3, 4, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Step> got = read_to_the_end(c.content);
+    ASSERT_EQ(got.size(), c.expected.size() + 1) << c.name;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(got[i].value, c.expected[i].value) << c.name << ", pair " << i;
+      EXPECT_EQ(got[i].error, c.expected[i].error) << c.name << ", pair " << i;
+      EXPECT_EQ(got[i].line, c.expected[i].line) << c.name << ", pair " << i;
     }
   }
 }

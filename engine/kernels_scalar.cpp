@@ -1,10 +1,11 @@
-#include "kernel.h"
-#include "row_sums.h"
+#include "kernels_scalar.h"
 
-namespace app {
+#include "kernel.h"
+
+namespace engine {
 
 void row_sums_scalar(const float* x, float* sums, size_t rows,
-                     const PairArrays& pairs) {
+                     const PairView& pairs) {
   for (size_t i = 0; i < rows; ++i) {
     float sum = sums[i];
     for (size_t j = 0; j < pairs.n; ++j) {
@@ -14,4 +15,4 @@ void row_sums_scalar(const float* x, float* sums, size_t rows,
   }
 }
 
-}  // namespace app
+}  // namespace engine

@@ -1,0 +1,48 @@
+// The engine's interface to the tool: the running sums of a profile's rows,
+// taken on while the sample is still read, and the addition whose NaN sign
+// the tool's own sums share with the engine's.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// a + b where, with two NaN operands, the left one is the result: the sign of
+// the NaN in a profile row depends on it, and the compiler may swap the
+// operands of a commutative addition.
+inline float add_left(float a, float b) { return std::isnan(a) ? a : a + b; }
+
+// The kernels this machine runs, chosen once at start-up.
+struct KernelPlan;
+const KernelPlan& kernel_plan();
+
+// The row sums of one profile: pairs arrive in file order in batches, a
+// background thread adds each batch to every row's running sum in turn, and
+// the sums are ready soon after the last pair. Each row still sums its pairs
+// in file order.
+class ProfileSums {
+ public:
+  explicit ProfileSums(const std::vector<float>& x,
+                       const KernelPlan& plan = kernel_plan());
+  ~ProfileSums();
+  ProfileSums(const ProfileSums&) = delete;
+  ProfileSums& operator=(const ProfileSums&) = delete;
+
+  // The next pairs of the sample, in file order; they are copied.
+  void add_pairs(const float* value, const float* error, size_t count);
+
+  // Waits for every pair given so far; the sum of each row of the grid.
+  std::vector<float> finish();
+
+  // Pairs gathered before a batch goes to the background.
+  static constexpr size_t batch_pairs = size_t{1} << 16;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace engine

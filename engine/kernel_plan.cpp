@@ -1,0 +1,220 @@
+#include "kernel_plan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "exp_replica.h"
+#include "kernels_avx2.h"
+#include "kernels_avx512.h"
+#include "kernels_scalar.h"
+#include "pair_windows.h"
+
+namespace engine {
+
+namespace {
+
+bool same_bits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// The platform's expf on a value the compiler cannot fold at build time.
+float platform_expf(float x) {
+  volatile float opaque = x;
+  return expf(opaque);
+}
+
+// Step 1: the build of expf, told apart on the two inputs where the fused
+// and the plain build differ.
+template <bool Fused>
+bool replica_matches_platform_on_telling_inputs() {
+  for (float x : exp_replica::telling_inputs) {
+    if (!same_bits(exp_replica::expf_replica<Fused>(x), platform_expf(x))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+KernelPath platform_expf_build() {
+  if (replica_matches_platform_on_telling_inputs<true>()) {
+    return KernelPath::VectorFused;
+  }
+  if (replica_matches_platform_on_telling_inputs<false>()) {
+    return KernelPath::VectorPlain;
+  }
+  return KernelPath::Scalar;
+}
+
+// Step 2: the vector replica's self-check, on a few thousand inputs across
+// the kernel's range, the telling two and the special values among them.
+using Exp8Fn = void (*)(const float* in, float* out, bool fused);
+
+bool vector_replica_agrees(Exp8Fn exp8, bool fused) {
+  constexpr int count = 4096;
+  alignas(32) float in[count];
+  for (int i = 0; i < count - 8; ++i) {
+    in[i] = -110.0f + 112.0f * static_cast<float>(i) / (count - 8);
+  }
+  const float specials[8] = {exp_replica::telling_inputs[0],
+                             exp_replica::telling_inputs[1],
+                             -INFINITY,
+                             INFINITY,
+                             NAN,
+                             exp_replica::underflow_below,
+                             exp_replica::overflow_above,
+                             -0.0f};
+  std::copy(specials, specials + 8, in + count - 8);
+  for (int i = 0; i < count; i += 8) {
+    float out[8];
+    exp8(in + i, out, fused);
+    for (int k = 0; k < 8; ++k) {
+      if (!same_bits(out[k], platform_expf(in[i + k]))) return false;
+    }
+  }
+  return true;
+}
+
+// Step 3: expf is +0 on the first input below the bound and on a few far
+// below it.
+bool platform_expf_is_zero_below_bound() {
+  for (float x : {std::nextafter(-zero_exponent_bound, -INFINITY), -104.0f,
+                  -110.0f, -150.0f, -1000.0f, -FLT_MAX}) {
+    if (!same_bits(platform_expf(x), 0.0f)) return false;
+  }
+  return true;
+}
+
+bool has_avx512() {
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+template <bool Fused>
+KernelPlan avx512_plan(bool zero_terms_skippable) {
+  return {row_sums_avx512<Fused>,
+          windowed_row_sums_avx512<Fused>,
+          zero_terms_skippable,
+          Fused ? KernelPath::VectorFused : KernelPath::VectorPlain,
+          KernelKind::Avx512,
+          Fused ? "avx512, fused expf" : "avx512, plain expf"};
+}
+
+template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
+KernelPlan avx2_plan(bool zero_terms_skippable, const char* name) {
+  return {row_sums_avx2<Fused, Lookup, Division>,
+          windowed_row_sums_avx2<Fused, Lookup, Division>,
+          zero_terms_skippable,
+          Fused ? KernelPath::VectorFused : KernelPath::VectorPlain,
+          KernelKind::Avx2,
+          name};
+}
+
+// The four AVX2 plans of one build of the exponential.
+template <bool Fused>
+std::vector<KernelPlan> avx2_plans(bool skippable) {
+  using L = Avx2Lookup;
+  using D = Avx2Division;
+  if constexpr (Fused) {
+    return {avx2_plan<true, L::Gather, D::Float>(
+                skippable, "avx2 gather, float divisions, fused expf"),
+            avx2_plan<true, L::Permute, D::Float>(
+                skippable, "avx2 permutes, float divisions, fused expf"),
+            avx2_plan<true, L::Gather, D::Reciprocal>(
+                skippable, "avx2 gather, reciprocals, fused expf"),
+            avx2_plan<true, L::Permute, D::Reciprocal>(
+                skippable, "avx2 permutes, reciprocals, fused expf")};
+  } else {
+    return {avx2_plan<false, L::Gather, D::Float>(
+                skippable, "avx2 gather, float divisions, plain expf"),
+            avx2_plan<false, L::Permute, D::Float>(
+                skippable, "avx2 permutes, float divisions, plain expf"),
+            avx2_plan<false, L::Gather, D::Reciprocal>(
+                skippable, "avx2 gather, reciprocals, plain expf"),
+            avx2_plan<false, L::Permute, D::Reciprocal>(
+                skippable, "avx2 permutes, reciprocals, plain expf")};
+  }
+}
+
+// Step 4: the least time of a few runs of a plan's windowed kernel on 256
+// pairs and 32 rows, all inside their windows, a quarter of them in the
+// band where e is subnormal: some tens of microseconds.
+double seconds_per_run(const KernelPlan& plan) {
+  PairColumns pairs;
+  for (int j = 0; j < 256; ++j) {
+    float offset = j % 4 == 0 ? 20.25f : 0.01f * static_cast<float>(j);
+    pairs.add(10.0f + offset, 1.5f);
+  }
+  float x[32];
+  float sums[32];
+  for (int i = 0; i < 32; ++i) x[i] = 10.0f + 0.01f * static_cast<float>(i);
+  double least = INFINITY;
+  for (int run = 0; run < 5; ++run) {
+    // NaN sums let no term be left out as negligible.
+    std::fill(sums, sums + 32, NAN);
+    auto start = std::chrono::steady_clock::now();
+    plan.windowed(x, sums, 32, pairs.view());
+    std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    least = std::min(least, took.count());
+  }
+  return least;
+}
+
+// Every plan this machine can run, the scalar one first and the chosen one
+// last: AVX-512 where the processor has it and its replica agrees with the
+// platform's expf; else the fastest of the AVX2 lookups and divisions on
+// this processor. All give the same bits, so timing them changes no output.
+std::vector<KernelPlan> make_plans() {
+  bool skippable = platform_expf_is_zero_below_bound();
+  std::vector<KernelPlan> plans = {{row_sums_scalar, row_sums_scalar, skippable,
+                                    KernelPath::Scalar, KernelKind::Scalar,
+                                    "scalar"}};
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+    return plans;
+  KernelPath build = platform_expf_build();
+  if (build == KernelPath::Scalar) return plans;
+  bool fused = build == KernelPath::VectorFused;
+  if (vector_replica_agrees(exp8_replica, fused)) {
+    std::vector<KernelPlan> avx2 =
+        fused ? avx2_plans<true>(skippable) : avx2_plans<false>(skippable);
+    if (!has_avx512()) {
+      // The fastest last: the one taken.
+      std::vector<double> seconds;
+      for (const KernelPlan& plan : avx2)
+        seconds.push_back(seconds_per_run(plan));
+      size_t fastest = static_cast<size_t>(
+          std::min_element(seconds.begin(), seconds.end()) - seconds.begin());
+      std::swap(avx2[fastest], avx2.back());
+    }
+    plans.insert(plans.end(), avx2.begin(), avx2.end());
+  }
+  if (has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused)) {
+    plans.push_back(fused ? avx512_plan<true>(skippable)
+                          : avx512_plan<false>(skippable));
+  }
+  return plans;
+}
+
+}  // namespace
+
+const std::vector<KernelPlan>& plans_this_machine_runs() {
+  static const std::vector<KernelPlan> plans = make_plans();
+  return plans;
+}
+
+const KernelPlan& kernel_plan() { return plans_this_machine_runs().back(); }
+
+const KernelPlan& scalar_plan() { return plans_this_machine_runs().front(); }
+
+KernelPath chosen_kernel_path() { return kernel_plan().path; }
+
+}  // namespace engine

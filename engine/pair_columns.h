@@ -1,0 +1,81 @@
+// The pairs of a sample as columns: values, errors, and what the kernels
+// take once per pair because it is the same at every row: the squares of
+// the errors, their reciprocals in double precision, whether those
+// reciprocals may stand in for the divisions (reciprocal_division.h), and
+// the scale of the pair's largest term (negligible_terms.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kernel.h"
+#include "negligible_terms.h"
+#include "reciprocal_division.h"
+
+namespace engine {
+
+// What the kernels take: n pairs, 0-based.
+struct PairView {
+  const float* mu;
+  const float* sigma;
+  const float* s2;
+  const double* inv_s2;     // RN(1 / s2)
+  const double* inv_sigma;  // RN(1 / sigma)
+  const uint8_t* divide;    // 1 where either reciprocal is not exact
+  const float* log_scale;   // negligible_terms.h
+  size_t n;
+};
+
+struct PairColumns {
+  std::vector<float> mu, sigma, s2;
+  std::vector<double> inv_s2, inv_sigma;
+  std::vector<uint8_t> divide;
+  std::vector<float> log_scale;
+
+  size_t size() const { return mu.size(); }
+  bool empty() const { return mu.empty(); }
+
+  void add(float value, float error) {
+    float square = error_square(error);
+    mu.push_back(value);
+    sigma.push_back(error);
+    s2.push_back(square);
+    inv_s2.push_back(1.0 / static_cast<double>(square));
+    inv_sigma.push_back(1.0 / static_cast<double>(error));
+    divide.push_back(needs_division(square) || needs_division(error));
+    log_scale.push_back(log_scale_of(error));
+  }
+
+  void resize(size_t n) {
+    mu.resize(n);
+    sigma.resize(n);
+    s2.resize(n);
+    inv_s2.resize(n);
+    inv_sigma.resize(n);
+    divide.resize(n);
+    log_scale.resize(n);
+  }
+
+  // Pair k becomes pair j of another set of columns, what was worked out
+  // for it carried over.
+  void set(size_t k, const PairView& from, size_t j) {
+    mu[k] = from.mu[j];
+    sigma[k] = from.sigma[j];
+    s2[k] = from.s2[j];
+    inv_s2[k] = from.inv_s2[j];
+    inv_sigma[k] = from.inv_sigma[j];
+    divide[k] = from.divide[j];
+    log_scale[k] = from.log_scale[j];
+  }
+
+  PairView view(size_t from, size_t to) const {
+    return {mu.data() + from,        sigma.data() + from,
+            s2.data() + from,        inv_s2.data() + from,
+            inv_sigma.data() + from, divide.data() + from,
+            log_scale.data() + from, to - from};
+  }
+  PairView view() const { return view(0, size()); }
+};
+
+}  // namespace engine
