@@ -283,8 +283,11 @@ TEST_F(Profiles, CompareIdenticalAndDifferent) {
 }
 
 TEST_F(Profiles, MatrixAndSamplesOptions) {
+  // The samples under other names, and same.prob's own sample left out.
+  folder.write("first", folder.read("run1"));
+  folder.write("second", folder.read("run2"));
   RunResult r = pdstats(folder, {"compare", "--matrix", "ks", "--samples",
-                                 "run2,run1", "run1.prob", "run2.prob"});
+                                 "first,second", "run1.prob", "run2.prob"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ",run1,run2\nrun1,0,1\nrun2,1,0\n");
   r = pdstats(folder, {"compare", "--no-samples", "run1.prob", "same.prob"});
@@ -325,6 +328,11 @@ const Failure kFailures[] = {
      {"compare", "--samples", "run1,bad.prob", "run1.prob", "run2.prob"},
      "pdstats: sample bad.prob:2: Illegal character in numeric input (pdstats "
      "check bad.prob says more)\n"},
+    {"samples out of order",
+     {"compare", "--samples", "run2,run1", "run1.prob", "run2.prob"},
+     "pdstats: run2 is not the sample of run1.prob: its 2 pairs do not make it "
+     "(at x = 4.99023 the profile's density is 0.00432934, theirs 0.119803); "
+     "give --samples in the profiles' order\n"},
     {"KS without a sample",
      {"compare", "--matrix", "ks", "--no-samples", "run1.prob", "run2.prob"},
      "pdstats: ks needs the sample of every profile, and run1.prob has none "
