@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,16 @@ RunResult pdstats(const TempFolder& folder, std::vector<std::string> args,
 std::string profile(const TempFolder& folder,
                     const std::vector<std::string>& names,
                     const std::string& range = "0\n20\n", const Env& env = {}) {
-  // Under -maceol the console's lines end in CR too.
+  // Under -maceol the console's lines end in CR too; the later line-end
+  // option wins.
   bool mac = false;
-  for (const auto& [name, value] : env)
-    mac = mac || value.find("-maceol") != std::string::npos;
+  for (const auto& [name, value] : env) {
+    std::istringstream words(value);
+    for (std::string word; words >> word;) {
+      if (word == "-maceol") mac = true;
+      if (word == "-unixeol" || word == "-doseol") mac = false;
+    }
+  }
   std::string dialogue;
   for (const auto& n : names) dialogue += n + "\n" + range;
   dialogue += "stop\n";
@@ -176,6 +183,11 @@ const CheckCase kCheckCases[] = {
     {"-maceol still ends lines at LF",
      "10 2\n11 1\n",
      {{"KORVEN_RT_FLAGS", "-maceol"}},
+     2,
+     {}},
+    {"-unixeol after -maceol",
+     "10 2\n11 1\n",
+     {{"KORVEN_RT_FLAGS", "-maceol -unixeol"}},
      2,
      {}},
     {"TABSIZE moves the column",
