@@ -65,19 +65,52 @@ void spell(Digits d, char (&digits)[20]) {
 // Fixed form with q digits after the point, from the digits rounded at the
 // q-th decimal place; the caller chose q so that the rounded value has 6 - q
 // digits before it.
+// d1..d8 as eight characters in one word, d1 in its lowest byte.
+uint64_t digit_word(Digits d) {
+  uint64_t word = 0;
+  uint32_t t = d.t;
+  for (int shift = 48; shift >= 0; shift -= 16) {
+    uint16_t pair;
+    std::memcpy(&pair, kDigitPairs.data() + 2 * (t % 100), 2);
+    word |= uint64_t{pair} << shift;
+    t /= 100;
+  }
+  return word;
+}
+
 int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
-  char digits[kDigitCount];
-  spell(rounded_digits, digits);
   // The clamps only keep the indexing inside the digit buffer; for every
   // float E + q = 6.
   const int whole = std::clamp(rounded_digits.exponent, 0, kDigitCount);
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
+  if (std::endian::native == std::endian::little && last <= kFixedDigits) {
+    // Every float: at most eight characters, put together in one word with
+    // the point inserted after d_whole, and stored whole (out has room).
+    const uint64_t digits = digit_word(rounded_digits);
+    uint64_t text = 0;
+    int len = 0;
+    if (whole == 0) {
+      // 2. Below 1 after rounding: d1... are all decimals.
+      const int lead = no_lead_zero ? 0 : 1;
+      text = (no_lead_zero ? 0 : uint64_t{'0'}) | uint64_t{'.'} << (8 * lead) |
+             digits << (8 * (lead + 1));
+      len = lead + 1 + last;
+    } else {
+      // 3. d1..dE before the point.
+      const uint64_t before = digits & ((uint64_t{1} << (8 * whole)) - 1);
+      const uint64_t after = (digits >> (8 * whole)) << (8 * (whole + 1));
+      text = before | uint64_t{'.'} << (8 * whole) | after;
+      len = last + 1;
+    }
+    std::memcpy(out, &text, sizeof text);
+    return len;
+  }
+  char digits[kDigitCount];
+  spell(rounded_digits, digits);
   int len = 0;
   if (whole == 0) {
-    // 2. Below 1 after rounding: d1... are all decimals.
     if (!no_lead_zero) out[len++] = '0';
   } else {
-    // 3. d1..dE before the point.
     for (int i = 0; i < whole; ++i) out[len++] = digits[i];
   }
   out[len++] = '.';
