@@ -57,34 +57,52 @@ std::vector<double> monotone_fit(const std::vector<double>& y) {
   return fit;
 }
 
+struct PairIndex {
+  Eigen::Index i, j;
+};
+
+// Every pair i < j in the order of the dissimilarities, once for all steps.
+std::vector<PairIndex> pairs_by_dissimilarity(const Eigen::MatrixXd& delta) {
+  std::vector<PairIndex> pairs;
+  for (Eigen::Index i = 0; i < delta.rows(); ++i)
+    for (Eigen::Index j = i + 1; j < delta.rows(); ++j) pairs.push_back({i, j});
+  std::stable_sort(pairs.begin(), pairs.end(), [&](PairIndex a, PairIndex b) {
+    return delta(a.i, a.j) < delta(b.i, b.j);
+  });
+  return pairs;
+}
+
 // The disparities: the distances fitted to the order of the
 // dissimilarities, tied dissimilarities taken in the order of their
-// distances, scaled so that their squares sum as the distances' do.
-Eigen::MatrixXd disparities(const Eigen::MatrixXd& dissimilarity,
+// distances, scaled so that their squares sum as the dissimilarities' do:
+// a fixed size, so that the map cannot shrink towards a point step by step.
+Eigen::MatrixXd disparities(const Eigen::MatrixXd& delta,
+                            std::vector<PairIndex>& pairs,
                             const Eigen::MatrixXd& d) {
-  const Eigen::Index n = d.rows();
-  struct PairIndex {
-    Eigen::Index i, j;
-  };
-  std::vector<PairIndex> pairs;
-  for (Eigen::Index i = 0; i < n; ++i)
-    for (Eigen::Index j = i + 1; j < n; ++j) pairs.push_back({i, j});
-  std::sort(pairs.begin(), pairs.end(), [&](PairIndex a, PairIndex b) {
-    double da = dissimilarity(a.i, a.j), db = dissimilarity(b.i, b.j);
-    if (da != db) return da < db;
-    return d(a.i, a.j) < d(b.i, b.j);
-  });
+  for (std::size_t start = 0, end; start < pairs.size(); start = end) {
+    double tie = delta(pairs[start].i, pairs[start].j);
+    end = start + 1;
+    while (end < pairs.size() && delta(pairs[end].i, pairs[end].j) == tie)
+      ++end;
+    if (end - start > 1) {
+      std::sort(
+          pairs.begin() + static_cast<std::ptrdiff_t>(start),
+          pairs.begin() + static_cast<std::ptrdiff_t>(end),
+          [&](PairIndex a, PairIndex b) { return d(a.i, a.j) < d(b.i, b.j); });
+    }
+  }
   std::vector<double> ordered;
   ordered.reserve(pairs.size());
   for (PairIndex p : pairs) ordered.push_back(d(p.i, p.j));
   std::vector<double> fit = monotone_fit(ordered);
-  double fit_squares = 0, d_squares = 0;
+  double fit_squares = 0, size_squares = 0;
   for (std::size_t k = 0; k < fit.size(); ++k) {
     fit_squares += fit[k] * fit[k];
-    d_squares += ordered[k] * ordered[k];
+    double size = delta(pairs[k].i, pairs[k].j);
+    size_squares += size * size;
   }
-  double scale = fit_squares > 0 ? std::sqrt(d_squares / fit_squares) : 0;
-  Eigen::MatrixXd target = Eigen::MatrixXd::Zero(n, n);
+  double scale = fit_squares > 0 ? std::sqrt(size_squares / fit_squares) : 0;
+  Eigen::MatrixXd target = Eigen::MatrixXd::Zero(d.rows(), d.rows());
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     target(pairs[k].i, pairs[k].j) = target(pairs[k].j, pairs[k].i) =
         fit[k] * scale;
@@ -131,19 +149,26 @@ Scaling classical_scaling(const Eigen::MatrixXd& dissimilarity) {
     if (v(largest) < 0) v = -v;
     s.points.col(axis) = v;
   }
-  s.stress = stress1(distances(s.points), dissimilarity);
+  // Step 3: stress-1 against the dissimilarities times the factor that
+  // fits them best, so that a map that is only smaller than the
+  // dissimilarities (as a plane map of many dimensions is) is not blamed.
+  Eigen::MatrixXd d = distances(s.points);
+  double cross = d.cwiseProduct(dissimilarity).sum();
+  double squares = dissimilarity.squaredNorm();
+  s.stress = stress1(d, dissimilarity * (squares > 0 ? cross / squares : 0));
   return s;
 }
 
 Scaling nonmetric_scaling(const Eigen::MatrixXd& dissimilarity) {
   Scaling s = classical_scaling(dissimilarity);
   Eigen::MatrixXd d = distances(s.points);
-  Eigen::MatrixXd target = disparities(dissimilarity, d);
+  std::vector<PairIndex> pairs = pairs_by_dissimilarity(dissimilarity);
+  Eigen::MatrixXd target = disparities(dissimilarity, pairs, d);
   s.stress = stress1(d, target);
   for (int step = 0; step < 1000; ++step) {
     Eigen::MatrixXd next = guttman(s.points, d, target);
     Eigen::MatrixXd next_d = distances(next);
-    Eigen::MatrixXd next_target = disparities(dissimilarity, next_d);
+    Eigen::MatrixXd next_target = disparities(dissimilarity, pairs, next_d);
     double next_stress = stress1(next_d, next_target);
     if (!(next_stress < s.stress)) break;
     bool settled = s.stress - next_stress < 1e-10;

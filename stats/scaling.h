@@ -7,7 +7,8 @@ namespace stats {
 // Points in the plane for n samples, one a row, and how well their
 // distances fit the dissimilarities: Kruskal's stress-1,
 // sqrt(sum (d - t)^2 / sum d^2) over the pairs, d the map's distances and t
-// the dissimilarities (classical) or their monotone fit (non-metric).
+// the dissimilarities times the factor that fits d best (classical) or
+// their monotone fit (non-metric).
 struct Scaling {
   Eigen::MatrixXd points;  // n x 2
   double stress;
@@ -22,7 +23,7 @@ Scaling classical_scaling(const Eigen::MatrixXd& dissimilarity);
 // Non-metric scaling: SMACOF from the classical map, each step fitting
 // the distances to the order of the dissimilarities by monotone regression
 // (ties in either order), until stress-1 falls by less than 1e-10 or 1000
-// steps. The map keeps the classical one's scale.
+// steps. The map's distances are on the dissimilarities' scale.
 Scaling nonmetric_scaling(const Eigen::MatrixXd& dissimilarity);
 
 }  // namespace stats

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace stats {
 namespace {
@@ -56,6 +57,23 @@ TEST(NonmetricScaling, RecoversTheMapFromTheOrderAlone) {
   Eigen::MatrixXd got = distances_of(s.points);
   double scale = got.sum() / d.sum();
   EXPECT_LT((got / scale - d).cwiseAbs().maxCoeff(), 0.05 * d.maxCoeff());
+  // And on the scale of the dissimilarities.
+  EXPECT_NEAR(got.norm() / warped.norm(), 1, 0.02);
+}
+
+TEST(NonmetricScaling, ManyDimensionsNeitherCollapseNorFitWorse) {
+  // Forty points in ten dimensions: no plane map fits them well.
+  std::mt19937 bits(11);
+  Eigen::MatrixXd p(40, 10);
+  for (Eigen::Index i = 0; i < p.rows(); ++i)
+    for (Eigen::Index k = 0; k < p.cols(); ++k) p(i, k) = bits() / 4294967296.0;
+  Eigen::MatrixXd d = distances_of(p);
+  Scaling classical = classical_scaling(d);
+  Scaling s = nonmetric_scaling(d);
+  EXPECT_GT(classical.stress, 0.1);
+  EXPECT_LT(classical.stress, 1);
+  EXPECT_LT(s.stress, classical.stress);
+  EXPECT_NEAR(distances_of(s.points).norm() / d.norm(), 1, 0.5);
 }
 
 }  // namespace
