@@ -44,7 +44,10 @@ struct fcb {
   bool at_eof = false;  // the data is used up: every later read meets it again
   bool after_cr = false;  // the last record ended in CR: an LF next belongs to it
   int64_t records_read = 0;  // line number of the last record read
-  std::string record;        // that record's text, tabs expanded
+  // That record's text, tabs expanded: in the block while it lies there
+  // whole, else in record_copy.
+  std::string_view last_record;
+  std::string record_copy;
   int tab_size = 8;
 };
 

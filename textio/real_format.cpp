@@ -78,6 +78,28 @@ uint64_t digit_word(Digits d) {
   return word;
 }
 
+// Stores the len (at most 8) lowest bytes of word at out, lowest first, and
+// nothing after them.
+void store_low_bytes(uint64_t word, int len, char* out) {
+  if (len & 8) {
+    std::memcpy(out, &word, 8);
+    return;
+  }
+  if (len & 4) {
+    const auto part = static_cast<uint32_t>(word);
+    std::memcpy(out, &part, 4);
+    out += 4;
+    word >>= 32;
+  }
+  if (len & 2) {
+    const auto part = static_cast<uint16_t>(word);
+    std::memcpy(out, &part, 2);
+    out += 2;
+    word >>= 16;
+  }
+  if (len & 1) *out = static_cast<char>(word);
+}
+
 int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
   // The clamps only keep the indexing inside the digit buffer; for every
   // float E + q = 6.
@@ -85,7 +107,7 @@ int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
   if (std::endian::native == std::endian::little && last <= kFixedDigits) {
     // Every float: at most eight characters, put together in one word with
-    // the point inserted after d_whole, and stored whole (out has room).
+    // the point inserted after d_whole.
     const uint64_t digits = digit_word(rounded_digits);
     uint64_t text = 0;
     int len = 0;
@@ -102,7 +124,7 @@ int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
       text = before | uint64_t{'.'} << (8 * whole) | after;
       len = last + 1;
     }
-    std::memcpy(out, &text, sizeof text);
+    store_low_bytes(text, len, out);
     return len;
   }
   char digits[kDigitCount];
