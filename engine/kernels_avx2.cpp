@@ -14,6 +14,7 @@
 #include "exp_replica.h"
 #include "kernel.h"
 #include "negligible_terms.h"
+#include "pair_windows.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
@@ -286,9 +287,10 @@ void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
     for (size_t j = 0; j < p.n; ++j) {
       size_t k = p.at(j);
       if (j % pairs_per_look == 0) level = skip_level(least_sum(s));
-      if (least_q(p.mu[k], p.inv_s2[k], x_low, x_high) >=
-          level - p.log_scale[k])
-        continue;
+      // Exact zeros where the pass misses the window, negligible terms
+      // against the sums.
+      double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
+      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k]) continue;
       if (!(p.sigma[k] > 0.0f)) level = INFINITY;
       if (Division == Avx2Division::Float || !p.divide[k]) {
         PairVectors pv = PairVectors::of<false>(p, k);
