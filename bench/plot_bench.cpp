@@ -1,5 +1,7 @@
 // pdplot on the largest input it is made for: 20 profiles of 16,384 rows,
-// parsed from text and drawn into one SVG.
+// parsed from text and drawn into one SVG; and three stacked profiles with
+// the rugs, histograms and peaks of samples of 500,000 values each, and the
+// check that such a sample made its profile.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "peaks.h"
 #include "profile_file.h"
+#include "sample_check.h"
 #include "svg_plot.h"
 
 namespace {
@@ -61,9 +65,9 @@ void BM_ParseTwentyProfiles(benchmark::State& state) {
 BENCHMARK(BM_ParseTwentyProfiles)->Unit(benchmark::kMillisecond);
 
 void BM_RenderTwentyProfiles(benchmark::State& state) {
-  std::vector<plot::Profile> profiles;
+  std::vector<plot::Series> profiles;
   for (const auto& t : texts())
-    profiles.push_back(profiles::parse_profile(t, "s.prob"));
+    profiles.push_back(plot::series_of(profiles::parse_profile(t, "s.prob")));
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string svg = plot::render_svg(profiles, {});
@@ -73,6 +77,65 @@ void BM_RenderTwentyProfiles(benchmark::State& state) {
   state.counters["svg_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderTwentyProfiles)->Unit(benchmark::kMillisecond);
+
+constexpr int kLargeSample = 500000;
+
+// A sample spread over 0..4000 with errors of 1 to 3 percent, and its
+// profile (in double precision: the check allows for the difference).
+plot::Measurements large_sample(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(0, 4000), share(0.01, 0.03);
+  plot::Measurements m;
+  for (int i = 0; i < kLargeSample; ++i) {
+    m.value.push_back(value(rng));
+    m.error.push_back(m.value.back() * share(rng) + 0.5);
+  }
+  return m;
+}
+
+void BM_StackedWithRugsHistogramsAndPeaks(benchmark::State& state) {
+  std::vector<plot::Series> three;
+  for (unsigned i = 0; i < 3; ++i) {
+    plot::Series one =
+        plot::series_of(profiles::parse_profile(texts()[i], "s.prob"));
+    one.values = large_sample(i).value;
+    for (const auto& p : profiles::find_peaks(one.profile, {}))
+      one.peaks.push_back({p.x, p.density});
+    three.push_back(std::move(one));
+  }
+  plot::PlotSettings s;
+  s.stack = true;
+  s.rug = true;
+  s.histogram_width = 20;
+  s.height = 490;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string svg = plot::render_svg(three, s);
+    bytes = svg.size();
+    benchmark::DoNotOptimize(svg);
+  }
+  state.counters["svg_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StackedWithRugsHistogramsAndPeaks)->Unit(benchmark::kMillisecond);
+
+// The whole check of a sample that made its profile: 500,000 equal pairs,
+// whose profile is their one normal curve.
+void BM_CheckALargeSample(benchmark::State& state) {
+  plot::Measurements m;
+  m.value.assign(kLargeSample, 2000.0);
+  m.error.assign(kLargeSample, 40.0);
+  profiles::Profile p;
+  p.name = "large.prob";
+  for (int i = 0; i < kRows; ++i) {
+    double x = i * 4000.0 / kRows, z = (x - 2000) / 40;
+    p.x.push_back(x);
+    p.density.push_back(std::exp(-z * z / 2) / (40 * 2.5066282746310002));
+    p.cumulative.push_back(0);
+  }
+  for (auto _ : state) plot::check_sample_of_profile(m, "large", p);
+  state.SetItemsProcessed(state.iterations() * kLargeSample);
+}
+BENCHMARK(BM_CheckALargeSample)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 // The record interface: the only way the tool's own logic reaches free-form
 // text input/output and the unit table. Every call is one input/output
-// statement; failures never come back here, they end the run with a report.
+// statement; failures never come back here, they end the run with a report,
+// unless a checker has asked for them to be thrown (set_failures_throw).
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rio {
@@ -52,6 +55,34 @@ void read_character_field(int32_t unit, char* field, int32_t field_len);
 
 // One line "Warning: ", the text and the value of x, on standard error.
 void write_warning(std::string_view text, float x);
+
+// Where the last input statement on a unit left off: the line number of the
+// last record it read (1 for the first line of the file; every record end
+// counts one, and so does a last line without one) and that record's text as
+// the statement saw it, tabs expanded. A statement that met the end of the
+// file leaves the place at the last record of the file. A unit that is not
+// connected, or has read nothing, gives line 0 and no text.
+struct RecordPlace {
+  int64_t line = 0;
+  std::string text;
+};
+RecordPlace last_record_place(int32_t unit);
+
+// A failure of a statement (an input statement, or opening a file) while
+// failures are thrown.
+struct ReadFailure : std::exception {
+  std::string message;  // the report's middle line, e.g. "Illegal character in numeric input"
+  int64_t line = 0;     // the failing record's line number (0 if none, e.g. opening)
+  std::string record;   // that record's text, as in RecordPlace
+  int32_t column = 0;   // 1-based byte column where the offending item begins (0 if none)
+  const char* what() const noexcept override;  // the message
+};
+
+// While on, a failure that would end the run with a report throws
+// ReadFailure instead: nothing is written to standard error, no file is
+// closed and the run goes on. The statement is finished as it unwinds, so
+// the unit can then be closed and reused. Off at the start of a run.
+void set_failures_throw(bool on);
 
 // Ends the run when the tool's own storage cannot grow: every file written
 // out, the report without a unit line, exit status 255.

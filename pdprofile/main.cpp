@@ -2,10 +2,18 @@
 
 #include "dialogue.h"
 #include "record_io.h"
+#include "usage.h"
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    app::run_dialogue();
+    switch (app::requested_by(argc, argv)) {
+      case app::Request::Usage:
+        app::show_usage();
+      case app::Request::Version:
+        app::show_version();
+      case app::Request::Dialogue:
+        app::run_dialogue();
+    }
   } catch (const std::bad_alloc&) {
     // The sample table or a profile's rows could not grow.
     rio::fail_out_of_memory();

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the pdplot browser test needs when it is missing: Debian's
-# chromium, and a font for the labels on a machine that has none. Failure is
-# tolerated: the test then says it was skipped and why.
+# Installs what pdplot's optional parts and tests need when it is missing:
+# librsvg and cairo for PNG and PDF pictures (without them pdplot builds for
+# SVG only), poppler's pdftoppm to read a PDF back, Debian's chromium for the
+# browser test, and a font for the labels on a machine that has none.
+# Failure is tolerated: the tests that need a missing part say they skipped.
 set -u
 
 need=()
+pkg-config --exists librsvg-2.0 2>/dev/null || need+=(librsvg2-dev)
+pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
+command -v pdftoppm >/dev/null 2>&1 || need+=(poppler-utils)
+command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
 command -v chromium >/dev/null 2>&1 || need+=(chromium)
 if ! command -v fc-list >/dev/null 2>&1 || [ -z "$(fc-list 2>/dev/null | head -n 1)" ]; then
   need+=(fonts-dejavu-core)
@@ -16,12 +22,12 @@ if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     sudo=(sudo -n)
   else
-    echo "plot/ci_setup.sh: not root, cannot install ${need[*]}; the browser test will be skipped"
+    echo "plot/ci_setup.sh: not root, cannot install ${need[*]}; pdplot builds for SVG only and those tests skip"
     exit 0
   fi
 fi
 if ! { "${sudo[@]}" apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"; }; then
-  echo "plot/ci_setup.sh: installing ${need[*]} failed; the browser test will be skipped"
+       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; }; then
+  echo "plot/ci_setup.sh: installing ${need[*]} failed; the tests that need them skip"
 fi
 exit 0

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "svg_plot.h"
@@ -11,6 +12,12 @@ struct CommandLine {
   std::vector<std::string> files;
   std::string output;  // the first file's name with ".svg" unless -o
   PlotSettings settings;
+  std::vector<std::pair<std::string, std::string>> labels;  // NAME, TEXT
+  std::vector<std::string> samples;  // sample files, in the files' order
+  bool peaks = false;
+  int dpi = 150;  // of a PNG picture
+  bool dpi_given = false;
+  bool height_given = false;
   bool help = false;
 };
 

@@ -6,7 +6,10 @@
 
 #include "atomic_file.h"
 #include "command_line.h"
+#include "output_checks.h"
+#include "picture_render.h"
 #include "profile_file.h"
+#include "series_setup.h"
 #include "svg_plot.h"
 
 namespace {
@@ -20,6 +23,26 @@ std::string one_line(std::string text) {
   return text;
 }
 
+void plot_files(const plot::CommandLine& cl) {
+  plot::PictureFormat format = plot::picture_format(cl.output);
+  if (cl.dpi_given && format != plot::PictureFormat::Png) {
+    throw plot::Error("--dpi is for PNG pictures, and " + cl.output +
+                      " is not one");
+  }
+  // Every file is read before anything is written: a bad input leaves an
+  // earlier plot in place.
+  std::vector<std::string> inputs = cl.files;
+  std::vector<plot::Series> series = plot::load_series(cl, inputs);
+  // The sample a profile was made of is kept too, whether read or not.
+  for (const std::string& file : cl.files)
+    inputs.push_back(profiles::sample_file_beside(file));
+  plot::refuse_overwriting_inputs(cl.output, inputs);
+  std::string svg = plot::render_svg(series, cl.settings);
+  profiles::write_file_atomically(
+      cl.output, plot::render_picture(svg, format, cl.settings.width,
+                                      cl.settings.height, cl.dpi));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,14 +53,7 @@ int main(int argc, char** argv) {
       std::fputs(plot::kUsage, stdout);
       return 0;
     }
-    // Every file is read before anything is written: a bad input leaves an
-    // earlier plot in place.
-    std::vector<plot::Profile> profiles;
-    profiles.reserve(cl.files.size());
-    for (const auto& file : cl.files)
-      profiles.push_back(profiles::read_profile(file));
-    profiles::write_file_atomically(cl.output,
-                                plot::render_svg(profiles, cl.settings));
+    plot_files(cl);
     return 0;
   } catch (const std::bad_alloc&) {
     std::fputs("pdplot: out of memory\n", stderr);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "error.h"
+#include "palette.h"
 #include "profile_file.h"
 
 namespace plot {
@@ -11,15 +13,39 @@ namespace plot {
 using profiles::Error;
 using profiles::Profile;
 
+struct XRange {
+  double low, high;  // low < high, both finite
+};
+
 struct PlotSettings {
   std::string title;  // none when empty
+  std::string xlabel = "x";
+  std::string ylabel = "Density";
   bool cumulative = true;
   int width = 800;  // pixels
   int height = 500;
+  std::optional<XRange> xrange;  // the data's own range when not given
+  bool stack = false;            // one panel a sample, one above the other
+  bool rug = false;              // a tick a measurement under its curve
+  double histogram_width = 0;    // bin width in x units; none when 0
 };
 
-// The colour of the i-th file's curves (cycles after the last).
-const char* curve_colour(std::size_t i);
+// A peak of a density curve: where it is marked and labelled.
+struct PeakMark {
+  double x, height;
+};
+
+// One profile as drawn: its curves, its legend text and, when its sample
+// file is known, the measurements beneath it.
+struct Series {
+  Profile profile;
+  std::string label;
+  std::optional<std::vector<double>> values;  // the sample's values
+  std::vector<PeakMark> peaks;                // marked when not empty
+};
+
+// A series named as the legend names it by default: the sample name.
+Series series_of(Profile profile);
 
 // True when the profile has no point to draw: every row holds NaN or an
 // infinity in x or in each value the plot shows.
@@ -27,8 +53,9 @@ bool nothing_to_draw(const Profile& profile, bool cumulative);
 
 // One self-contained SVG document: each profile's density against x on the
 // left axis and, unless turned off, its cumulative percentage on a right
-// 0-100 % axis; a legend names each file.
-std::string render_svg(const std::vector<Profile>& profiles,
+// 0-100 % axis; a legend names each sample. Stacked, each sample has a panel
+// of its own under one shared x axis.
+std::string render_svg(const std::vector<Series>& series,
                        const PlotSettings& settings);
 
 }  // namespace plot

@@ -97,7 +97,7 @@ Profile parse_profile(std::string_view text, const std::string& name) {
   return profile;
 }
 
-Profile read_profile(const std::string& path) {
+std::string read_file_text(const std::string& path) {
   auto fail = [&](int err) -> Error {
     return Error("cannot read " + path + ": " + std::strerror(err));
   };
@@ -121,7 +121,11 @@ Profile read_profile(const std::string& path) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  return parse_profile(text, path);
+  return text;
+}
+
+Profile read_profile(const std::string& path) {
+  return parse_profile(read_file_text(path), path);
 }
 
 namespace {
@@ -130,8 +134,8 @@ constexpr std::string_view profile_ending = ".prob";
 
 bool ends_in_profile_ending(const std::string& path) {
   return path.size() > profile_ending.size() &&
-         path.compare(path.size() - profile_ending.size(), profile_ending.size(),
-                      profile_ending) == 0;
+         path.compare(path.size() - profile_ending.size(),
+                      profile_ending.size(), profile_ending) == 0;
 }
 
 }  // namespace
@@ -139,7 +143,8 @@ bool ends_in_profile_ending(const std::string& path) {
 std::string sample_name(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (ends_in_profile_ending(file)) file.resize(file.size() - profile_ending.size());
+  if (ends_in_profile_ending(file))
+    file.resize(file.size() - profile_ending.size());
   return file;
 }
 

@@ -20,6 +20,10 @@ struct Profile {
 // Throws profiles::Error naming `name` and the line number otherwise.
 Profile parse_profile(std::string_view text, const std::string& name);
 
+// The bytes of the file at `path`; throws profiles::Error when it cannot be
+// read.
+std::string read_file_text(const std::string& path);
+
 // Reads and parses the file at `path`; throws profiles::Error when it cannot be
 // read or is not a profile file.
 Profile read_profile(const std::string& path);

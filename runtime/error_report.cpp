@@ -8,6 +8,7 @@
 #include <string>
 
 #include "direct_write.h"
+#include "record_io.h"
 #include "statement.h"
 #include "unit_table.h"
 
@@ -23,17 +24,36 @@ constexpr std::string_view kind_names[] = {
 };
 
 bool files_closed_for_report = false;
+bool failures_throw = false;
+
+bool is_run_time_code(int code) { return io_message(code).data() != nullptr; }
+
+// The report's middle line: the run-time message or the system's own text.
+std::string failure_message(int code) {
+  if (is_run_time_code(code)) return std::string(io_message(code));
+  return std::strerror(code);
+}
+
+// The failure as a checker sees it: the record the statement held, if any,
+// and the value text it was taking from it.
+[[noreturn]] void throw_failure(int code, const io_comm* stmt) {
+  rio::ReadFailure failure;
+  failure.message = failure_message(code);
+  if (stmt != nullptr && stmt->holds_record) {
+    failure.line = stmt->file->records_read;
+    failure.record = std::string(stmt->record);
+    if (!stmt->value.empty()) {
+      failure.column = static_cast<int32_t>(stmt->value_start + 1);
+    }
+  }
+  throw failure;
+}
 
 [[noreturn]] void report_and_exit(int code, const io_comm* stmt) {
-  bool run_time = io_message(code).data() != nullptr;
   std::string report = "? ";
-  report += header_texts[run_time ? 0 : 1];
+  report += header_texts[is_run_time_code(code) ? 0 : 1];
   report += "\n? ";
-  if (run_time) {
-    report += io_message(code);
-  } else {
-    report += std::strerror(code);
-  }
+  report += failure_message(code);
   report += '\n';
   if (stmt != nullptr) {
     report += "? ";
@@ -57,7 +77,10 @@ void close_files_first() {
 
 }  // namespace
 
+void set_failures_throw(bool on) { failures_throw = on; }
+
 [[noreturn]] void _ioerr(int code, const io_comm& stmt) {
+  if (failures_throw) throw_failure(code, &stmt);
   close_files_first();
   report_and_exit(code, &stmt);
 }
@@ -67,6 +90,7 @@ void close_files_first() {
 }
 
 [[noreturn]] void _lerror(int code) {
+  if (failures_throw) throw_failure(code, nullptr);
   close_files_first();
   report_and_exit(code, nullptr);
 }

@@ -22,8 +22,6 @@ enum class RtCode : int {
   IllegalUnit = 10029,
   OpenSpecsMismatch = 10030,
   NewForExistingFile = 10032,
-  ReadPastEndOfRecord = 10038,
-  RecordTooLong = 10060,
   RuntimeAllocation = 10070,
 };
 
@@ -32,6 +30,10 @@ inline constexpr int rt_code_count = 76;
 
 // The message of a run-time code, or an empty view for any other number.
 std::string_view io_message(int code);
+
+// While on, the three functions below throw rio::ReadFailure instead of
+// reporting; the caller's frame finishes the statement or gives the lock back.
+void set_failures_throw(bool on);
 
 // Reports a failure of the running statement (code: a run-time code or a
 // system error number) and ends the run.

@@ -13,7 +13,6 @@ namespace rt {
 
 unsigned char EREC_CHR_var = '\n';
 unsigned char NON_EREC_var = '\r';
-int EREC_SIZE_var = 1;
 mode_t new_file_umask = 0664;
 int tab_size_var = 8;
 bool unit9_console_var = false;
@@ -24,10 +23,6 @@ bool file_prompt_var = false;
 bool no_lead_zero_var = false;
 bool relaxed_input_var = false;
 bool strict_nan_input_var = false;
-bool hex_uppercase_var = false;
-bool big_endian_var = false;
-bool reclen32_var = false;
-bool grouped_input_var = false;
 
 namespace {
 
@@ -37,11 +32,13 @@ bool tab_size_read = false;
 bool vax_names_given = false;
 bool unix_names_given = false;
 
-void set_line_ends(unsigned char erec, unsigned char non_erec, int size) {
+void set_line_ends(unsigned char erec, unsigned char non_erec) {
   EREC_CHR_var = erec;
   NON_EREC_var = non_erec;
-  EREC_SIZE_var = size;
 }
+
+// Options of other platforms' files and formats: accepted and ignored.
+void changes_nothing() {}
 
 struct Option {
   std::string_view name;
@@ -54,20 +51,20 @@ constexpr Option option_table[] = {
     {"-fileprompt", [] { file_prompt_var = true; }},
     {"-vaxnames", [] { vax_names_given = true; }},
     {"-unixnames", [] { unix_names_given = true; }},
-    {"-bigendian", [] { big_endian_var = true; }},
-    {"-littleendian", [] { big_endian_var = false; }},
+    {"-bigendian", changes_nothing},
+    {"-littleendian", changes_nothing},
     {"-noleadzero", [] { no_lead_zero_var = true; }},
-    {"-reclen32", [] { reclen32_var = true; }},
+    {"-reclen32", changes_nothing},
     {"-printstop", [] { print_stop_var = true; }},
     {"-nounit9", [] { unit9_console_var = false; }},
     {"-connectunit9", [] { unit9_console_var = true; }},
-    {"-maceol", [] { set_line_ends('\r', '\n', 1); }},
-    {"-doseol", [] { set_line_ends('\n', '\r', 2); }},
-    {"-unixeol", [] { set_line_ends('\n', '\r', 1); }},
-    {"-hex_uppercase", [] { hex_uppercase_var = true; }},
+    {"-maceol", [] { set_line_ends('\r', '\n'); }},
+    {"-doseol", [] { set_line_ends('\n', '\r'); }},
+    {"-unixeol", [] { set_line_ends('\n', '\r'); }},
+    {"-hex_uppercase", changes_nothing},
     {"-relaxed_input", [] { relaxed_input_var = true; }},
     {"-strict_nan_input", [] { strict_nan_input_var = true; }},
-    {"-grouped_input", [] { grouped_input_var = true; }},
+    {"-grouped_input", changes_nothing},
 };
 
 void read_option_string(std::string_view rest) {

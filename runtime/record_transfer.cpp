@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "block_io.h"
 #include "error_report.h"
 #include "settings.h"
@@ -23,6 +27,7 @@ void fail_on(int failure, const io_comm& stmt) {
 // Output after input: the read-ahead in the block is given back to the file.
 void switch_to_output(fcb& f) {
   if (!f.holds_input) return;
+  f.after_cr = false;
   if (f.fill > f.pos) {
     ::lseek(f.fd, -static_cast<off_t>(f.fill - f.pos), SEEK_CUR);
   }
@@ -45,8 +50,9 @@ void put_bytes(fcb& f, const char* bytes, size_t count, const io_comm& stmt) {
 }
 
 void put_byte(fcb& f, unsigned char byte, const io_comm& stmt) {
-  char c = static_cast<char>(byte);
-  put_bytes(f, &c, 1, stmt);
+  if (f.fill == f.block.size()) fail_on(physical_write(f), stmt);
+  f.block[f.fill++] = byte;
+  f.dirty = true;
 }
 
 // One system read into the block; false when the data is used up.
@@ -59,6 +65,88 @@ bool refill(fcb& f, const io_comm& stmt) {
     if (n < 0) _ioerr(errno, stmt);
     f.fill = static_cast<size_t>(n);
     return n > 0;
+  }
+}
+
+// The first LF, CR or (when tabs are expanded) tab from p on, or end; the
+// bytes up to block_end may be looked at.
+const unsigned char* find_cut(const unsigned char* p, const unsigned char* end,
+                              const unsigned char* block_end, bool tabs) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they lie in the block: a byte past end
+  // that matches only says that none before it did.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i tab = _mm_set1_epi8(tabs ? '\t' : '\n');
+  for (; p < end && block_end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_cmpeq_epi8(bytes, tab));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return std::min(p + __builtin_ctz(mask), end);
+  }
+  if (p >= end) return end;
+#else
+  (void)block_end;
+#endif
+  for (; p != end; ++p) {
+    unsigned char c = *p;
+    if (c <= '\r' && (c == '\n' || c == '\r' || (c == '\t' && tabs))) break;
+  }
+  return p;
+}
+
+void expand_tab(std::string& record, size_t tab) {
+  size_t stop = (record.size() / tab + 1) * tab;
+  reserve_in_steps(record, stop);
+  record.append(stop - record.size(), ' ');
+}
+
+// Cuts the next record out of the file into f.record; false when the data
+// is used up, f.record then kept. LF, CR LF and a lone CR each end a record,
+// whatever the line ends of output.
+bool cut_record(fcb& f, io_comm& stmt) {
+  std::string& record = f.record;
+  const auto tab = static_cast<size_t>(f.tab_size);
+  bool any_byte = false;
+  for (;;) {
+    if (f.pos == f.fill && !refill(f, stmt)) {
+      // Bytes after the last record end still make a final record.
+      f.at_eof = true;
+      return any_byte;
+    }
+    // 1. Drop the LF of a CR LF whose CR ended the record before.
+    if (f.after_cr) {
+      f.after_cr = false;
+      if (f.block[f.pos] == '\n') {
+        ++f.pos;
+        continue;
+      }
+    }
+    if (!any_byte) {
+      record.clear();
+      any_byte = true;
+    }
+    // 2. Take plain bytes up to the next line end or tab.
+    const unsigned char* start = f.block.data() + f.pos;
+    const unsigned char* cut = find_cut(start, f.block.data() + f.fill,
+                                        f.block.data() + f.block.size(), tab > 0);
+    auto run = static_cast<size_t>(cut - start);
+    reserve_in_steps(record, record.size() + run);
+    record.append(reinterpret_cast<const char*>(start), run);
+    f.pos += run;
+    if (f.pos == f.fill) continue;
+    unsigned char c = f.block[f.pos++];
+    // 3. End the record at its line end at once: a CR's LF may not have
+    // arrived yet, and an interactive writer waits for its next prompt.
+    if (c == '\r') {
+      f.after_cr = true;
+      return true;
+    }
+    if (c == '\n') return true;
+    // 4. Expand a tab to the next stop.
+    expand_tab(record, tab);
   }
 }
 
@@ -94,54 +182,14 @@ bool _fb_fill(io_comm& stmt) {
     f.pos = 0;
     f.holds_input = true;
   }
-  std::string& record = stmt.record;
-  record.clear();
+  stmt.record = {};
   stmt.rec_pos = 0;
-  if (f.at_eof) return false;
-
-  const unsigned char erec = EREC_CHR_var;
-  const unsigned char non_erec = NON_EREC_var;
-  const auto tab = static_cast<size_t>(f.tab_size);
-  bool any_byte = false;
-  for (;;) {
-    if (f.pos == f.fill && !refill(f, stmt)) {
-      // Bytes after the last record end still make a final record.
-      f.at_eof = true;
-      return any_byte;
-    }
-    any_byte = true;
-    // The common case: a run of plain bytes up to the record end.
-    const unsigned char* start = f.block.data() + f.pos;
-    size_t left = f.fill - f.pos;
-    const void* end_mark = std::memchr(start, erec, left);
-    size_t run = end_mark != nullptr
-                     ? static_cast<size_t>(static_cast<const unsigned char*>(end_mark) - start)
-                     : left;
-    if (std::memchr(start, non_erec, run) == nullptr &&
-        (tab == 0 || std::memchr(start, '\t', run) == nullptr)) {
-      reserve_in_steps(record, record.size() + run);
-      record.append(reinterpret_cast<const char*>(start), run);
-      f.pos += run;
-      if (end_mark != nullptr) {
-        ++f.pos;
-        return true;
-      }
-      continue;
-    }
-    while (f.pos < f.fill) {
-      unsigned char c = f.block[f.pos++];
-      if (c == erec) return true;
-      if (c == non_erec) continue;
-      if (c == '\t' && tab > 0) {
-        size_t stop = (record.size() / tab + 1) * tab;
-        reserve_in_steps(record, stop);
-        record.append(stop - record.size(), ' ');
-      } else {
-        reserve_in_steps(record, record.size() + 1);
-        record.push_back(static_cast<char>(c));
-      }
-    }
-  }
+  stmt.holds_record = false;
+  if (f.at_eof || !cut_record(f, stmt)) return false;
+  ++f.records_read;
+  stmt.record = f.record;
+  stmt.holds_record = true;
+  return true;
 }
 
 }  // namespace rt

@@ -8,9 +8,9 @@
 
 namespace rt {
 
-extern unsigned char EREC_CHR_var;  // ends every record
-extern unsigned char NON_EREC_var;  // the other line-end byte: dropped
-extern int EREC_SIZE_var;           // width of a record end when stepping back
+// Line ends of output records; input records end in LF, CR LF or CR alone.
+extern unsigned char EREC_CHR_var;  // ends every record written
+extern unsigned char NON_EREC_var;  // the other line-end byte: dropped from records written
 extern mode_t new_file_umask;       // permission bits asked for new files
 extern int tab_size_var;            // tab stops of input records; 0 keeps tabs
 extern bool unit9_console_var;
@@ -21,10 +21,6 @@ extern bool file_prompt_var;
 extern bool no_lead_zero_var;
 extern bool relaxed_input_var;
 extern bool strict_nan_input_var;
-extern bool hex_uppercase_var;
-extern bool big_endian_var;
-extern bool reclen32_var;
-extern bool grouped_input_var;
 
 // Reads KORVEN_RT_FLAGS and UMASK once per run; later calls do nothing.
 void read_options_once();

@@ -1,22 +1,30 @@
 #include "statement.h"
 
-#include <pthread.h>
-
 #include <algorithm>
+#include <atomic>
 
 #include "settings.h"
 
 namespace rt {
 
 namespace {
-pthread_mutex_t io_lib_mutex = PTHREAD_MUTEX_INITIALIZER;
+// One statement at a time in the process. A statement is far shorter than
+// a thread's time slice, so a waiting thread sleeps on the flag rather than
+// spinning.
+std::atomic<bool> io_lib_lock{false};
 io_comm the_statement;
 }  // namespace
 
-io_comm& statement() { return the_statement; }
+void _f_thread_enter_io() {
+  while (io_lib_lock.exchange(true, std::memory_order_acquire)) {
+    io_lib_lock.wait(true, std::memory_order_relaxed);
+  }
+}
 
-void _f_thread_enter_io() { pthread_mutex_lock(&io_lib_mutex); }
-void _f_thread_exit_io() { pthread_mutex_unlock(&io_lib_mutex); }
+void _f_thread_exit_io() {
+  io_lib_lock.store(false, std::memory_order_release);
+  io_lib_lock.notify_one();
+}
 
 io_comm& begin_statement(StmtKind kind, int32_t unit) {
   _f_thread_enter_io();
@@ -31,6 +39,13 @@ io_comm& begin_statement(StmtKind kind, int32_t unit) {
 
 void end_statement() {
   io_comm& s = the_statement;
+  s.record = {};
+  s.holds_record = false;
+  s.rec_pos = 0;
+  s.value = {};
+  s.repeat = 0;
+  s.record_end_mark = false;
+  s.eof_latch = false;
   s.file = nullptr;
   leave_statement_fp_env(s.caller_env);
   _f_thread_exit_io();

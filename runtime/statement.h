@@ -5,7 +5,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <string>
-#include <type_traits>
+#include <string_view>
 
 #include "fp_env.h"
 
@@ -31,36 +31,47 @@ struct io_comm {
   fcb* file = nullptr;
   SavedFpEnv caller_env{};
 
-  // Input: the current record and the read position in it.
-  std::string record;
+  // Input: the current record (the connection's last one read) and the
+  // read position in it.
+  std::string_view record;
   size_t rec_pos = 0;
+  bool holds_record = false;  // false before the first record and at the end
   // Free-form scanning.
-  std::string value;  // text of the value being taken; empty for a null
+  std::string_view value;  // the value text being taken, in record; empty for a null
+  size_t value_start = 0;  // where in record the value text begins
   int32_t repeat = 0;
   bool record_end_mark = false;
   bool eof_latch = false;
 
-  // Output: the record being built.
+  // Output: the record being built, out_len bytes at the start of out.
   std::string out;
+  size_t out_len = 0;
   bool text_last = false;
 };
-
-// The single statement block of the process.
-io_comm& statement();
 
 // Starts a statement: takes io_lib_mutex, reads the options on the first
 // statement of the run, and switches to rounding to nearest with every
 // floating-point exception masked, keeping the caller's settings and flags.
 io_comm& begin_statement(StmtKind kind, int32_t unit);
 
-// Gives back the caller's floating-point settings and the lock.
+// Leaves the input state empty for the next statement, and gives back the
+// caller's floating-point settings and the lock. Also runs when a thrown
+// failure leaves the statement.
 void end_statement();
 
 void _f_thread_enter_io();
 void _f_thread_exit_io();
 
+// Holds the statement lock for a scope outside any statement.
+struct IoLock {
+  IoLock() { _f_thread_enter_io(); }
+  IoLock(const IoLock&) = delete;
+  IoLock& operator=(const IoLock&) = delete;
+  ~IoLock() { _f_thread_exit_io(); }
+};
+
 // Runs body(stmt) as one statement; running out of memory anywhere in it ends
-// the run with the allocation report.
+// the run with the allocation report. The statement ends however body leaves.
 template <class Body>
 auto run_statement(StmtKind kind, int32_t unit, Body body);
 
@@ -79,18 +90,19 @@ inline void reserve_in_steps(std::string& buffer, size_t needed) {
 
 namespace rt {
 
+struct StatementEnd {
+  StatementEnd() = default;
+  StatementEnd(const StatementEnd&) = delete;
+  StatementEnd& operator=(const StatementEnd&) = delete;
+  ~StatementEnd() { end_statement(); }
+};
+
 template <class Body>
 auto run_statement(StmtKind kind, int32_t unit, Body body) {
   io_comm& stmt = begin_statement(kind, unit);
+  StatementEnd end;
   try {
-    if constexpr (std::is_void_v<decltype(body(stmt))>) {
-      body(stmt);
-      end_statement();
-    } else {
-      auto result = body(stmt);
-      end_statement();
-      return result;
-    }
+    return body(stmt);
   } catch (const std::bad_alloc&) {
     _ioerr(RtCode::BufferAllocation, stmt);
   }

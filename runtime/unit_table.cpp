@@ -6,13 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "block_io.h"
-#include "direct_write.h"
 #include "error_report.h"
+#include "implicit_open.h"
 #include "settings.h"
 #include "statement.h"
 
@@ -23,23 +22,32 @@ namespace {
 // In order of connection; a lookup takes the first match.
 std::vector<std::unique_ptr<fcb>> unit_table;
 
+// The connection the last read and the last write statement found, by the
+// unit they named; forgotten whenever the table changes.
+struct FoundUnit {
+  int32_t unit = 0;
+  fcb* file = nullptr;
+};
+FoundUnit last_found[2];
+
+void forget_found() {
+  last_found[0] = {};
+  last_found[1] = {};
+}
+
 std::string_view trim_trailing_blanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
-std::string_view trim_blanks(std::string_view text) {
-  text = trim_trailing_blanks(text);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
 fcb& append_connection(std::unique_ptr<fcb> f) {
+  forget_found();
   unit_table.push_back(std::move(f));
   return *unit_table.back();
 }
 
 void remove_connection(const fcb* f) {
+  forget_found();
   for (auto it = unit_table.begin(); it != unit_table.end(); ++it) {
     if (it->get() == f) {
       unit_table.erase(it);
@@ -93,20 +101,25 @@ int32_t console_map(int32_t unit, StmtKind kind) {
     case 0:
       return console_error_unit;
     case 9:
-      return unit9_console_var ? for_default : 0;
+      return unit9_stream(for_default);
     default:
       return 0;
   }
 }
 
-enum class Disposition { Old, New, Scratch };
+}  // namespace
+
+std::string_view trim_blanks(std::string_view text) {
+  text = trim_trailing_blanks(text);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
 
 bool file_exists(const std::string& name) {
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0;
 }
 
-// Opens the file of a new connection; failures discard the half-made block.
 fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
                   OpenStatus status, Disposition disposition) {
   auto f = new_connection(unit, file_block_size);
@@ -123,14 +136,9 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
       fd = ::open(f->name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
                   new_file_umask);
       break;
-    case Disposition::Scratch: {
-      // An exclusive file with an unpredictable name, removed at its close.
-      std::string path = std::string(scratch_directory()) + "/scratchXXXXXX";
-      fd = ::mkstemp(path.data());
-      f->name = path;
-      f->scratch = true;
+    case Disposition::Scratch:
+      fd = create_scratch_file(*f);
       break;
-    }
   }
   if (fd < 0) _ioerr(errno, stmt);
   f->fd = fd;
@@ -146,42 +154,7 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
   return append_connection(std::move(f));
 }
 
-std::string default_file_name(int32_t unit) {
-  char name[32];
-  if (vax_names_var) {
-    std::snprintf(name, sizeof name, "FOR%03d.DAT", unit);
-  } else {
-    std::snprintf(name, sizeof name, "fort.%d", unit);
-  }
-  return name;
-}
-
-std::string prompt_file_name(int32_t unit) {
-  write_direct(1, "QORVATH I/O LIBRARY - file name needed on implicit open\n");
-  write_direct(1, "Unit " + std::to_string(unit) + "? ");
-  char answer[1024];
-  ssize_t n;
-  do {
-    n = ::read(0, answer, sizeof answer);
-  } while (n < 0 && errno == EINTR);
-  std::string_view text(answer, n > 0 ? static_cast<size_t>(n) : 0);
-  return std::string(text.substr(0, text.find('\n')));
-}
-
-// A read or write on a unit that no OPEN connected.
-fcb& _implicit_open(io_comm& stmt) {
-  std::string name = file_prompt_var ? prompt_file_name(stmt.unit)
-                                     : default_file_name(stmt.unit);
-  std::string_view trimmed = trim_blanks(name);
-  if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) {
-    _ioerr(RtCode::BadFileSpecification, stmt);
-  }
-  Disposition disposition = file_exists(std::string(trimmed))
-                                ? Disposition::Old
-                                : Disposition::New;
-  return connect_file(stmt, stmt.unit, trimmed, OpenStatus::Unknown,
-                      disposition);
-}
+namespace {
 
 std::optional<OpenStatus> parse_open_status(std::string_view text) {
   std::string upper(trim_trailing_blanks(text));
@@ -200,7 +173,7 @@ std::optional<OpenStatus> parse_open_status(std::string_view text) {
 int close_connection(fcb& f, bool remove_file) {
   int failure = flush_output(f);
   if (::close(f.fd) != 0 && failure == 0) failure = errno;
-  if ((remove_file || f.scratch || f.delete_on_close) &&
+  if ((remove_file || f.scratch) &&
       ::remove(f.name.c_str()) != 0 && failure == 0) {
     failure = errno;
   }
@@ -216,8 +189,21 @@ fcb* find_connection(int32_t unit) {
   return nullptr;
 }
 
+const fcb* find_reading_connection(int32_t unit) {
+  if (unit >= 0) {
+    if (const fcb* f = find_connection(unit)) return f;
+  }
+  int32_t reserved = console_map(unit, StmtKind::Read);
+  return reserved != 0 ? find_connection(reserved) : nullptr;
+}
+
 fcb& _findunit(io_comm& stmt) {
   bool transfer = stmt.kind == StmtKind::Read || stmt.kind == StmtKind::Write;
+  FoundUnit& found = last_found[stmt.kind == StmtKind::Read ? 1 : 0];
+  if (transfer && found.file != nullptr && found.unit == stmt.unit) {
+    stmt.file = found.file;
+    return *found.file;
+  }
   if (stmt.unit < -1 || (stmt.unit == -1 && !transfer)) {
     _ioerr(RtCode::IllegalUnit, stmt);
   }
@@ -235,6 +221,7 @@ fcb& _findunit(io_comm& stmt) {
     _ioerr(RtCode::NotOpenForWrite, stmt);
   }
   stmt.file = f;
+  if (transfer) found = {stmt.unit, f};
   return *f;
 }
 
@@ -322,6 +309,7 @@ int _close_all() {
     int failure = close_connection(*f, false);
     if (first_failure == 0) first_failure = failure;
   }
+  forget_found();
   unit_table.clear();
   return first_failure;
 }

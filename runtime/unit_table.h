@@ -33,25 +33,42 @@ struct fcb {
   OpenStatus status = OpenStatus::Unknown;  // as the OPEN gave it
   bool console = false;
   bool scratch = false;
-  bool delete_on_close = false;
   bool write_through = false;
   bool truncate_pending = false;
   bool dirty = false;
-  bool pad = true;
   bool carriage = false;
   std::vector<unsigned char> block;
   size_t fill = 0;      // bytes in the block
   size_t pos = 0;       // read position in the block
   bool holds_input = false;
   bool at_eof = false;  // the data is used up: every later read meets it again
+  bool after_cr = false;  // the last record ended in CR: an LF next belongs to it
+  int64_t records_read = 0;  // line number of the last record read
+  std::string record;        // that record's text, tabs expanded
   int tab_size = 8;
 };
+
+enum class Disposition { Old, New, Scratch };
+
+// Opens the file of a new connection and adds it to the table; a failure
+// discards the half-made connection.
+fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
+                  OpenStatus status, Disposition disposition);
+
+bool file_exists(const std::string& name);
+
+// The text without the blanks on either side.
+std::string_view trim_blanks(std::string_view text);
 
 // The connection a read or write statement uses, connecting it when needed.
 fcb& _findunit(io_comm& stmt);
 
 // A connection of the table by unit number, or nullptr.
 fcb* find_connection(int32_t unit);
+
+// The connection a read on the unit would use if it is already made, or
+// nullptr; never connects anything.
+const fcb* find_reading_connection(int32_t unit);
 
 // OPEN and CLOSE statements (the statement frame is the caller's).
 void _f_open3(io_comm& stmt, std::string_view name,
@@ -65,7 +82,8 @@ int _close_all();
 // Hands one finished output record to the connection; the record end follows.
 void put_record(io_comm& stmt, std::string_view text);
 
-// Reads the next input record into stmt.record; false at end of file.
+// Reads the next input record of the statement's connection and views it in
+// stmt.record; false at end of file, and the last record read stays.
 bool _fb_fill(io_comm& stmt);
 
 }  // namespace rt

@@ -1,4 +1,5 @@
-// The unit side of the record interface: OPEN, CLOSE and STOP statements.
+// The unit side of the record interface: OPEN, CLOSE and STOP statements,
+// where reading left off, and failures for a checker.
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,14 +28,31 @@ void close_unit(int32_t unit, std::optional<std::string_view> status) {
   });
 }
 
+RecordPlace last_record_place(int32_t unit) {
+  rt::IoLock lock;
+  RecordPlace place;
+  if (const rt::fcb* f = rt::find_reading_connection(unit)) {
+    place.line = f->records_read;
+    place.text = f->record;
+  }
+  return place;
+}
+
+const char* ReadFailure::what() const noexcept { return message.c_str(); }
+
+void set_failures_throw(bool on) {
+  rt::IoLock lock;
+  rt::set_failures_throw(on);
+}
+
 void fail_out_of_memory() {
-  rt::_f_thread_enter_io();
+  rt::IoLock lock;
   rt::_lerror(rt::RtCode::RuntimeAllocation);
 }
 
 void stop_run(std::string_view code) {
   // The stop is a statement of its own but reads no options.
-  rt::_f_thread_enter_io();
+  rt::IoLock lock;
   std::string text;
   if (rt::print_stop_var) text = code.empty() ? " STOP" : " STOP ";
   if (code.size() > 1 || (code.size() == 1 && code[0] != ' ')) {

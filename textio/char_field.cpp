@@ -12,12 +12,10 @@ namespace textio {
 
 namespace {
 
-// Takes up to width characters from the read position.
+// Takes up to width characters from the read position; a shorter record is
+// padded with blanks.
 std::string_view _getinput(rt::io_comm& stmt, size_t width) {
   size_t left = stmt.record.size() - stmt.rec_pos;
-  if (left < width && !stmt.file->pad) {
-    _ioerr(rt::RtCode::ReadPastEndOfRecord, stmt);
-  }
   size_t taken = std::min(width, left);
   std::string_view text(stmt.record.data() + stmt.rec_pos, taken);
   stmt.rec_pos += taken;
@@ -42,8 +40,6 @@ void read_character_field(int32_t unit, char* field, int32_t field_len) {
     if (!rt::_fb_fill(stmt)) rt::_ioend(stmt);
     auto width = static_cast<size_t>(std::max(field_len, 0));
     textio::_ra_edit(textio::_getinput(stmt, width), field, width);
-    stmt.record.clear();
-    stmt.rec_pos = 0;
   });
 }
 

@@ -43,11 +43,6 @@ bool skip_to_next_character(rt::io_comm& stmt) {
   }
 }
 
-void append_value(rt::io_comm& stmt, char c) {
-  rt::reserve_in_steps(stmt.value, stmt.value.size() + 1);
-  stmt.value.push_back(c);
-}
-
 // The characters before a repeat asterisk: decimal digits only.
 int32_t repeat_count(const rt::io_comm& stmt) {
   int64_t count = 0;
@@ -60,71 +55,86 @@ int32_t repeat_count(const rt::io_comm& stmt) {
   return static_cast<int32_t>(count);
 }
 
+enum class Comma { None, Null, EndOfFile };
+
+// A comma is a null, unless it separates a value that ended its record:
+// then the next character starts the item, and a second comma is its null.
+Comma take_comma(rt::io_comm& stmt) {
+  if (current(stmt) != ',') return Comma::None;
+  ++stmt.rec_pos;
+  if (!stmt.record_end_mark) return Comma::Null;
+  stmt.record_end_mark = false;
+  if (!skip_to_next_character(stmt)) return Comma::EndOfFile;
+  if (current(stmt) != ',') return Comma::None;
+  ++stmt.rec_pos;
+  return Comma::Null;
+}
+
+// Passes over what ends a value text: the record's end (marked), a comma,
+// blanks and a comma after them, or the asterisk of a repeat count. A slash
+// stays unread. True for the asterisk.
+bool end_value(rt::io_comm& stmt) {
+  if (record_used_up(stmt)) {
+    stmt.record_end_mark = true;
+    return false;
+  }
+  char c = current(stmt);
+  if (c == ',') {
+    ++stmt.rec_pos;
+  } else if (is_blank_or_tab(c)) {
+    _skipspace(stmt);
+    if (record_used_up(stmt)) {
+      stmt.record_end_mark = true;
+    } else if (current(stmt) == ',') {
+      ++stmt.rec_pos;
+    }
+  } else if (c == '*') {
+    ++stmt.rec_pos;
+    return true;
+  }
+  return false;
+}
+
+// The value text runs from the read position, whatever its first character,
+// to the next character that stops a value, within the record; stmt.value
+// views it in the record. True when it is a repeat count.
+bool gather_value(rt::io_comm& stmt) {
+  const std::string_view record = stmt.record;
+  const size_t start = stmt.rec_pos;
+  size_t end = start + 1;
+  while (end < record.size() && !stops_value(record[end])) ++end;
+  stmt.value = record.substr(start, end - start);
+  stmt.value_start = start;
+  stmt.rec_pos = end;
+  return end_value(stmt);
+}
+
 // Scans the next value text into stmt.value (empty for a null); false at end
 // of file.
 bool _ldinput(rt::io_comm& stmt) {
-  // Step 1.
-  stmt.value.clear();
+  // 1. Start as a null.
+  stmt.value = {};
   for (;;) {
-    // Step 2: blanks, tabs and whole records are passed over.
+    // 2. Pass over blanks, tabs and whole records.
     if (!skip_to_next_character(stmt)) return false;
-    char c = current(stmt);
-    // Step 3: a slash ends the statement; it stays unread, so every later
-    // item meets it too and stays null.
-    if (c == '/') return true;
-    // Step 4: a comma is a null, unless it separates a value that ended its
-    // record.
-    if (c == ',') {
-      ++stmt.rec_pos;
-      if (!stmt.record_end_mark) return true;
-      stmt.record_end_mark = false;
-      if (!skip_to_next_character(stmt)) return false;
-      c = current(stmt);
-      if (c == ',') {
-        ++stmt.rec_pos;
+    // 3. A slash ends the statement; it stays unread, so every later item
+    // meets it too and stays null.
+    if (current(stmt) == '/') return true;
+    // 4. Take a comma: a null, or the separator after a value that ended
+    // its record.
+    switch (take_comma(stmt)) {
+      case Comma::Null:
         return true;
-      }
+      case Comma::EndOfFile:
+        return false;
+      case Comma::None:
+        break;
     }
-    // Step 5: gather the value text within its record.
-    append_value(stmt, c);
-    ++stmt.rec_pos;
-    bool repeat = false;
-    for (;;) {
-      if (record_used_up(stmt)) {
-        stmt.record_end_mark = true;
-        break;
-      }
-      c = current(stmt);
-      if (c == ',') {
-        ++stmt.rec_pos;
-        break;
-      }
-      if (is_blank_or_tab(c)) {
-        _skipspace(stmt);
-        if (record_used_up(stmt)) {
-          stmt.record_end_mark = true;
-        } else if (current(stmt) == ',') {
-          ++stmt.rec_pos;
-        }
-        break;
-      }
-      if (c == '/') break;
-      if (c == '*') {
-        ++stmt.rec_pos;
-        repeat = true;
-        break;
-      }
-      // Ordinary characters up to the next one that stops the value.
-      size_t end = stmt.rec_pos;
-      while (end < stmt.record.size() && !stops_value(stmt.record[end])) ++end;
-      rt::reserve_in_steps(stmt.value, stmt.value.size() + end - stmt.rec_pos);
-      stmt.value.append(stmt.record, stmt.rec_pos, end - stmt.rec_pos);
-      stmt.rec_pos = end;
-    }
-    if (!repeat) return true;
-    // Step 6: r*value; the value may stand on a later record.
+    // 5. Gather the value text within its record.
+    if (!gather_value(stmt)) return true;
+    // 6. Take the count of r*value; the value may stand on a later record.
     stmt.repeat = repeat_count(stmt);
-    stmt.value.clear();
+    stmt.value = {};
   }
 }
 
@@ -132,26 +142,24 @@ bool _ldinput(rt::io_comm& stmt) {
 int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
   if (!want_end_signal) rt::_ioend(stmt);
   stmt.eof_latch = true;
-  stmt.record.clear();
-  stmt.rec_pos = 0;
   return rio::read_end_of_file;
 }
 
 // Checks and converts a value text into a real item.
 void _rdefg_edit(rt::io_comm& stmt, float* item) {
-  NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
-  if (!_numcheck(stmt.value, check)) {
-    _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+  // Most texts are plain decimals, checked and taken apart in one pass.
+  std::optional<DecimalParts> parts = scan_plain_decimal(stmt.value);
+  if (!parts) {
+    NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
+    if (!_numcheck(stmt.value, check)) {
+      _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+    }
+    parts = scan_decimal(stmt.value);
   }
-  float result;
-  _ascii_dbl(stmt.value, &result, 0, RealTarget::Single);
-  std::memcpy(item, &result, sizeof result);
+  *item = static_cast<float>(scale_decimal(*parts));
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
-  stmt.repeat = 0;
-  stmt.eof_latch = false;
-  stmt.record_end_mark = false;
   rt::_findunit(stmt);
   if (!rt::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
   return rio::read_ok;
@@ -168,12 +176,6 @@ int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
   return rio::read_ok;
 }
 
-void _f_rterm3(rt::io_comm& stmt) {
-  stmt.record.clear();
-  stmt.rec_pos = 0;
-  stmt.record_end_mark = false;
-}
-
 }  // namespace
 
 }  // namespace textio
@@ -188,7 +190,6 @@ int read_free_form(int32_t unit, std::initializer_list<float*> items,
       if (status != read_ok) break;
       status = textio::_f_rone3(stmt, item, want_end_signal);
     }
-    textio::_f_rterm3(stmt);
     return status;
   });
 }

@@ -2,6 +2,7 @@
 // record begins with a blank, a text item follows a number after one blank,
 // and every number comes after two blanks or a blank and its minus sign.
 #include <cstdio>
+#include <cstring>
 
 #include "real_format.h"
 #include "direct_write.h"
@@ -14,16 +15,26 @@ namespace textio {
 
 namespace {
 
+// Room for n more bytes after the record built so far: the whole length of
+// the buffer is usable, so that numbers are written into it in place.
+char* room(rt::io_comm& stmt, size_t n) {
+  if (stmt.out_len + n > stmt.out.size()) {
+    rt::reserve_in_steps(stmt.out, stmt.out_len + n);
+    stmt.out.resize(stmt.out.capacity());
+  }
+  return stmt.out.data() + stmt.out_len;
+}
+
 void append(rt::io_comm& stmt, std::string_view text) {
-  rt::reserve_in_steps(stmt.out, stmt.out.size() + text.size());
-  stmt.out.append(text);
+  std::memcpy(room(stmt, text.size()), text.data(), text.size());
+  stmt.out_len += text.size();
 }
 
 void _f_winit3(rt::io_comm& stmt) {
   rt::_findunit(stmt);
-  rt::reserve_in_steps(stmt.out, 1024);
-  stmt.out.clear();
-  stmt.out.push_back(' ');
+  stmt.out_len = 0;
+  *room(stmt, 1024) = ' ';
+  stmt.out_len = 1;
   stmt.text_last = true;
 }
 
@@ -43,9 +54,8 @@ void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
       break;
     }
     case rio::OutItem::Kind::Real: {
-      char text[real_text_max];
-      int len = _wg_edit(item.real, rt::no_lead_zero_var, text);
-      append(stmt, std::string_view(text, static_cast<size_t>(len)));
+      int len = _wg_edit(item.real, rt::no_lead_zero_var, room(stmt, real_text_max));
+      stmt.out_len += static_cast<size_t>(len);
       stmt.text_last = false;
       break;
     }
@@ -53,8 +63,8 @@ void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
 }
 
 void _f_wterm3(rt::io_comm& stmt) {
-  rt::put_record(stmt, stmt.out);
-  stmt.out.clear();
+  rt::put_record(stmt, std::string_view(stmt.out.data(), stmt.out_len));
+  stmt.out_len = 0;
   stmt.text_last = false;
 }
 

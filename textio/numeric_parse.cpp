@@ -20,38 +20,123 @@ bool is_exponent_letter(char c) {
   return c == 'D' || c == 'E' || c == 'Q';
 }
 
-// A text that reached the I/N branch of the conversion: infinity, or the
-// all-ones not-a-number (7FFFFFFF / FFFFFFFF as a float).
-void store_special(bool negative, bool is_inf, void* result, RealTarget target) {
-  if (target == RealTarget::Single) {
-    uint32_t bits = is_inf ? 0x7F800000u : 0x7FFFFFFFu;
-    if (negative) bits |= 0x80000000u;
-    std::memcpy(result, &bits, sizeof bits);
-  } else {
-    uint64_t bits = is_inf ? 0x7FF0000000000000u : 0x7FFFFFFFFFFFFFFFu;
-    if (negative) bits |= 0x8000000000000000u;
-    std::memcpy(result, &bits, sizeof bits);
-  }
-}
-
-// Sign bit set last, on the double; only then the rounding to the target.
-void store(double d, bool negative, void* result, RealTarget target) {
-  if (negative) {
-    d = std::bit_cast<double>(std::bit_cast<uint64_t>(d) | 0x8000000000000000u);
-  }
-  if (target == RealTarget::Single) {
-    float f = static_cast<float>(d);
-    std::memcpy(result, &f, sizeof f);
-  } else {
-    std::memcpy(result, &d, sizeof d);
-  }
-}
-
 // The top 32 bits beyond 0x19999999: 10 * M + 9 might not fit any more.
 bool top_full(uint64_t m) { return (m >> 32) > 0x19999999u; }
 
 constexpr int64_t int32_max = std::numeric_limits<int32_t>::max();
 constexpr int64_t int32_min = std::numeric_limits<int32_t>::min();
+
+// An exponent written beyond the 32-bit range: so far out that no count of
+// dropped digits brings the power back into the range.
+constexpr int64_t far_power = int64_t{1} << 62;
+
+// Steps 7 to 10: M * 10^n in double precision.
+double scale_significand(uint64_t m, int64_t n) {
+  // 7. Truncate M to its 53 leading bits (never rounded) and take it as a
+  // double.
+  int excess = 64 - std::countl_zero(m) - 53;
+  if (excess > 0) m = (m >> excess) << excess;
+  double d = static_cast<double>(m);
+
+  // 8. Out of the 32-bit range the power gives infinity or zero by its sign,
+  // and a zero M stays zero.
+  if (n < int32_min || n > int32_max) {
+    return (n > 0 && m != 0) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  // 9. Scale by P(k), the repeated squares of power_of_ten. 10. Below -307
+  // split the division, so that P(k) stays finite and the subnormals are
+  // reached.
+  if (n < -307) {
+    d = d / power_of_ten(uint32_t(-n - 307));
+    d = d / power_of_ten(307);
+  } else if (n > 0) {
+    d = d * power_of_ten(uint32_t(n));
+  } else if (n < 0) {
+    d = d / power_of_ten(uint32_t(-n));
+  }
+  return d;
+}
+
+// M and the count of digits left out of it (negative: digits after the
+// point taken into it).
+struct Significand {
+  uint64_t m = 0;
+  int64_t drop = 0;
+};
+
+// Up to this many digits M stays below 10^18: every digit fits and M is
+// never full.
+constexpr size_t short_digits = 18;
+
+constexpr uint64_t kPowersOfTen64[short_digits + 1] = {
+    1u,
+    10u,
+    100u,
+    1000u,
+    10000u,
+    100000u,
+    1000000u,
+    10000000u,
+    100000000u,
+    1000000000u,
+    10000000000u,
+    100000000000u,
+    1000000000000u,
+    10000000000000u,
+    100000000000000u,
+    1000000000000000u,
+    10000000000000000u,
+    100000000000000000u,
+    1000000000000000000u,
+};
+
+// Step 5 for any count of digits. A digit for which 10 * M + d would wrap
+// leaves M full for the rest of the text, so that no later, smaller digit
+// slips in behind it. drop is 64-bit: it moves by at most one a character.
+Significand long_significand(std::string_view whole, std::string_view fraction) {
+  uint64_t m = 0;
+  int64_t drop = 0;
+  bool refused = false;
+  auto full = [&] { return refused || top_full(m); };
+  // Appends d when M is not full and 10 * M + d fits; false otherwise.
+  auto append = [&](unsigned d) {
+    // Up to this M, 10 * M + 9 fits and M is not full: no test can fail.
+    if (!refused && m <= 0x1999999999999998u) {
+      m = 10 * m + d;
+      return true;
+    }
+    if (full()) return false;
+    uint64_t next = 0;
+    if (__builtin_mul_overflow(m, uint64_t{10}, &next) ||
+        __builtin_add_overflow(next, uint64_t{d}, &next)) {
+      refused = true;
+      return false;
+    }
+    m = next;
+    return true;
+  };
+
+  // 5.1 Integer digits: each one left out raises the power.
+  for (char c : whole) {
+    if (!append(unsigned(c - '0'))) ++drop;
+  }
+
+  // 5.2 Fraction digits; zeros wait until a nonzero digit follows them.
+  int64_t z = 0;
+  for (char c : fraction) {
+    unsigned digit = unsigned(c - '0');
+    if (full()) continue;
+    if (digit == 0) {
+      ++z;
+      continue;
+    }
+    // A zero that meets a full M is dropped, and so are all after it.
+    for (; z > 0 && append(0); --z) --drop;
+    z = 0;
+    if (append(digit)) --drop;
+  }
+  return {m, drop};
+}
 
 }  // namespace
 
@@ -98,121 +183,130 @@ bool _numcheck(std::string_view text, NumericCheck check) {
   return true;
 }
 
-void _ascii_dbl(std::string_view text, void* result, int scale, RealTarget target) {
-  const size_t end = text.size();
-  size_t i = 0;
+DecimalParts scan_decimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
   // The end of the text reads as a NUL: no digit, sign or letter.
-  auto at = [&](size_t k) { return k < end ? text[k] : '\0'; };
+  auto peek = [&] { return p != end ? *p : '\0'; };
+  auto digit_next = [&] { return p != end && is_digit(*p); };
+  DecimalParts parts;
 
-  // 1. Leading blanks and tabs.
-  while (at(i) == ' ' || at(i) == '\t') ++i;
+  // 1. Skip leading blanks and tabs.
+  while (peek() == ' ' || peek() == '\t') ++p;
 
-  // 2. Sign.
-  bool negative = false;
-  if (at(i) == '+' || at(i) == '-') {
-    negative = at(i) == '-';
-    ++i;
+  // 2. Take the sign.
+  if (peek() == '+' || peek() == '-') {
+    parts.negative = *p == '-';
+    ++p;
   }
 
   // 3. Infinity; 4. not-a-number. Nothing after the letter is looked at.
-  char lead = to_upper(at(i));
+  char lead = to_upper(peek());
   if (lead == 'I' || lead == 'N') {
-    store_special(negative, lead == 'I', result, target);
-    return;
+    parts.kind = lead == 'I' ? DecimalParts::Kind::Infinity
+                             : DecimalParts::Kind::NotANumber;
+    return parts;
   }
 
-  // 5. Significand. A digit for which 10 * M + d would wrap leaves M full for
-  // the rest of the text, so that no later, smaller digit slips in behind it.
-  // drop is 64-bit: it moves by at most one a character.
+  // 5. Gather the significand from the integer and the fraction digits.
+  // Every digit goes into m on the way; it is M itself when they number at
+  // most short_digits (wrapped and unused otherwise).
   uint64_t m = 0;
-  int64_t drop = 0;
-  bool refused = false;
-  auto full = [&] { return refused || top_full(m); };
-  // Appends d when M is not full and 10 * M + d fits; false otherwise.
-  auto append = [&](unsigned d) {
-    // Up to this M, 10 * M + 9 fits and M is not full: no test can fail.
-    if (!refused && m <= 0x1999999999999998u) {
-      m = 10 * m + d;
-      return true;
-    }
-    if (full()) return false;
-    uint64_t next = 0;
-    if (__builtin_mul_overflow(m, uint64_t{10}, &next) ||
-        __builtin_add_overflow(next, uint64_t{d}, &next)) {
-      refused = true;
-      return false;
-    }
-    m = next;
-    return true;
-  };
-
-  // 5.1 Integer digits.
-  for (; is_digit(at(i)); ++i) {
-    if (!append(unsigned(at(i) - '0'))) ++drop;
+  const char* whole_begin = p;
+  for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
+  const std::string_view whole(whole_begin, size_t(p - whole_begin));
+  std::string_view fraction;
+  if (peek() == '.') {
+    const char* fraction_begin = ++p;
+    for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
+    fraction = std::string_view(fraction_begin, size_t(p - fraction_begin));
+  }
+  Significand significand;
+  if (whole.size() + fraction.size() <= short_digits) {
+    // Zeros after the point enter M only before a nonzero digit: trailing
+    // ones are taken out again, exactly.
+    size_t taken = fraction.size();
+    while (taken > 0 && fraction[taken - 1] == '0') --taken;
+    if (taken < fraction.size()) m /= kPowersOfTen64[fraction.size() - taken];
+    significand = {m, -static_cast<int64_t>(taken)};
+  } else {
+    significand = long_significand(whole, fraction);
   }
 
-  // 5.2 Fraction digits; zeros wait until a nonzero digit follows them, so
-  // trailing zeros never enter M.
-  if (at(i) == '.') {
-    ++i;
-    int64_t z = 0;
-    for (; is_digit(at(i)); ++i) {
-      unsigned digit = unsigned(at(i) - '0');
-      if (full()) continue;
-      if (digit == 0) {
-        ++z;
-        continue;
-      }
-      // A zero that meets a full M is dropped, and so are all after it.
-      for (; z > 0 && append(0); --z) --drop;
-      z = 0;
-      if (append(digit)) --drop;
-    }
-  }
-
-  // 6. Exponent. Digits beyond the 32-bit range saturate; anything after the
-  // digits is not read.
-  if (is_exponent_letter(at(i))) ++i;
+  // 6. Read the exponent. Digits beyond the 32-bit range make it far out
+  // whatever follows; anything after the digits is not read.
+  if (is_exponent_letter(peek())) ++p;
   bool exp_negative = false;
-  if (at(i) == '+' || at(i) == '-') {
-    exp_negative = at(i) == '-';
-    ++i;
+  if (peek() == '+' || peek() == '-') {
+    exp_negative = *p == '-';
+    ++p;
   }
   int64_t x = 0;
-  bool x_out_of_range = false;
-  for (; is_digit(at(i)); ++i) {
-    if (x_out_of_range) continue;
-    x = 10 * x + (at(i) - '0');
-    if (x > int32_max) x_out_of_range = true;
+  for (; digit_next(); ++p) {
+    if (x == far_power) continue;
+    x = 10 * x + (*p - '0');
+    if (x > int32_max) x = far_power;
   }
 
-  // 7. M to a double, truncated to its 53 leading bits (never rounded).
-  int excess = 64 - std::countl_zero(m) - 53;
-  if (excess > 0) m = (m >> excess) << excess;
-  double d = static_cast<double>(m);
+  parts.significand = significand.m;
+  parts.power = significand.drop + (exp_negative ? -x : x);
+  return parts;
+}
 
-  // 8. The power of ten to apply.
-  int64_t n = drop + (exp_negative ? -x : x) + scale;
-  bool in_range = !x_out_of_range && n >= int32_min && n <= int32_max;
-
-  // 9, 10. Scaling by P(k), the repeated squares of power_of_ten. Out of the
-  // 32-bit range the result is infinity or zero by the sign of the exponent,
-  // and a zero M stays zero. Below -307 the division is split, so that P(k)
-  // stays finite and the subnormals are reached.
-  if (!in_range) {
-    bool upward = x_out_of_range ? !exp_negative : n > 0;
-    d = (upward && m != 0) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (n < -307) {
-    d = d / power_of_ten(uint32_t(-n - 307));
-    d = d / power_of_ten(307);
-  } else if (n > 0) {
-    d = d * power_of_ten(uint32_t(n));
-  } else if (n < 0) {
-    d = d / power_of_ten(uint32_t(-n));
+std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  DecimalParts parts;
+  if (p != end && (*p == '+' || *p == '-')) parts.negative = *p++ == '-';
+  uint64_t m = 0;
+  auto take_digits = [&] {
+    for (unsigned digit; p != end && (digit = unsigned(*p - '0')) < 10; ++p) {
+      m = 10 * m + digit;
+    }
+  };
+  const char* const whole_begin = p;
+  take_digits();
+  const auto whole = size_t(p - whole_begin);
+  const char* fraction_begin = p;
+  if (p != end && *p == '.') {
+    fraction_begin = ++p;
+    take_digits();
   }
+  const char* fraction_end = p;
+  const auto digits = whole + size_t(fraction_end - fraction_begin);
+  if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
+  // As in step 5: zeros after the point enter M only before a nonzero digit.
+  while (fraction_end != fraction_begin && fraction_end[-1] == '0') --fraction_end;
+  const auto trailing_zeros = size_t(p - fraction_end);
+  if (trailing_zeros > 0) m /= kPowersOfTen64[trailing_zeros];
+  parts.significand = m;
+  parts.power = -static_cast<int64_t>(fraction_end - fraction_begin);
+  return parts;
+}
 
-  // 11. Sign, then the rounding to the target.
-  store(d, negative, result, target);
+double scale_decimal(const DecimalParts& parts) {
+  double d = 0.0;
+  switch (parts.kind) {
+    case DecimalParts::Kind::Infinity:
+      d = std::numeric_limits<double>::infinity();
+      break;
+    case DecimalParts::Kind::NotANumber:
+      // The all-ones not-a-number: its float rounding is 7FFFFFFF.
+      d = std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF});
+      break;
+    case DecimalParts::Kind::Finite:
+      d = scale_significand(parts.significand, parts.power);
+      break;
+  }
+  // 11. Set the sign last, on the double.
+  if (parts.negative) {
+    d = std::bit_cast<double>(std::bit_cast<uint64_t>(d) | 0x8000000000000000u);
+  }
+  return d;
+}
+
+double _ascii_dbl(std::string_view text) {
+  return scale_decimal(scan_decimal(text));
 }
 
 }  // namespace textio

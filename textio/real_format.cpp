@@ -1,6 +1,7 @@
 #include "real_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -31,40 +32,106 @@ int _nanorinf(uint32_t bits, char* out) {
   return 3;
 }
 
+constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                     100000, 1000000, 10000000, 100000000};
+
+// The eight truncated digits d1..d8 of a magnitude as one integer T, with
+// the magnitude 0.d1d2...d8 x 10^exponent; every digit after d8 is 0.
+struct Digits {
+  uint32_t t;
+  int exponent;
+};
+
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes d1..d8 and then zeros up to digit 20.
+void spell(Digits d, char (&digits)[20]) {
+  std::memset(digits, '0', sizeof digits);
+  uint32_t t = d.t;
+  for (int i = kTruncatedDigits - 2; i >= 0; i -= 2) {
+    std::memcpy(digits + i, kDigitPairs.data() + 2 * (t % 100), 2);
+    t /= 100;
+  }
+}
+
 // Fixed form with q digits after the point, from the digits rounded at the
 // q-th decimal place; the caller chose q so that the rounded value has 6 - q
 // digits before it.
-int _wf_edit(const DigitString& d, int q, bool no_lead_zero, char* out) {
+// d1..d8 as eight characters in one word, d1 in its lowest byte.
+uint64_t digit_word(Digits d) {
+  uint64_t word = 0;
+  uint32_t t = d.t;
+  for (int shift = 48; shift >= 0; shift -= 16) {
+    uint16_t pair;
+    std::memcpy(&pair, kDigitPairs.data() + 2 * (t % 100), 2);
+    word |= uint64_t{pair} << shift;
+    t /= 100;
+  }
+  return word;
+}
+
+int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
   // The clamps only keep the indexing inside the digit buffer; for every
   // float E + q = 6.
-  const int whole = std::clamp(d.exponent, 0, kDigitCount);
+  const int whole = std::clamp(rounded_digits.exponent, 0, kDigitCount);
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
+  if (std::endian::native == std::endian::little && last <= kFixedDigits) {
+    // Every float: at most eight characters, put together in one word with
+    // the point inserted after d_whole, and stored whole (out has room).
+    const uint64_t digits = digit_word(rounded_digits);
+    uint64_t text = 0;
+    int len = 0;
+    if (whole == 0) {
+      // 2. Below 1 after rounding: d1... are all decimals.
+      const int lead = no_lead_zero ? 0 : 1;
+      text = (no_lead_zero ? 0 : uint64_t{'0'}) | uint64_t{'.'} << (8 * lead) |
+             digits << (8 * (lead + 1));
+      len = lead + 1 + last;
+    } else {
+      // 3. d1..dE before the point.
+      const uint64_t before = digits & ((uint64_t{1} << (8 * whole)) - 1);
+      const uint64_t after = (digits >> (8 * whole)) << (8 * (whole + 1));
+      text = before | uint64_t{'.'} << (8 * whole) | after;
+      len = last + 1;
+    }
+    std::memcpy(out, &text, sizeof text);
+    return len;
+  }
+  char digits[kDigitCount];
+  spell(rounded_digits, digits);
   int len = 0;
   if (whole == 0) {
-    // 2. Below 1 after rounding: d1... are all decimals.
     if (!no_lead_zero) out[len++] = '0';
   } else {
-    // 3. d1..dE before the point.
-    for (int i = 0; i < whole; ++i) out[len++] = d.digits[i];
+    for (int i = 0; i < whole; ++i) out[len++] = digits[i];
   }
   out[len++] = '.';
-  for (int i = whole; i < last; ++i) out[len++] = d.digits[i];
+  for (int i = whole; i < last; ++i) out[len++] = digits[i];
   return len;
 }
 
-DigitString truncated_digits(double magnitude);
-DigitString rounded(DigitString r, int n, DigitMode mode);
+Digits rounded(Digits r, int n, DigitMode mode);
 
 // d1.d2...d7E+XX; always 12 characters for a float.
-int _wed_edit(const DigitString& truncated, char* out) {
-  // 1. Seven significant digits.
-  const DigitString d = rounded(truncated, kExponentFormDigits, DigitMode::Significant);
-  // 2. Mantissa, then the exponent of the leading digit with its sign and
-  // at least two digits.
+int _wed_edit(Digits truncated, char* out) {
+  // 1. Round to seven significant digits.
+  const Digits d = rounded(truncated, kExponentFormDigits, DigitMode::Significant);
+  char digits[kDigitCount];
+  spell(d, digits);
+  // 2. Write the mantissa, then the exponent of the leading digit with its
+  // sign and at least two digits.
   int len = 0;
-  out[len++] = d.digits[0];
+  out[len++] = digits[0];
   out[len++] = '.';
-  for (int i = 1; i < kExponentFormDigits; ++i) out[len++] = d.digits[i];
+  for (int i = 1; i < kExponentFormDigits; ++i) out[len++] = digits[i];
   out[len++] = 'E';
   const int e = d.exponent - 1;
   out[len++] = e >= 0 ? '+' : '-';
@@ -77,26 +144,25 @@ int _wed_edit(const DigitString& truncated, char* out) {
 
 // Steps 1 to 6 of the digit generator: they do not depend on where the
 // digits are rounded, so one value's several roundings share them.
-DigitString truncated_digits(double magnitude) {
-  DigitString r;
-  std::memset(r.digits, '0', sizeof r.digits);
-  r.exponent = 0;
+Digits truncated_digits(double magnitude) {
+  Digits r{0, 0};
 
-  // 1. The value as a double; the sign bit is dropped so that only the
+  // 1. Take the value as a double; the sign bit is dropped so that only the
   // magnitude is ever looked at.
   const uint64_t bits =
       std::bit_cast<uint64_t>(magnitude) & ~(uint64_t{1} << 63);
   const double v = std::bit_cast<double>(bits);
   const int biased = static_cast<int>(bits >> kFractionBits);
 
-  // 2. Zero (a widened float is never a double subnormal). Infinities and
-  // NaNs have no digits and are written before ever getting here.
+  // 2. Zero has no digits (a widened float is never a double subnormal).
+  // Infinities and NaNs are written before ever getting here.
   if (biased == 0 || biased == 0x7ff) return r;
 
-  // 3. Decimal exponent estimate, floor((B - 1023) * log10(2)) or one less.
+  // 3. Estimate the decimal exponent, floor((B - 1023) * log10(2)) or one
+  // less.
   const int c = ((biased - 1023) * 1233) >> 12;
 
-  // 4. One rounded operation brings v near [1, 10).
+  // 4. Bring v near [1, 10) with one rounded operation.
   double y = v;
   if (c > 0) {
     y = v / power_of_ten(static_cast<uint32_t>(c));
@@ -104,14 +170,14 @@ DigitString truncated_digits(double magnitude) {
     y = v * power_of_ten(static_cast<uint32_t>(-c));
   }
 
-  // 5. The estimate may be one too low.
+  // 5. Mend an estimate one too low.
   r.exponent = c + 1;
   if (y >= 10.0) {
     y = y / 10.0;
     r.exponent = c + 2;
   }
 
-  // 6. Eight truncated digits from y as fixed point with 52 fraction bits.
+  // 6. Take eight truncated digits of y as fixed point with 52 fraction bits.
   // y < 10 leaves a shift of 0..3; y can fall a hair below 1 only for
   // doubles far outside the float range, so both directions are guarded.
   const uint64_t ybits = std::bit_cast<uint64_t>(y);
@@ -124,44 +190,67 @@ DigitString truncated_digits(double magnitude) {
   } else if (yexp > -64) {
     fixed = significand >> -yexp;
   }
-  for (int i = 0; i < kTruncatedDigits; ++i) {
-    r.digits[i] = static_cast<char>('0' + (fixed >> kFractionBits));
-    fixed &= kFractionMask;
-    fixed *= 10;  // muld10
+  // The digits that taking the integer part and multiplying the fraction by
+  // ten eight times would give, all at once: with F = fixed / 2^52 < 10,
+  // every such step is exact, so the eight digits are floor(F * 10^7).
+  const unsigned __int128 scaled =
+      static_cast<unsigned __int128>(fixed) * kPowersOfTen[kTruncatedDigits - 1];
+  r.t = static_cast<uint32_t>(scaled >> kFractionBits);
+  return r;
+}
+
+// Step 7 with keep digits kept: a constant, so that no division is done.
+template <int keep>
+Digits round_keeping(Digits r) {
+  constexpr uint32_t place = kPowersOfTen[kTruncatedDigits - 1 - keep];
+  if (r.t / place % 10 < 5) return r;
+  const uint32_t after = r.t % place;
+  const uint32_t head = r.t / (place * 10) + 1;
+  if (head == kPowersOfTen[keep]) {
+    // Every kept digit was 9 (or none was kept): "1" and zeros, one place up.
+    r.t = kPowersOfTen[kTruncatedDigits - 1] + after;
+    ++r.exponent;
+  } else {
+    r.t = head * place * 10 + after;
   }
   return r;
 }
 
-DigitString rounded(DigitString r, int n, DigitMode mode) {
-  // 7. Round half up at digit m on the truncated string; the digits after
-  // it are left as they are, they are never shown.
+Digits rounded(Digits r, int n, DigitMode mode) {
+  // 7. Round half up at digit m = min(k + 1, 8) of the truncated string,
+  // keeping the m - 1 digits before it. The digit at m becomes 0 and the
+  // digits after it stay as they are; they are never shown.
   const long long k =
       mode == DigitMode::Significant ? n : static_cast<long long>(n) + r.exponent;
   if (k < 0) return r;
-  const int m = static_cast<int>(std::min<long long>(k + 1, kTruncatedDigits));
-  char* d = r.digits;
-  if (d[m - 1] >= '5') {
-    d[m - 1] = '0';
-    int i = m - 2;
-    for (; i >= 0; --i) {
-      if (d[i] != '9') {
-        ++d[i];
-        break;
-      }
-      d[i] = '0';
-    }
-    if (i < 0) {
-      d[0] = '1';
-      ++r.exponent;
-    }
+  switch (std::min<long long>(k, kTruncatedDigits - 1)) {
+    case 0:
+      return round_keeping<0>(r);
+    case 1:
+      return round_keeping<1>(r);
+    case 2:
+      return round_keeping<2>(r);
+    case 3:
+      return round_keeping<3>(r);
+    case 4:
+      return round_keeping<4>(r);
+    case 5:
+      return round_keeping<5>(r);
+    case 6:
+      return round_keeping<6>(r);
+    default:
+      return round_keeping<7>(r);
   }
-  return r;
 }
 
 }  // namespace
 
 DigitString _dbl_ascii(double magnitude, int n, DigitMode mode) {
-  return rounded(truncated_digits(magnitude), n, mode);
+  const Digits d = rounded(truncated_digits(magnitude), n, mode);
+  DigitString text;
+  spell(d, text.digits);
+  text.exponent = d.exponent;
+  return text;
 }
 
 int _wg_edit(float x, bool no_lead_zero, char* out) {
@@ -182,18 +271,18 @@ int _wg_edit(float x, bool no_lead_zero, char* out) {
 
   // 4. Fixed form for zero and 0.09999995 <= |x| < 999999.5.
   const double magnitude = std::bit_cast<float>(bits & ~kFloatSign);
-  const DigitString truncated = truncated_digits(magnitude);
+  const Digits truncated = truncated_digits(magnitude);
   // 4.1 Exponent after rounding to seven decimal places.
   const int e1 = rounded(truncated, 7, DigitMode::Fixed).exponent;
   // 4.2
   if (e1 < 0 || e1 > kFixedDigits) return 2 + _wed_edit(truncated, body);
   // 4.3 Exponent after rounding to six significant digits; it can gain one.
-  const DigitString d2 = rounded(truncated, kFixedDigits - e1, DigitMode::Fixed);
+  const Digits d2 = rounded(truncated, kFixedDigits - e1, DigitMode::Fixed);
   const int e2 = d2.exponent;
   if (e2 > kFixedDigits) return 2 + _wed_edit(truncated, body);
   // Rounded at the same place again the digits would be those of 4.3.
   const int q = kFixedDigits - e2;
-  const DigitString d = e2 == e1 ? d2 : rounded(truncated, q, DigitMode::Fixed);
+  const Digits d = e2 == e1 ? d2 : rounded(truncated, q, DigitMode::Fixed);
   return 2 + _wf_edit(d, q, no_lead_zero, body);
 }
 

@@ -23,7 +23,9 @@ enum class DigitMode { Fixed, Significant };
 // eight-digit string.
 DigitString _dbl_ascii(double magnitude, int n, DigitMode mode);
 
-// Writes the text of x (lead-in included) into out; returns its length.
+// Writes the text of x (lead-in included) into out, which has room for
+// real_text_max bytes (those after the text may be overwritten); returns
+// its length.
 int _wg_edit(float x, bool no_lead_zero, char* out);
 
 }  // namespace textio

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/console_text.h"
 #include "e2e/tool_runner.h"
@@ -27,13 +28,24 @@ bool read_until(int fd, std::string& seen, const std::string& want) {
   return true;
 }
 
-TEST(ConsolePipe, PromptsArriveBeforeEachAnswerIsRead) {
-  Workdir dir;
-  dir.write("s", "1 1\n");
+struct Step {
+  std::string prompt;  // what the tool must have shown before the answer
+  std::string answer;
+};
+
+struct PipeRun {
+  std::string seen;  // all the tool wrote
+  int status = -1;
+};
+
+// Runs the tool in dir on pipes, giving each answer only once its prompt has
+// arrived, and closing the tool's input after the last.
+PipeRun run_on_pipes(const Workdir& dir, const std::vector<Step>& steps,
+                     const std::string& last_text) {
+  PipeRun result;
   int to_tool[2];
   int from_tool[2];
-  ASSERT_EQ(::pipe(to_tool), 0);
-  ASSERT_EQ(::pipe(from_tool), 0);
+  if (::pipe(to_tool) != 0 || ::pipe(from_tool) != 0) return result;
   pid_t child = ::fork();
   if (child == 0) {
     ::dup2(to_tool[0], 0);
@@ -46,30 +58,54 @@ TEST(ConsolePipe, PromptsArriveBeforeEachAnswerIsRead) {
   }
   ::close(to_tool[0]);
   ::close(from_tool[1]);
-  std::string seen;
-  struct Step {
-    std::string prompt;
-    std::string answer;
-  };
-  const Step steps[] = {
-      {banner + name_prompt, "s\n"},
-      {" Enter minimum x value (xmin):\n", "0\n"},
-      {" Enter maximum x value (xmax):\n", "2\n"},
-      {done + name_prompt, "stop\n"},
-  };
   for (const Step& step : steps) {
-    ASSERT_TRUE(read_until(from_tool[0], seen, step.prompt))
-        << "no prompt before the answer; so far: " << seen;
-    ASSERT_EQ(::write(to_tool[1], step.answer.data(), step.answer.size()),
+    if (!read_until(from_tool[0], result.seen, step.prompt)) {
+      ADD_FAILURE() << "no prompt before the answer; so far: " << result.seen;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    EXPECT_EQ(::write(to_tool[1], step.answer.data(), step.answer.size()),
               static_cast<ssize_t>(step.answer.size()));
   }
-  EXPECT_TRUE(read_until(from_tool[0], seen, finished));
+  EXPECT_TRUE(read_until(from_tool[0], result.seen, last_text)) << result.seen;
   ::close(to_tool[1]);
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(from_tool[0]);
-  EXPECT_EQ(seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TEST(ConsolePipe, PromptsArriveBeforeEachAnswerIsRead) {
+  Workdir dir;
+  dir.write("s", "1 1\n");
+  PipeRun run = run_on_pipes(dir,
+                             {
+                                 {banner + name_prompt, "s\n"},
+                                 {" Enter minimum x value (xmin):\n", "0\n"},
+                                 {" Enter maximum x value (xmax):\n", "2\n"},
+                                 {done + name_prompt, "stop\n"},
+                             },
+                             finished);
+  EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished);
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(ConsolePipe, AnswerEndedByCrGetsItsPromptBeforeTheLf) {
+  // Each answer's CR LF is split over two writes: the LF is sent only after
+  // the next prompt has come, and then belongs to the answer before.
+  Workdir dir;
+  dir.write("s", "1 1\n");
+  PipeRun run = run_on_pipes(dir,
+                             {
+                                 {banner + name_prompt, "s\r"},
+                                 {" Enter minimum x value (xmin):\n", "\n0\r"},
+                                 {" Enter maximum x value (xmax):\n", "\n2\r"},
+                                 {done + name_prompt, "\nstop\r"},
+                             },
+                             finished);
+  EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished);
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace

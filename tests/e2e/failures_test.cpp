@@ -116,6 +116,31 @@ TEST(Failures, BadPairKeepsTheEchoesAndTheEarlierProfile) {
   EXPECT_EQ(dir.read("bad.prob"), "");
 }
 
+// A run that fails before the profile's first row leaves an existing
+// profile of that name as it was.
+TEST(Failures, ExistingProfileOfAFailedSampleIsKept) {
+  struct Case {
+    const char* name;
+    const char* sample;
+    const char* answers;
+  };
+  const Case cases[] = {
+      {"a line that is not a number", "1 1\nage err\n", "s\n0\n2\nstop\n"},
+      {"an error that is not a number", "1 1\n2 x\n", "s\n0\n2\nstop\n"},
+      {"a bound that is not a number", "1 1\n", "s\nzero\n2\nstop\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workdir dir;
+    dir.write("s", c.sample);
+    dir.write("s.prob", "an earlier profile\n");
+    ToolRun run = dir.run(c.answers);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err.rfind("? QORVATH Runtime Error:\n", 0), 0u) << run.err;
+    EXPECT_EQ(dir.read("s.prob"), "an earlier profile\n");
+  }
+}
+
 TEST(Failures, BlankSampleNameIsABadFileSpecification) {
   const char* names[] = {"", "     ", "\t"};  // a tab widens to blanks
   for (const char* name : names) {

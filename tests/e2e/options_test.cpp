@@ -118,34 +118,15 @@ TEST(Options, MacLineEndsUseCarriageReturnAlone) {
   }
 }
 
-TEST(Options, MacLineEndsReadLfEndedAnswersAsOneName) {
-  // No CR anywhere: the whole input is one final record with its LFs dropped,
-  // so the name is "run1020stop" and the xmin prompt meets the end of input.
+TEST(Options, MacLineEndsStillReadLfEndedInputLineByLine) {
+  // The option chooses the line ends of output only.
   Workdir dir;
   dir.write("run1", worked_sample);
-  dir.write("run1020stop", "1 1\n");
   ToolRun run = dir.run(worked_input, with_flags("-maceol"));
-  EXPECT_EQ(run.out, ended_by(banner + name_prompt +
-                                  lines({" Range of total distribution...",
-                                         " Enter minimum x value (xmin):"}),
-                              '\r'));
-  EXPECT_EQ(run.err, lines({"? QORVATH Runtime Error:",
-                            "? Attempt to read past end of file",
-                            "? READ(UNIT=*,..."}));
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(dir.read("run1020stop.prob"), "");
-  EXPECT_FALSE(dir.exists("run1.prob"));
-}
-
-TEST(Options, MacLineEndsReadLfEndedSampleAsOneRecord) {
-  Workdir dir;
-  dir.write("s", "1 1\n2 2\n");  // reads as "1 12 2": one pair (1, 12)
-  ToolRun run = dir.run("s\r0\r2\rstop\r", with_flags("-maceol"));
-  EXPECT_EQ(run.out,
-            ended_by(banner + pass(" input:   1.00000  12.0000\n") + name_prompt +
-                         finished,
-                     '\r'));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ended_by(worked_console, '\r'));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("run1.prob"), ended_by(Workdir::fixture("run1.prob"), '\r'));
 }
 
 TEST(Options, DefaultCarriageFramesEveryConsoleLine) {

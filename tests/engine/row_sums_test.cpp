@@ -1,12 +1,12 @@
 // The vector path gives the bits of the scalar path, which calls the
-// platform's expf itself; the exponential replica matches expf everywhere.
+// platform's expf itself; the sweep of the exponential replica over every input
+// is in exp_replica_exhaustive_test.cpp.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "exp_replica.h"
@@ -131,40 +131,6 @@ TEST(Kernel, KnownValuesAndNaNSigns) {
             std::bit_cast<uint32_t>(negative_nan));
   EXPECT_EQ(std::bit_cast<uint32_t>(engine::add_left(positive_nan, negative_nan)),
             std::bit_cast<uint32_t>(positive_nan));
-}
-
-// Every one of the 2^32 inputs, spread over the machine's threads.
-TEST(ExpReplica, VectorReplicaEqualsThePlatformExpfOnEveryInput) {
-  KernelPath path = app::chosen_kernel_path();
-  if (path == KernelPath::Scalar) GTEST_SKIP() << "no vector path on this machine";
-  bool fused = path == KernelPath::VectorFused;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<uint64_t> mismatches(threads, 0);
-  std::vector<uint32_t> first_bad(threads, 0);
-  std::vector<std::thread> workers;
-  constexpr uint64_t total = uint64_t{1} << 32;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      uint64_t begin = total * t / threads / 8 * 8;
-      uint64_t end = t + 1 == threads ? total : total * (t + 1) / threads / 8 * 8;
-      alignas(32) float in[8];
-      alignas(32) float out[8];
-      for (uint64_t b = begin; b < end; b += 8) {
-        for (int k = 0; k < 8; ++k) in[k] = std::bit_cast<float>(static_cast<uint32_t>(b + k));
-        app::exp8_replica(in, out, fused);
-        for (int k = 0; k < 8; ++k) {
-          float want = expf(in[k]);
-          if (std::bit_cast<uint32_t>(out[k]) != std::bit_cast<uint32_t>(want)) {
-            if (mismatches[t]++ == 0) first_bad[t] = static_cast<uint32_t>(b + k);
-          }
-        }
-      }
-    });
-  }
-  for (std::thread& w : workers) w.join();
-  for (unsigned t = 0; t < threads; ++t) {
-    EXPECT_EQ(mismatches[t], 0u) << "first input " << std::hex << first_bad[t];
-  }
 }
 
 TEST(ExpReplica, ScalarReplicasTellTheTwoBuildsApart) {

@@ -32,7 +32,6 @@
 namespace {
 
 using textio::NumericCheck;
-using textio::RealTarget;
 
 [[noreturn]] void fail(std::string_view text, const char* what) {
   std::fprintf(stderr, "property failed: %s\ntext (%zu bytes): \"", what,
@@ -126,14 +125,13 @@ int64_t exponent_value(const std::string& digits) {
 uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 void check_conversion(std::string_view text) {
-  float single = 0;
-  double dbl = 0;
-  textio::_ascii_dbl(text, &single, 0, RealTarget::Single);
-  textio::_ascii_dbl(text, &dbl, 0, RealTarget::Double);
-  const uint32_t bits = float_bits(single);
-  if (bits != float_bits(static_cast<float>(dbl))) {
-    fail(text, "32-bit result is not the 64-bit result rounded");
+  const textio::DecimalParts parts = textio::scan_decimal(text);
+  const double dbl = textio::_ascii_dbl(text);
+  if (std::bit_cast<uint64_t>(dbl) != std::bit_cast<uint64_t>(textio::scale_decimal(parts))) {
+    fail(text, "64-bit result is not its parts scaled");
   }
+  const float single = static_cast<float>(dbl);
+  const uint32_t bits = float_bits(single);
 
   const Reading r = read_text(text);
   const uint32_t sign_bit = r.negative ? 0x80000000u : 0u;
@@ -201,5 +199,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Only texts that pass a check ever reach the conversion.
   if (passes_some) check_conversion(text);
+  // The one-pass reading of plain decimals: only texts every check passes,
+  // with the parts of the full scan.
+  if (const auto plain = textio::scan_plain_decimal(text)) {
+    for (int flags = 0; flags < 4; ++flags) {
+      if (!textio::_numcheck(text, {(flags & 1) != 0, (flags & 2) != 0})) {
+        fail(text, "plain decimal fails a check");
+      }
+    }
+    const textio::DecimalParts full = textio::scan_decimal(text);
+    if (plain->kind != full.kind || plain->negative != full.negative ||
+        plain->significand != full.significand || plain->power != full.power) {
+      fail(text, "plain decimal parts differ from the full scan");
+    }
+  }
   return 0;
 }

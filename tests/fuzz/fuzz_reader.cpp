@@ -24,8 +24,8 @@
 // Properties, for every statement until end of file and one statement after
 // it:
 //  - the status and every item agree with a model of the statement that
-//    works on the file cut into records (LF ends one, CR is dropped, the text
-//    after the last LF is a last record) and each record into value texts,
+//    works on the file cut into records (LF, CR LF and a lone CR each end
+//    one, the text after the last of them is a last record) and each record into value texts,
 //    repeat counts, commas and slashes. Items are filled with a sentinel
 //    before each statement: a null, an item after a slash or after end of
 //    file keeps the sentinel's bit pattern; an item given a value holds the
@@ -62,7 +62,8 @@ std::string file_path;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool ends_value(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '*' || c == '\n';
+  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '*' || c == '\n' ||
+         c == '\r';
 }
 
 // A value text led, after one sign, by N: the check passes it whatever follows.
@@ -82,7 +83,7 @@ bool all_digits(const std::string& v) {
 std::string make_file(const uint8_t* data, size_t size) {
   static constexpr std::string_view alphabet = "0123456789.E+-N,/* \t\n\r";
   std::string file;
-  std::string value;   // the value text being written, CR left out
+  std::string value;   // the value text being written
   char last_mark = 0;  // last byte other than blank, tab, LF and CR
   for (size_t i = 0; i < size; ++i) {
     char c = static_cast<char>(data[i]);
@@ -107,13 +108,12 @@ std::string make_file(const uint8_t* data, size_t size) {
     }
     if (c == '/' && last_mark == ',') c = ' ';
     file += c;
-    if (c == '\r') continue;
     if (ends_value(c)) {
       value.clear();
     } else {
       value += c;
     }
-    if (c != ' ' && c != '\t' && c != '\n') last_mark = c;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') last_mark = c;
   }
   return file;
 }
@@ -130,13 +130,14 @@ std::vector<Record> cut_records(const std::string& file) {
   std::vector<Record> records;
   size_t start = 0;
   while (start < file.size()) {
-    size_t end = file.find('\n', start);
+    size_t end = file.find_first_of("\r\n", start);
     if (end == std::string::npos) end = file.size();
-    std::string line;
-    for (size_t i = start; i < end; ++i) {
-      if (file[i] != '\r') line += file[i];
-    }
+    std::string line = file.substr(start, end - start);
     start = end + 1;
+    // The LF of a CR LF ends nothing of its own.
+    if (end < file.size() && file[end] == '\r' && start < file.size() && file[start] == '\n') {
+      ++start;
+    }
     Record rec;
     for (size_t i = 0; i < line.size();) {
       const char c = line[i];
@@ -312,9 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < count; ++i) {
       uint32_t bits = kSentinel;
       if (expected[size_t(i)]) {
-        float f;
-        textio::_ascii_dbl(*expected[size_t(i)], &f, 0, textio::RealTarget::Single);
-        bits = std::bit_cast<uint32_t>(f);
+        bits = std::bit_cast<uint32_t>(
+            static_cast<float>(textio::_ascii_dbl(*expected[size_t(i)])));
       }
       if (std::bit_cast<uint32_t>(items[i]) != bits) {
         fail(file, s, i, expected[size_t(i)] ? "value" : "null changed the item");

@@ -137,8 +137,7 @@ void check_read_back(uint32_t bits, const std::string& text, double x, Shown s) 
   if (!textio::_numcheck(text.substr(text[1] == '-' ? 1 : 2), {})) {
     fail(bits, text, "text fails the numeric check");
   }
-  double back = 0;
-  textio::_ascii_dbl(text, &back, 0, textio::RealTarget::Double);
+  const double back = textio::_ascii_dbl(text);
   const double half = 0.5 * std::pow(10.0, s.unit);
   if (!(std::fabs(back - x) <= half * (1 + 1e-12) + std::fabs(x) * 1e-15)) {
     fail(bits, text, "read back further than half a unit");
@@ -155,8 +154,7 @@ void check_value(uint32_t bits) {
     if (text.substr(2) != (std::isnan(x) ? "NaN" : "INF")) {
       fail(bits, text, "NaN or INF");
     }
-    double back = 0;
-    textio::_ascii_dbl(text, &back, 0, textio::RealTarget::Double);
+    const double back = textio::_ascii_dbl(text);
     if (std::isnan(x) ? !std::isnan(back) : back != static_cast<double>(x)) {
       fail(bits, text, "special value read back");
     }

@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "png_image.h"
-#include "run_program.h"
+#include "scratch_folder.h"
 
 namespace plot_test {
 namespace {
+
+using TempFolder = test_support::ScratchFolder;
+using test_support::run_program;
+using test_support::RunResult;
 
 constexpr int kWidth = 800, kHeight = 500;
 
@@ -197,6 +202,141 @@ TEST(PdplotInBrowser, TwoSamplesShowTheirCurvesAxesAndLabels) {
         std::filesystem::copy_options::overwrite_existing);
     ADD_FAILURE() << "screenshot kept as /tmp/pdplot-browser-failure.png";
   }
+}
+
+// The clip rectangles of a stacked plot, one a panel, as frames (the clip
+// is 2 px larger on each side).
+std::vector<Box> panel_frames(const std::string& svg) {
+  std::vector<Box> frames;
+  std::regex clip(
+      "<clipPath id=\"plot-area[-0-9]*\"><rect x=\"([0-9.]+)\" "
+      "y=\"([0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), clip);
+       it != std::sregex_iterator(); ++it) {
+    int x = std::stoi((*it)[1]), y = std::stoi((*it)[2]);
+    frames.push_back({x + 2, y + 2, x + std::stoi((*it)[3]) - 2,
+                      y + std::stoi((*it)[4]) - 2});
+  }
+  return frames;
+}
+
+const Rgb kBlue{0x00, 0x72, 0xB2}, kVermillion{0xD5, 0x5E, 0x00};
+
+// Two stacked samples with rugs and peaks, as an image `scale` times the
+// SVG's size: each colour in its own panel only, rug ticks in the strip at
+// each panel's foot, the peak labels' text above the curves.
+void check_stacked_picture(const Image& im, const std::vector<Box>& frames,
+                           int scale, const std::string& what) {
+  ASSERT_EQ(frames.size(), 2u) << what;
+  ASSERT_EQ(im.width, kWidth * scale) << what;
+  ASSERT_EQ(im.height, kHeight * scale) << what;
+  auto scaled = [&](Box b) {
+    return Box{b.left * scale, b.top * scale, b.right * scale,
+               b.bottom * scale};
+  };
+  auto pixels_of = [&](Box b, Rgb colour) {
+    return count_pixels(im, scaled(b), [&](int x, int y) {
+      return near(im.at(x, y), colour, 40);
+    });
+  };
+  const Rgb colours[] = {kBlue, kVermillion};
+  for (int k = 0; k < 2; ++k) {
+    Box inner{frames[k].left + 2, frames[k].top + 2, frames[k].right - 2,
+              frames[k].bottom - 2};
+    EXPECT_GT(pixels_of(inner, colours[k]), 300 * scale * scale)
+        << what << ": panel " << k << " curves";
+    EXPECT_LT(pixels_of(inner, colours[1 - k]), 5 * scale * scale)
+        << what << ": panel " << k << " shows the other sample";
+    Box rug{inner.left, inner.bottom - 8, inner.right, inner.bottom};
+    EXPECT_GT(pixels_of(rug, colours[k]), 4 * scale * scale)
+        << what << ": panel " << k << " rug";
+    // Dark text inside the frame: the panel's name and its peak labels.
+    int text = count_pixels(im, scaled(inner), [&](int x, int y) {
+      Rgb p = im.at(x, y);
+      return std::max({p.r, p.g, p.b}) < 90;
+    });
+    EXPECT_GT(text, 80 * scale * scale) << what << ": panel " << k << " text";
+  }
+}
+
+struct StackedPlot {
+  TempFolder folder;
+  std::string svg;
+  std::vector<Box> frames;
+  StackedPlot() {
+    for (const char* name :
+         {"zircon_a.prob", "zircon_a", "zircon_b.prob", "zircon_b"}) {
+      std::filesystem::copy_file(std::string(PLOT_FIXTURES) + "/" + name,
+                                 folder.file(name));
+    }
+    svg = draw("plot.svg", {});
+    frames = panel_frames(svg);
+  }
+  // The picture at `name`, read back.
+  std::string draw(const std::string& name, std::vector<std::string> more) {
+    std::vector<std::string> args{PDPLOT_EXE,
+                                  "zircon_a.prob",
+                                  "zircon_b.prob",
+                                  "--stack",
+                                  "--rug",
+                                  "--peaks",
+                                  "-o",
+                                  name};
+    args.insert(args.end(), more.begin(), more.end());
+    RunResult r = run_program(args, folder.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return folder.read(name);
+  }
+};
+
+TEST(PdplotInBrowser, StackedSamplesWithRugsAndPeaks) {
+  std::string chromium = find_chromium();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium not found (plot/ci_setup.sh installs it)";
+  }
+  StackedPlot plot;
+  Image shot;
+  ASSERT_EQ(
+      screenshot(chromium, plot.folder, plot.folder.file("plot.svg"), shot),
+      "");
+  check_stacked_picture(shot, plot.frames, 1, "browser");
+}
+
+TEST(PdplotPictures, PngAtTwoResolutions) {
+  if (!PDPLOT_PICTURES) {
+    GTEST_SKIP() << "pdplot was built without librsvg and cairo "
+                    "(plot/ci_setup.sh installs them); PNG not checked";
+  }
+  StackedPlot plot;
+  for (int scale : {1, 2}) {
+    plot.draw("plot.png", {"--dpi", std::to_string(96 * scale)});
+    Image im;
+    ASSERT_EQ(read_png(plot.folder.file("plot.png"), im), "");
+    check_stacked_picture(im, plot.frames, scale,
+                          "PNG at " + std::to_string(96 * scale) + " dpi");
+  }
+}
+
+TEST(PdplotPictures, PdfReadBackByPdftoppm) {
+  if (!PDPLOT_PICTURES) {
+    GTEST_SKIP() << "pdplot was built without librsvg and cairo "
+                    "(plot/ci_setup.sh installs them); PDF not checked";
+  }
+  StackedPlot plot;
+  std::string pdf = plot.draw("plot.pdf", {});
+  ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  RunResult page = run_program(
+      {"pdftoppm", "-png", "-r", "96", "-singlefile", "plot.pdf", "page"},
+      plot.folder.path());
+  if (page.status == 127 || page.status == -1) {
+    GTEST_SKIP() << "pdftoppm not found (poppler-utils; plot/ci_setup.sh "
+                    "installs it); PDF not checked";
+  }
+  ASSERT_EQ(page.status, 0) << page.err;
+  Image im;
+  ASSERT_EQ(read_png(plot.folder.file("page.png"), im), "");
+  // The page is 600 by 375 points: at 96 dots an inch, the SVG's pixels.
+  check_stacked_picture(im, plot.frames, 1, "PDF");
 }
 
 }  // namespace

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "child_process.h"
+#include "file_text.h"
+#include "scratch_folder.h"
 
 namespace plot_test {
 namespace {
+
+using TempFolder = test_support::ScratchFolder;
+using test_support::run_program;
+using test_support::RunResult;
 
 const std::string kTool = PDPLOT_EXE;
 const std::string kRows =
@@ -20,6 +26,10 @@ const std::string kRows =
 RunResult pdplot(const TempFolder& folder, std::vector<std::string> args) {
   args.insert(args.begin(), kTool);
   return run_program(args, folder.path());
+}
+
+std::string fixture(const std::string& name) {
+  return test_support::slurp(std::string(PLOT_FIXTURES) + "/" + name);
 }
 
 bool one_line(const std::string& text) {
@@ -57,6 +67,69 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
       {"unknown option",
        {"--log", "good.prob"},
        "pdplot: unknown option --log (see pdplot --help)\n"},
+      {"output named as a profile",
+       {"good.prob", "-o", "new.prob"},
+       "pdplot: will not write a picture to new.prob: names ending in .prob "
+       "are kept for profiles\n"},
+      {"output is an input under another name",
+       {"good.prob", "-o", "link.svg"},
+       "pdplot: will not write the picture over good.prob, one of its "
+       "inputs: give another -o\n"},
+      {"output is a sample file read",
+       {"zircon_a.prob", "--rug", "-o", "./zircon_a"},
+       "pdplot: will not write the picture over zircon_a, one of its inputs: "
+       "give another -o\n"},
+      {"another sample of the same count",
+       {"zircon_a.prob", "--samples", "zircon_b", "--rug"},
+       "pdplot: zircon_b is not the sample of zircon_a.prob: its 3 pairs do "
+       "not make it (at x = 4.99023 the profile's density is 0.0215267, "
+       "theirs 8.04699e-05); give --samples in the profiles' order\n"},
+      {"a sample of another count",
+       {"zircon_a.prob", "--samples", "short", "--histogram", "2"},
+       "pdplot: short is not the sample of zircon_a.prob: its 2 pairs do not "
+       "make it (at x = 4.99023 the profile's density is 0.0215267, theirs "
+       "0.0322464); give --samples in the profiles' order\n"},
+      {"output is the sample beside a profile, even unread",
+       {"good.prob", "-o", "good"},
+       "pdplot: will not write the picture over good, one of its inputs: "
+       "give another -o\n"},
+      {"a format pdplot does not write",
+       {"good.prob", "-o", "out.JPG"},
+       "pdplot: cannot write out.JPG: pdplot writes .svg, .png or .pdf "
+       "pictures, not .jpg\n"},
+      {"resolution for a picture without pixels",
+       {"good.prob", "--dpi", "300", "-o", "out.svg"},
+       "pdplot: --dpi is for PNG pictures, and out.svg is not one\n"},
+      {"stacked panels too many for the height",
+       {"good.prob", "good.prob", "good.prob", "good.prob", "good.prob",
+        "--stack", "--height", "250"},
+       "pdplot: --stack: 5 panels do not fit in a height of 250 pixels; give "
+       "--height 332 or more\n"},
+      {"bad range",
+       {"good.prob", "--xrange", "2:1"},
+       "pdplot: --xrange needs LOW:HIGH, two numbers with LOW below HIGH, "
+       "not \"2:1\"\n"},
+      {"unknown label",
+       {"good.prob", "--label", "goood=Zircons"},
+       "pdplot: --label goood: no profile of that name is plotted\n"},
+      {"label of two profiles",
+       {"good.prob", "sub/good.prob", "--label", "good=Zircons"},
+       "pdplot: --label good: 2 profiles have that name; give the path of "
+       "the one meant\n"},
+      {"fewer sample files than profiles",
+       {"good.prob", "sub/good.prob", "--samples", "good", "--rug"},
+       "pdplot: --samples gives 1 sample files for 2 profiles; give one for "
+       "each, in their order\n"},
+      {"a sample pdprofile would refuse, named with file and line",
+       {"good.prob", "--samples", "header", "--rug"},
+       "pdplot: header:1: Illegal character in numeric input\n"},
+      {"a missing sample file",
+       {"good.prob", "--samples", "none", "--histogram", "1"},
+       "pdplot: cannot read none: No such file or directory\n"},
+      {"no sample beside the profile",
+       {"sub/good.prob", "--rug"},
+       "pdplot: --rug needs the sample file of sub/good.prob: give "
+       "--samples, or keep the sample good beside its profile\n"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -64,7 +137,14 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
     folder.write("bad.prob",
                  "   0.000000  0.100000  10.0000\n   1.00000  0.200000\n");
     folder.write("out.svg", "old plot");
+    folder.write("good", "1.0 0.5\n1.5 0.5\n");
+    for (const char* name : {"zircon_a.prob", "zircon_a", "zircon_b"})
+      folder.write(name, fixture(name));
+    folder.write("short", "9.6 1.2\n8.0 2.0\n");
+    folder.write("header", "age err\n1.0 0.5\n");
+    folder.symlink("link.svg", "good.prob");
     ::mkdir(folder.file("sub").c_str(), 0755);
+    folder.write("sub/good.prob", kRows);
     auto before = folder.names();
 
     RunResult r = pdplot(folder, c.args);
@@ -74,6 +154,8 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
     EXPECT_EQ(r.out, "") << c.why;
     EXPECT_EQ(folder.names(), before) << c.why;
     EXPECT_EQ(folder.read("out.svg"), "old plot") << c.why;
+    EXPECT_EQ(folder.read("good.prob"), kRows) << c.why;
+    EXPECT_EQ(folder.read("good"), "1.0 0.5\n1.5 0.5\n") << c.why;
   }
 }
 
@@ -97,8 +179,8 @@ TEST(Pdplot, WritesBesideTheFirstFileByDefault) {
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"data", "run2.prob"}));
   std::string svg = folder.read("data/run1.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-  EXPECT_NE(svg.find(">data/run1.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">run2.prob</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">run1</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">run2</text>"), std::string::npos);
   // The usual permissions, not those of a private temporary file.
   struct stat st {};
   ASSERT_EQ(::stat(folder.file("data/run1.svg").c_str(), &st), 0);
@@ -155,9 +237,9 @@ TEST(Pdplot, NaNRowsAndOtherLineEndsArePlotted) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string svg = folder.read("p.svg");
-  EXPECT_NE(svg.find(">cr.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">crlf.prob</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">nan.prob (empty)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">cr</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">crlf</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">nan (empty)</text>"), std::string::npos);
 }
 
 TEST(Pdplot, HelpGoesToStandardOutput) {
@@ -169,10 +251,52 @@ TEST(Pdplot, HelpGoesToStandardOutput) {
       r.out.rfind("Usage: pdplot [options] FILE.prob [FILE.prob ...]\n", 0),
       0u);
   for (const char* option :
-       {"-o", "--title", "--no-cumulative", "--width", "--height"}) {
+       {"-o", "--title", "--no-cumulative", "--width", "--height", "--xlabel",
+        "--ylabel", "--label", "--xrange", "--stack", "--samples", "--rug",
+        "--histogram", "--peaks", "--dpi"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
+}  // namespace plot_test
+
+namespace plot_test {
+namespace {
+
+// The rug shows the values as pdprofile reads them: a decimal comma is a
+// separator, a sign inside a number starts its exponent, a pair may stand
+// on two lines.
+TEST(PdplotSamples, ValuesAreReadByPdprofilesRules) {
+  TempFolder folder;
+  folder.write("zircon.prob", fixture("rules.prob"));
+  folder.write("zircon", fixture("rules"));
+  ASSERT_EQ(fixture("rules"), "1,5 0,2\n125-1 3\n7\n0.5\n");
+  RunResult r = pdplot(folder, {"zircon.prob", "--rug", "-o", "p.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string svg = folder.read("p.svg");
+  EXPECT_NE(svg.find(">zircon (n = 3)</text>"), std::string::npos);
+  // Ticks at 1, 7 and 12.5 of the 0..20 axis: in that order, the second
+  // six twentieths of the way after the first, the third 5.5.
+  std::size_t at = svg.find("stroke-linecap=\"butt\" d=\"");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<double> x;
+  for (std::size_t m = svg.find('M', at); m < svg.find('"', at + 26);
+       m = svg.find('M', m + 1)) {
+    x.push_back(std::stod(svg.substr(m + 1)));
+  }
+  ASSERT_EQ(x.size(), 3u);
+  EXPECT_NEAR((x[2] - x[1]) / (x[1] - x[0]), 5.5 / 6, 0.01);
+
+  // Given by --samples, in the profiles' order, from anywhere.
+  folder.make_folder("raw");
+  folder.write("raw/z1.txt", "1 5\n12.5 3\n7 0.5\n");
+  RunResult given = pdplot(folder, {"zircon.prob", "--samples", "raw/z1.txt",
+                                    "--histogram", "1", "-o", "q.svg"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(folder.read("q.svg").find(">zircon (n = 3)</text>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -34,6 +34,71 @@ TEST(CommandLine, OptionsAndFiles) {
   EXPECT_TRUE(parse_command_line({"a.prob", "-h", "--bogus"}).help);
 }
 
+TEST(CommandLine, PaperOptions) {
+  CommandLine cl = parse_command_line({"a.prob",
+                                       "b.prob",
+                                       "--xlabel",
+                                       "Age (Ma)",
+                                       "--ylabel=Probability",
+                                       "--label",
+                                       "a=Zircon 1=2",
+                                       "--xrange=-5:1e3",
+                                       "--stack",
+                                       "--samples",
+                                       "a",
+                                       "data/b",
+                                       "--rug",
+                                       "--histogram",
+                                       "2.5",
+                                       "--peaks",
+                                       "--dpi",
+                                       "300",
+                                       "-o",
+                                       "p.png"});
+  EXPECT_EQ(cl.files, (std::vector<std::string>{"a.prob", "b.prob"}));
+  EXPECT_EQ(cl.settings.xlabel, "Age (Ma)");
+  EXPECT_EQ(cl.settings.ylabel, "Probability");
+  ASSERT_EQ(cl.labels.size(), 1u);
+  EXPECT_EQ(cl.labels[0].first, "a");
+  EXPECT_EQ(cl.labels[0].second, "Zircon 1=2");
+  ASSERT_TRUE(cl.settings.xrange);
+  EXPECT_EQ(cl.settings.xrange->low, -5);
+  EXPECT_EQ(cl.settings.xrange->high, 1000);
+  EXPECT_TRUE(cl.settings.stack);
+  EXPECT_EQ(cl.samples, (std::vector<std::string>{"a", "data/b"}));
+  EXPECT_TRUE(cl.settings.rug);
+  EXPECT_EQ(cl.settings.histogram_width, 2.5);
+  EXPECT_TRUE(cl.peaks);
+  EXPECT_EQ(cl.dpi, 300);
+  EXPECT_TRUE(cl.dpi_given);
+
+  CommandLine plain = parse_command_line({"a.prob"});
+  EXPECT_EQ(plain.settings.xlabel, "x");
+  EXPECT_EQ(plain.settings.ylabel, "Density");
+  EXPECT_FALSE(plain.settings.xrange);
+  EXPECT_FALSE(plain.settings.stack || plain.settings.rug || plain.peaks);
+  EXPECT_EQ(plain.settings.histogram_width, 0);
+  EXPECT_EQ(plain.dpi, 150);
+}
+
+// Stacked panels keep their height as samples are added, unless a height
+// is given.
+TEST(CommandLine, StackedPicturesGrowWithTheirPanels) {
+  const struct {
+    std::vector<std::string> args;
+    int height;
+  } cases[] = {
+      {{"a", "b", "--stack"}, 500},
+      {{"a", "b", "c", "d", "e", "--stack"}, 750},
+      {{"a", "b", "c", "d", "e", "--stack", "--height", "400"}, 400},
+      {{"a", "b", "c", "d", "e"}, 500},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_command_line(c.args).settings.height, c.height)
+        << c.args.size();
+  }
+}
+
 TEST(CommandLine, DefaultOutputIsTheFirstFileWithSvg) {
   const std::pair<const char*, const char*> cases[] = {
       {"run1.prob", "run1.svg"},
@@ -68,6 +133,36 @@ TEST(CommandLine, MistakesAreReported) {
       {{"a.prob", "--height", "99999999999"},
        "--height needs a whole number of pixels from 200 to 20000, not "
        "\"99999999999\""},
+      {{"a.prob", "--xrange", "5"},
+       "--xrange needs LOW:HIGH, two numbers with LOW below HIGH, not \"5\""},
+      {{"a.prob", "--xrange", "5:5"},
+       "--xrange needs LOW:HIGH, two numbers with LOW below HIGH, not "
+       "\"5:5\""},
+      {{"a.prob", "--xrange=10:-1"},
+       "--xrange needs LOW:HIGH, two numbers with LOW below HIGH, not "
+       "\"10:-1\""},
+      {{"a.prob", "--xrange", "0:inf"},
+       "--xrange needs LOW:HIGH, two numbers with LOW below HIGH, not "
+       "\"0:inf\""},
+      {{"a.prob", "--xrange", ":4"},
+       "--xrange needs LOW:HIGH, two numbers with LOW below HIGH, not "
+       "\":4\""},
+      {{"a.prob", "--histogram", "0"},
+       "--histogram needs a bin width above 0 in x units, not \"0\""},
+      {{"a.prob", "--histogram", "-2"},
+       "--histogram needs a bin width above 0 in x units, not \"-2\""},
+      {{"a.prob", "--label", "Zircon"},
+       "--label needs NAME=TEXT, not \"Zircon\""},
+      {{"a.prob", "--label", "=Zircon"},
+       "--label needs NAME=TEXT, not \"=Zircon\""},
+      {{"a.prob", "b.prob", "--samples", "a"},
+       "--samples gives 1 sample files for 2 profiles; give one for each, in "
+       "their order"},
+      {{"a.prob", "--samples", "--rug"}, "--samples needs sample file names"},
+      {{"a.prob", "--stack=yes"}, "--stack takes no value"},
+      {{"a.prob", "--dpi", "5"},
+       "--dpi needs a whole number of dots per inch from 10 to 2400, not "
+       "\"5\""},
   };
   for (const auto& [args, message] : cases) {
     try {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "file_text.h"
 
 namespace plot_test {
 
@@ -26,9 +26,8 @@ int paeth(int a, int b, int c) {
 }  // namespace
 
 std::string read_png(const std::string& path, Image& image) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
+  const std::string bytes = test_support::slurp(path);
+  const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
   static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
   if (file.size() < 8 ||
       !std::equal(kSignature, kSignature + 8, file.begin())) {

@@ -138,9 +138,12 @@ TEST(SampleNames, FileNameWithoutFolderOrProfileEnding) {
     const char* path;
     const char* name;
   } cases[] = {
-      {"run1.prob", "run1"},          {"data/run1.prob", "run1"},
-      {"/a/b/zircon 7.prob", "zircon 7"}, {"run1", "run1"},
-      {"run1.prob.svg", "run1.prob.svg"}, {".prob", ".prob"},
+      {"run1.prob", "run1"},
+      {"data/run1.prob", "run1"},
+      {"/a/b/zircon 7.prob", "zircon 7"},
+      {"run1", "run1"},
+      {"run1.prob.svg", "run1.prob.svg"},
+      {".prob", ".prob"},
   };
   for (const auto& c : cases) EXPECT_EQ(sample_name(c.path), c.name) << c.path;
 }

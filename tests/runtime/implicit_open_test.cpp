@@ -18,7 +18,7 @@
 
 namespace {
 
-using testing_files::slurp;
+using test_support::slurp;
 
 // In a new folder, with the options set and standard input and output on
 // files; then one write to the unit. Exits 0 when check() holds.

@@ -40,8 +40,8 @@ TEST(MessageTable, HoldsEveryTextTheToolCanMeet) {
       {rt::RtCode::OpenSpecsMismatch,
        "Specifications in OPEN statement must match currently open file"},
       {rt::RtCode::NewForExistingFile, "Status 'NEW' specified for an existing file"},
-      {rt::RtCode::ReadPastEndOfRecord, "Attempt to read past end of record"},
-      {rt::RtCode::RecordTooLong,
+      {rt::RtCode{10038}, "Attempt to read past end of record"},
+      {rt::RtCode{10060},
        "Attempt to write a record longer than specified record length"},
       {rt::RtCode::RuntimeAllocation, "Runtime memory allocation fails"},
   };

@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing_files::slurp;
-using testing_files::spill;
+using test_support::slurp;
+using test_support::spill;
 
 // Each test works in a folder of its own, as the current directory.
 class UnitTable : public ::testing::Test {

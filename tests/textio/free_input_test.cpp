@@ -53,7 +53,7 @@ TEST(FreeInput, StatementsMeetTypicalRecords) {
       {"one item of two", "3 7\n", 1, {3.0f}},
       {"blank lines passed over", "\n   \n\t\n1.5\n\n0.2\n", 2, {1.5f, 0.2f}},
       {"CR LF line ends", "1.5\r\n0.2\r\n", 2, {1.5f, 0.2f}},
-      {"CR dropped inside a value", "1.\r5 0.2\n", 2, {1.5f, 0.2f}},
+      {"lone CR ends its record", "1.\r5 0.2\n", 2, {1.0f, 5.0f}},
       {"decimal commas", "1,5 0,2\n", 2, {1.0f, 5.0f}},
       {"sign inside a value starts its exponent", "1.5-1 2e-1\n", 2, {0.15f, 0.2f}},
       {"text after the error never looked at", "1.5 0.2 first run\n", 2, {1.5f, 0.2f}},

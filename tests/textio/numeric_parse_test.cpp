@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -21,16 +22,20 @@ std::string hex(uint64_t bits, int width) {
   return buf;
 }
 
+// The text's parts with scale added to their power, as a double.
+double scaled(std::string_view text, int scale) {
+  DecimalParts parts = scan_decimal(text);
+  parts.power += scale;
+  return scale_decimal(parts);
+}
+
 uint32_t single_bits(std::string_view text, int scale = 0) {
-  float f = -1234.5f;  // must be overwritten
-  _ascii_dbl(text, &f, scale, RealTarget::Single);
+  float f = static_cast<float>(scale == 0 ? _ascii_dbl(text) : scaled(text, scale));
   return std::bit_cast<uint32_t>(f);
 }
 
-uint64_t double_bits(std::string_view text, int scale = 0) {
-  double d = -1234.5;
-  _ascii_dbl(text, &d, scale, RealTarget::Double);
-  return std::bit_cast<uint64_t>(d);
+uint64_t double_bits(std::string_view text) {
+  return std::bit_cast<uint64_t>(_ascii_dbl(text));
 }
 
 struct SingleCase {
@@ -179,12 +184,10 @@ TEST(AsciiDbl, NeverReadsPastTheView) {
 TEST(AsciiDbl, ZeroTimesInfinitePowerIsNotANumber) {
   // The NaN's own sign is the hardware's; only a "-" is sure to set it.
   for (const char* text : {"0E400", "0E309", "0.000E2147483647"}) {
-    float f = 0.0f;
-    _ascii_dbl(text, &f, 0, RealTarget::Single);
+    float f = static_cast<float>(_ascii_dbl(text));
     EXPECT_TRUE(std::isnan(f)) << text;
   }
-  float f = 0.0f;
-  _ascii_dbl("-0E400", &f, 0, RealTarget::Single);
+  float f = static_cast<float>(_ascii_dbl("-0E400"));
   EXPECT_TRUE(std::isnan(f));
   EXPECT_TRUE(std::signbit(f));
 }
@@ -257,6 +260,60 @@ TEST(AsciiDbl, ExponentBeyond32Bits) {
 
   expect_single({"1E-2147483648", 0x00000000, "scale pushes n below the range"}, -1);
   expect_single({"1E2147483647", 0x7F800000, "scale pushes n above the range"}, 1);
+}
+
+TEST(AsciiDbl, ScanTakesTheTextApartBeforeScaling) {
+  using Kind = DecimalParts::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+    bool negative;
+    uint64_t significand;
+    int64_t power;
+  };
+  const Case cases[] = {
+      {"  -1.50E2", Kind::Finite, true, 15, 1},
+      {"+0.0025", Kind::Finite, false, 25, -4},
+      {"125-1", Kind::Finite, false, 125, -1},
+      {"1.25d1", Kind::Finite, false, 125, -1},
+      {"-inFinity", Kind::Infinity, true, 0, 0},
+      {"NaN", Kind::NotANumber, false, 0, 0},
+      {"12345678901234567890123", Kind::Finite, false, 12345678901234567890u, 3},
+      {"1E2147483647", Kind::Finite, false, 1, 2147483647},
+      {"1.5E-2147483647", Kind::Finite, false, 15, -2147483648},
+  };
+  for (const Case& c : cases) {
+    DecimalParts parts = scan_decimal(c.text);
+    EXPECT_EQ(parts.kind, c.kind) << c.text;
+    EXPECT_EQ(parts.negative, c.negative) << c.text;
+    EXPECT_EQ(parts.significand, c.significand) << c.text;
+    EXPECT_EQ(parts.power, c.power) << c.text;
+  }
+  // Exponent digits beyond the 32-bit range put the power far out, whatever
+  // the digits dropped.
+  EXPECT_GT(scan_decimal("0.001E2147483648").power, int64_t{1} << 40);
+  EXPECT_LT(scan_decimal("1000E-2147483648").power, -(int64_t{1} << 40));
+}
+
+TEST(AsciiDbl, PlainDecimalsTakeOnePass) {
+  // Taken: the parts of the full scan, and every check passes.
+  for (const char* text : {"123.4567", "-0.5", "+7", "1.", ".25", "0.000", "10.500", "100",
+                           "-0", "123456789012345678", "1234567890.12345678"}) {
+    const std::optional<DecimalParts> plain = scan_plain_decimal(text);
+    ASSERT_TRUE(plain.has_value()) << text;
+    const DecimalParts full = scan_decimal(text);
+    EXPECT_EQ(plain->negative, full.negative) << text;
+    EXPECT_EQ(plain->significand, full.significand) << text;
+    EXPECT_EQ(plain->power, full.power) << text;
+    EXPECT_TRUE(_numcheck(text, kDefault) && _numcheck(text, kRelaxed) &&
+                _numcheck(text, kStrictNan))
+        << text;
+  }
+  // Left to the check and the full scan.
+  for (const char* text : {"1.2.3", "1E5", "1-2", "NaN", "inf", "+", ".", "", "1 2",
+                           "1234567890123456789", "0.000000000000000001", "--1", "1,5"}) {
+    EXPECT_FALSE(scan_plain_decimal(text).has_value()) << text;
+  }
 }
 
 TEST(AsciiDbl, ScaleIsAddedToThePower) {

@@ -1,0 +1,116 @@
+// pdstats at the scale it is made for: 200 profiles of 16,384 rows compared
+// pair by pair (19,900 pairs), from files and from profiles in memory, and
+// the KS and Kuiper tests of two samples of 500,000 pairs. One core.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "command_line.h"
+#include "profile_metrics.h"
+#include "profile_set.h"
+#include "two_sample.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr int kRows = 16384;
+constexpr int kProfiles = 200;
+
+// A profile of 20 random normal curves over 0..4000, in the written layout.
+std::string profile_text(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(200, 3800), error(10, 80);
+  std::vector<std::pair<double, double>> sample(20);
+  for (auto& s : sample) s = {value(rng), error(rng)};
+  std::string text;
+  const float step = 4000.0f / kRows;
+  float x = 0;
+  double total = 0;
+  for (int i = 0; i < kRows; ++i, x += step) {
+    double d = 0;
+    for (auto [mu, sigma] : sample)
+      d += std::exp(-0.5 * (x - mu) * (x - mu) / (sigma * sigma)) /
+           (sigma * 2.5066283);
+    d /= static_cast<double>(sample.size());
+    total = std::min(100.0, total + d * step * 100);
+    char row[96];
+    std::snprintf(row, sizeof row, "   %.6f  %.6E  %.6E\n", double{x}, d,
+                  total);
+    text += row;
+  }
+  return text;
+}
+
+// The profiles written once into a scratch folder for the whole run.
+struct Files {
+  std::filesystem::path folder;
+  std::vector<std::string> paths;
+  Files() {
+    folder = std::filesystem::temp_directory_path() /
+             ("stats_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < kProfiles; ++i) {
+      std::string name = "s";
+      name += std::to_string(i);
+      name += ".prob";
+      paths.push_back((folder / name).string());
+      profiles::write_file_atomically(paths.back(),
+                                      profile_text(static_cast<unsigned>(i)));
+    }
+  }
+  ~Files() { std::filesystem::remove_all(folder); }
+};
+
+const Files& files() {
+  static Files f;
+  return f;
+}
+
+void BM_CompareFromFiles(benchmark::State& state) {
+  stats::CommandLine cl;
+  cl.verb = stats::Verb::Compare;
+  cl.files = files().paths;
+  cl.no_samples = true;
+  for (auto _ : state) benchmark::DoNotOptimize(stats::run_compare(cl));
+}
+BENCHMARK(BM_CompareFromFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadProfiles(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(stats::load_profile_set(files().paths));
+}
+BENCHMARK(BM_LoadProfiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MetricsOfLoadedProfiles(benchmark::State& state) {
+  stats::ProfileSet set = stats::load_profile_set(files().paths);
+  for (auto _ : state) benchmark::DoNotOptimize(stats::profile_metrics(set));
+}
+BENCHMARK(BM_MetricsOfLoadedProfiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_TwoSampleTests(benchmark::State& state) {
+  std::mt19937 rng(5);
+  std::normal_distribution<float> a_values(1000, 200), b_values(1010, 210);
+  std::vector<float> a(500000), b(500000);
+  for (float& v : a) v = a_values(rng);
+  for (float& v : b) v = b_values(rng);
+  // Sorting counts: each sample is sorted once per comparison here.
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(stats::two_sample_tests(stats::sorted_values(a),
+                                                     stats::sorted_values(b)));
+  }
+}
+BENCHMARK(BM_TwoSampleTests)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

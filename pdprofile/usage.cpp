@@ -1,0 +1,52 @@
+#include "usage.h"
+
+#include <string_view>
+
+#include "record_io.h"
+
+namespace app {
+
+namespace {
+
+// One console record a line; kept short of the console's usual width.
+constexpr std::string_view usage_lines[] = {
+    "Usage: pdprofile [--help | --version]",
+    "Computes the probability density profile of a sample of measurements.",
+    "Asks on the console for a sample file name, then for the lowest and",
+    "the highest x (xmin, xmax), and writes the profile to NAME.prob: x, the",
+    "density and the cumulative percent, one row a point. Asks again until",
+    "a name beginning with stop is given.",
+    "A sample file holds one measurement a line: a value and its one-sigma",
+    "error. Samples are read, and profiles written, in the current folder;",
+    "a sample name has at most 30 characters.",
+    "Environment: KORVEN_RT_FLAGS (options such as -printstop, -maceol,",
+    "-noleadzero), UMASK, TABSIZE, TMPDIR.",
+};
+
+void say(std::string_view text) {
+  rio::write_free_form(rio::default_unit, {rio::text(text)});
+}
+
+}  // namespace
+
+Request requested_by(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") return Request::Usage;
+    if (arg == "--version") return Request::Version;
+  }
+  return Request::Dialogue;
+}
+
+void show_usage() {
+  for (std::string_view line : usage_lines) say(line);
+  say("More in the README: " PDPROFILE_README);
+  rio::stop_run(" ");
+}
+
+void show_version() {
+  say("pdprofile " PDPROFILE_VERSION);
+  rio::stop_run(" ");
+}
+
+}  // namespace app

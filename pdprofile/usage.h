@@ -1,0 +1,17 @@
+// What the command line can ask for instead of the dialogue: the usage text
+// or the version. Every other argument is ignored, as it always was.
+#pragma once
+
+namespace app {
+
+enum class Request { Dialogue, Usage, Version };
+
+// The first argument that is --help or --version decides; none asks for the
+// dialogue.
+Request requested_by(int argc, const char* const* argv);
+
+// Each writes its text to the console and ends the run with exit status 0.
+[[noreturn]] void show_usage();
+[[noreturn]] void show_version();
+
+}  // namespace app

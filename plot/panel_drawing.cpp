@@ -1,0 +1,198 @@
+#include "panel_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "palette.h"
+#include "sample_marks.h"
+#include "svg_writer.h"
+
+namespace plot {
+
+namespace {
+
+bool shown(const Frame& f, double x) {
+  return std::isfinite(x) && x >= f.x_low && x <= f.x_high;
+}
+
+void draw_histogram(std::string& out, const Frame& f,
+                    const std::vector<Bin>& bins, const char* colour) {
+  std::string d;
+  double base = f.py(0);
+  for (const Bin& b : bins) {
+    if (b.right < f.x_low || b.left > f.x_high) continue;
+    put(d, "M", num(f.px(b.left)), " ", num(base), "V", num(f.py(b.height)),
+        "H", num(f.px(b.right)), "V", num(base), "Z");
+  }
+  if (d.empty()) return;
+  put(out, "<path fill=\"", colour, "\" fill-opacity=\"0.2\" stroke=\"", colour,
+      "\" stroke-width=\"1\" d=\"", d, "\"/>\n");
+}
+
+// One tick a value, at most one a tenth of a pixel: a large sample keeps a
+// small picture.
+void draw_rug(std::string& out, const Frame& f, const Series& one,
+              const char* colour, double row_top) {
+  std::vector<std::int64_t> at;
+  for (double v : *one.values) {
+    if (shown(f, v)) at.push_back(std::llround(f.px(v) * 10));
+  }
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  if (at.empty()) return;
+  std::string d;
+  for (std::int64_t tenths : at) {
+    put(d, "M", num(static_cast<double>(tenths) / 10), " ", num(row_top), "v",
+        num(kRugRow - 2));
+  }
+  put(out, "<path stroke=\"", colour,
+      "\" stroke-width=\"1\" stroke-linecap=\"butt\" d=\"", d, "\"/>\n");
+}
+
+void draw_peak_markers(std::string& out, const Frame& f, const Series& one,
+                       const char* colour) {
+  std::string d;
+  for (const PeakMark& peak : one.peaks) {
+    if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
+    put(d, "M", num(f.px(peak.x)), " ", num(f.py(peak.height) - 3),
+        "l-4 -7h8z");
+  }
+  if (d.empty()) return;
+  put(out, "<path fill=\"", colour, "\" stroke=\"none\" d=\"", d, "\"/>\n");
+}
+
+void draw_panel(std::string& out, const Layout& l, const Panel& p,
+                const std::vector<Series>& series, const PlotSettings& s) {
+  put(out, "<g clip-path=\"url(#", p.clip_id,
+      ")\" fill=\"none\" stroke-width=\"1.5\" "
+      "stroke-linejoin=\"round\" stroke-linecap=\"round\">\n");
+  for (std::size_t m : p.members) {
+    draw_histogram(out, p.density, l.bins[m], curve_colour(m));
+  }
+  if (s.cumulative) {
+    for (std::size_t m : p.members) {
+      const Profile& pr = series[m].profile;
+      std::string d = curve_path(pr.x, pr.cumulative, p.cumulative);
+      if (d.empty()) continue;
+      put(out, "<path stroke=\"", curve_colour(m), "\" stroke-dasharray=\"",
+          kCumulativeDash, "\" d=\"", d, "\"/>\n");
+    }
+  }
+  for (std::size_t m : p.members) {
+    const Profile& pr = series[m].profile;
+    std::string d = curve_path(pr.x, pr.density, p.density);
+    if (d.empty()) continue;
+    put(out, "<path stroke=\"", curve_colour(m), "\" d=\"", d, "\"/>\n");
+  }
+  double row_top = p.density.top + p.density.height + 2;
+  for (std::size_t m : p.members) {
+    if (!s.rug || !series[m].values) continue;
+    draw_rug(out, p.density, series[m], curve_colour(m), row_top);
+    row_top += kRugRow;
+  }
+  for (std::size_t m : p.members) {
+    draw_peak_markers(out, p.density, series[m], curve_colour(m));
+  }
+  out += "</g>\n";
+}
+
+}  // namespace
+
+void draw_clip_paths(std::string& out, const Layout& l, const PlotSettings& s) {
+  // Curves may spill a little past the box so that lines on its edges
+  // (densities of zero, 100 %) are not cut in half; a range asked for is
+  // cut at the frame's sides exactly.
+  double spill_x = s.xrange ? 0 : 2;
+  out += "<defs>";
+  for (const Panel& p : l.panels) {
+    put(out, "<clipPath id=\"", p.clip_id, "\"><rect x=\"",
+        num(l.left - spill_x), "\" y=\"", num(p.top - 2), "\" width=\"",
+        num(l.plot_width + 2 * spill_x), "\" height=\"", num(p.height + 4),
+        "\"/></clipPath>");
+  }
+  out += "</defs>\n";
+}
+
+void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
+  std::string grid, marks, frames;
+  for (const Panel& p : l.panels) {
+    bool lowest = &p == &l.panels.back();
+    for (double v : l.xt.values) {
+      double x = std::round(p.density.px(v));
+      if (x > l.left && x < l.right()) {
+        put(grid, "M", num(x), " ", num(p.top), "V", num(p.bottom()));
+      }
+      if (lowest)
+        put(marks, "M", num(x), " ", num(p.bottom()), "v", num(kTickLength));
+    }
+    for (double v : p.yt.values) {
+      double y = std::round(p.density.py(v));
+      if (y > p.top && y < p.bottom()) {
+        put(grid, "M", num(l.left), " ", num(y), "H", num(l.right()));
+      }
+      put(marks, "M", num(l.left), " ", num(y), "h", num(-kTickLength));
+    }
+    if (s.cumulative) {
+      for (double v : p.ct.values) {
+        double y = std::round(p.cumulative.py(v));
+        put(marks, "M", num(l.right()), " ", num(y), "h", num(kTickLength));
+      }
+    }
+    put(frames, "<rect x=\"", num(l.left), "\" y=\"", num(p.top), "\" width=\"",
+        num(l.plot_width), "\" height=\"", num(p.height),
+        "\" stroke=\"#444444\"/>\n");
+  }
+  out += "<g fill=\"none\" shape-rendering=\"crispEdges\">\n";
+  if (!grid.empty()) put(out, "<path stroke=\"#e4e4e4\" d=\"", grid, "\"/>\n");
+  put(out, frames, "<path stroke=\"#444444\" d=\"", marks, "\"/>\n</g>\n");
+}
+
+void draw_contents(std::string& out, const Layout& l,
+                   const std::vector<Series>& series, const PlotSettings& s) {
+  for (const Panel& p : l.panels) draw_panel(out, l, p, series, s);
+}
+
+void draw_peak_labels(std::string& out, const Layout& l,
+                      const std::vector<Series>& series, bool stacked) {
+  struct Label {
+    double x, y;
+    std::string text;
+  };
+  struct Box {
+    double left, top, right, bottom;
+    bool meets(const Box& o) const {
+      return left < o.right && o.left < right && top < o.bottom &&
+             o.top < bottom;
+    }
+  };
+  for (const Panel& p : l.panels) {
+    const Frame& f = p.density;
+    std::vector<Label> labels;
+    for (std::size_t m : p.members) {
+      for (const PeakMark& peak : series[m].peaks) {
+        if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
+        labels.push_back({f.px(peak.x), f.py(peak.height) - 13,
+                          peak_label(peak.x, f.x_high - f.x_low)});
+      }
+    }
+    // The highest peaks are labelled first; a label that would cover one
+    // already placed (or the panel's name) is left out, its marker kept.
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const Label& a, const Label& b) { return a.y < b.y; });
+    std::vector<Box> taken;
+    if (stacked) taken.push_back({l.left, p.top, l.left + 200, p.top + 20});
+    for (const Label& label : labels) {
+      double half = text_width(label.text, kTickFont) / 2 + 2;
+      Box box{label.x - half, label.y - kTickFont, label.x + half, label.y + 3};
+      if (std::any_of(taken.begin(), taken.end(),
+                      [&](const Box& t) { return t.meets(box); })) {
+        continue;
+      }
+      taken.push_back(box);
+      text(out, label.x, label.y, label.text, "middle");
+    }
+  }
+}
+
+}  // namespace plot

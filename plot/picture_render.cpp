@@ -1,0 +1,138 @@
+#include "picture_render.h"
+
+#include <cmath>
+
+#include "error.h"
+
+#if PDPLOT_PICTURES
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#endif
+
+namespace plot {
+
+using profiles::Error;
+
+#if PDPLOT_PICTURES
+
+namespace {
+
+// Cairo's image surfaces end at 32767 pixels a side; a quarter of a
+// gigapixel is already a gigabyte.
+constexpr double kMostSide = 32767;
+constexpr double kMostPixels = 1 << 28;
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data,
+                            unsigned int length) {
+  static_cast<std::string*>(closure)->append(
+      reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Owns what the C libraries hand out.
+struct Drawing {
+  RsvgHandle* handle = nullptr;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  ~Drawing() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+    if (handle) g_object_unref(handle);
+  }
+};
+
+void draw(Drawing& d, const std::string& svg, double w, double h) {
+  GError* error = nullptr;
+  d.handle = rsvg_handle_new_from_data(
+      reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+  if (d.handle) {
+    d.cr = cairo_create(d.surface);
+    RsvgRectangle viewport{0, 0, w, h};
+    rsvg_handle_render_document(d.handle, d.cr, &viewport, &error);
+  }
+  if (error) {
+    std::string why = error->message;
+    g_error_free(error);
+    throw Error("cannot draw the picture: " + why);
+  }
+  if (cairo_status(d.cr) != CAIRO_STATUS_SUCCESS) {
+    throw Error(std::string("cannot draw the picture: ") +
+                cairo_status_to_string(cairo_status(d.cr)));
+  }
+}
+
+std::string png_bytes(const std::string& svg, int width, int height, int dpi) {
+  double scale = dpi / 96.0;
+  double w = std::ceil(width * scale), h = std::ceil(height * scale);
+  if (w > kMostSide || h > kMostSide || w * h > kMostPixels) {
+    throw Error("--dpi " + std::to_string(dpi) + " makes a PNG of " +
+                std::to_string(static_cast<long>(w)) + " by " +
+                std::to_string(static_cast<long>(h)) +
+                " pixels, more than pdplot draws; give a lower --dpi");
+  }
+  Drawing d;
+  d.surface = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+  draw(d, svg, w, h);
+  std::string out;
+  cairo_surface_flush(d.surface);
+  if (cairo_surface_write_to_png_stream(d.surface, append_bytes, &out) !=
+      CAIRO_STATUS_SUCCESS) {
+    throw Error("cannot encode the PNG picture");
+  }
+  return out;
+}
+
+std::string pdf_bytes(const std::string& svg, int width, int height) {
+  double w = width * kPointsPerPixel, h = height * kPointsPerPixel;
+  std::string out;
+  Drawing d;
+  d.surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, w, h);
+  draw(d, svg, w, h);
+  cairo_show_page(d.cr);
+  cairo_surface_finish(d.surface);
+  if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) {
+    throw Error("cannot write the PDF picture");
+  }
+  return out;
+}
+
+}  // namespace
+
+bool can_render(PictureFormat) { return true; }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font library behind librsvg keeps the fonts it has found until the
+// process ends, by design; the leak checker of a sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
+std::string render_picture(const std::string& svg, PictureFormat format,
+                           int width, int height, int dpi) {
+  if (format == PictureFormat::Png) return png_bytes(svg, width, height, dpi);
+  if (format == PictureFormat::Pdf) return pdf_bytes(svg, width, height);
+  return svg;
+}
+
+#else
+
+bool can_render(PictureFormat format) { return format == PictureFormat::Svg; }
+
+std::string render_picture(const std::string& svg, PictureFormat format, int,
+                           int, int) {
+  if (format != PictureFormat::Svg) {
+    throw Error("this pdplot was built without librsvg and cairo");
+  }
+  return svg;
+}
+
+#endif
+
+}  // namespace plot

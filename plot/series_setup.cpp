@@ -1,0 +1,103 @@
+#include "series_setup.h"
+
+#include <algorithm>
+
+#include "peaks.h"
+#include "profile_file.h"
+#include "sample_check.h"
+#include "sample_values.h"
+
+namespace plot {
+
+namespace {
+
+// Two profiles of one sample name from different folders are told apart
+// in the legend by their paths without ".prob".
+void tell_same_names_apart(std::vector<Series>& series) {
+  for (Series& one : series) {
+    auto same =
+        std::count_if(series.begin(), series.end(), [&](const Series& o) {
+          return profiles::sample_name(o.profile.name) ==
+                 profiles::sample_name(one.profile.name);
+        });
+    if (same > 1) {
+      std::string path = one.profile.name;
+      std::string name = profiles::sample_name(path);
+      std::size_t at = path.rfind(name);
+      one.label = path.substr(0, at + name.size());
+    }
+  }
+}
+
+// NAME is a profile's path as given or, where that names none, its sample
+// name, which must then be one profile's only.
+void apply_label(std::vector<Series>& series, const std::string& name,
+                 const std::string& text) {
+  for (Series& one : series) {
+    if (one.profile.name == name) {
+      one.label = text;
+      return;
+    }
+  }
+  std::vector<Series*> named;
+  for (Series& one : series) {
+    if (profiles::sample_name(one.profile.name) == name) named.push_back(&one);
+  }
+  if (named.empty()) {
+    throw Error("--label " + name + ": no profile of that name is plotted");
+  }
+  if (named.size() > 1) {
+    throw Error("--label " + name + ": " + std::to_string(named.size()) +
+                " profiles have that name; give the path of the one meant");
+  }
+  named.front()->label = text;
+}
+
+// The sample file of the i-th profile: the one given, else the one beside
+// it when the rug or histogram needs it; empty when there is none to read.
+std::string sample_file_of(const CommandLine& cl, std::size_t i) {
+  if (!cl.samples.empty()) return cl.samples[i];
+  if (!cl.settings.rug && cl.settings.histogram_width <= 0) return {};
+  std::string beside = profiles::sample_file_beside(cl.files[i]);
+  if (beside.empty()) {
+    const char* option = cl.settings.rug ? "--rug" : "--histogram";
+    throw Error(std::string(option) + " needs the sample file of " +
+                cl.files[i] + ": give --samples, or keep the sample " +
+                profiles::sample_name(cl.files[i]) + " beside its profile");
+  }
+  return beside;
+}
+
+std::vector<PeakMark> peaks_of(const Profile& profile) {
+  std::vector<PeakMark> marks;
+  for (const profiles::Peak& p :
+       profiles::find_peaks(profile, profiles::PeakOptions{})) {
+    marks.push_back({p.x, p.density});
+  }
+  return marks;
+}
+
+}  // namespace
+
+std::vector<Series> load_series(const CommandLine& cl,
+                                std::vector<std::string>& inputs) {
+  std::vector<Series> series;
+  series.reserve(cl.files.size());
+  for (const auto& file : cl.files)
+    series.push_back(series_of(profiles::read_profile(file)));
+  tell_same_names_apart(series);
+  for (const auto& [name, text] : cl.labels) apply_label(series, name, text);
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    std::string sample = sample_file_of(cl, i);
+    if (!sample.empty()) {
+      Measurements pairs = read_measurements(sample);
+      check_sample_of_profile(pairs, sample, series[i].profile);
+      series[i].values = std::move(pairs.value);
+      inputs.push_back(sample);
+    }
+    if (cl.peaks) series[i].peaks = peaks_of(series[i].profile);
+  }
+  return series;
+}
+
+}  // namespace plot

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "svg_plot.h"
+
+namespace plot {
+
+// The series the command line asks for: each profile read, named, with
+// its sample's values when they are to be shown and its peaks when marked.
+// The sample files read are added to `inputs`. Throws plot::Error.
+std::vector<Series> load_series(const CommandLine& cl,
+                                std::vector<std::string>& inputs);
+
+}  // namespace plot

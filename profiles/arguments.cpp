@@ -1,0 +1,41 @@
+#include "arguments.h"
+
+#include "error.h"
+
+namespace profiles {
+
+Arguments::Arguments(const std::vector<std::string>& args, std::size_t first)
+    : args_(args), i_(first) {}
+
+bool Arguments::next_option(std::vector<std::string>& files) {
+  for (; i_ < args_.size(); ++i_) {
+    const std::string& arg = args_[i_];
+    if (options_done_ || arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done_ = true;
+      continue;
+    }
+    std::size_t equals = arg.find('=');
+    has_inline_value_ = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+    name_ = has_inline_value_ ? arg.substr(0, equals) : arg;
+    inline_value_ = has_inline_value_ ? arg.substr(equals + 1) : "";
+    ++i_;
+    return true;
+  }
+  return false;
+}
+
+std::string Arguments::value() {
+  if (has_inline_value_) return inline_value_;
+  if (i_ >= args_.size()) throw Error(name_ + " needs a value");
+  return args_[i_++];
+}
+
+void Arguments::no_value() const {
+  if (has_inline_value_) throw Error(name_ + " takes no value");
+}
+
+}  // namespace profiles

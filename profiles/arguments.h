@@ -1,0 +1,36 @@
+// The companion tools' command lines, word by word: files, options and
+// their values, in the one form both tools accept.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace profiles {
+
+// Walks the arguments: a word not starting with '-' (or "-" itself, or any
+// word after "--") is a file; "--name=value" and "--name value" give an
+// option with its value, as does "-o value". Errors are profiles::Error.
+class Arguments {
+ public:
+  explicit Arguments(const std::vector<std::string>& args,
+                     std::size_t first = 0);
+
+  // The next option's name, filing every file met on the way; false at the
+  // end.
+  bool next_option(std::vector<std::string>& files);
+  const std::string& name() const { return name_; }
+  // The option's value: after '=' or the next word.
+  std::string value();
+  // Throws when the option was given a value after '='.
+  void no_value() const;
+
+ private:
+  const std::vector<std::string>& args_;
+  std::size_t i_;
+  bool options_done_ = false;
+  std::string name_, inline_value_;
+  bool has_inline_value_ = false;
+};
+
+}  // namespace profiles

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "profile_file.h"
+
+namespace profiles {
+
+// The grid step of a profile: the span of its x column over its intervals,
+// so that the six-digit rounding of single x texts does not enter; 0 for a
+// profile of fewer than two rows.
+double grid_step(const Profile& profile);
+
+// The mass of each row: its density times the grid step.
+std::vector<double> row_masses(const Profile& profile);
+
+struct Peak {
+  std::size_t row;  // of the maximum
+  double x;
+  double density;
+  double share;  // of the sample's mass between the neighbouring minima
+  // The rows [first_row, end_row) that share counts: from the minimum before
+  // the peak (or the first row) to the minimum after it (or past the last).
+  std::size_t first_row;
+  std::size_t end_row;
+};
+
+struct PeakOptions {
+  double min_height = 0.05;  // fraction of the profile's highest density
+  double min_gap = -1;       // x units; below 0: 1 % of the x range
+};
+
+// The local maxima of the density, in x order, that reach min_height of the
+// highest density and lie at least min_gap apart (of two closer ones the
+// higher stays; of equal ones the first). A maximum on a plateau lies at its
+// first row; the first and the last row are never peaks, since the true
+// maximum may lie beyond the range. A profile holding a NaN or an infinite
+// density has no peaks.
+std::vector<Peak> find_peaks(const Profile& profile,
+                             const PeakOptions& options);
+
+}  // namespace profiles

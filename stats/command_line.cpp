@@ -1,0 +1,221 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "arguments.h"
+#include "error.h"
+
+namespace stats {
+
+const char* const kUsage =
+    "Usage: pdstats check SAMPLE...\n"
+    "       pdstats compare [options] FILE.prob FILE.prob...\n"
+    "       pdstats peaks [options] FILE.prob...\n"
+    "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
+    "\n"
+    "check    what pdprofile reads from each sample file, and what would go\n"
+    "         wrong; exit status 1 when anything is found\n"
+    "compare  similarity, likeness and r2 of every pair of profiles, with the\n"
+    "         Kolmogorov-Smirnov and Kuiper tests of their samples, as CSV\n"
+    "peaks    the peaks of each profile, as CSV\n"
+    "map      a multidimensional-scaling map of the samples: coordinates as\n"
+    "         CSV, the picture as SVG\n"
+    "\n"
+    "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
+    "A profile's sample is the file of its name without .prob, when it "
+    "exists.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE     write the table (map: the SVG) to FILE\n"
+    "  --samples A,B,...     the sample files of the profiles, in their order\n"
+    "  --no-samples          use no sample files\n"
+    "  --matrix METRIC       compare: one square matrix of similarity,\n"
+    "                        likeness, r2, ks, ks_p, kuiper or kuiper_p\n"
+    "  --min-height FRACTION peaks: of the highest density (default 0.05)\n"
+    "  --min-gap X           peaks: least distance apart (default 1 % of the\n"
+    "                        range)\n"
+    "  --min-pairs N         peaks: least pairs whose value +- 2 errors holds\n"
+    "                        the peak, when the sample is there (default 3)\n"
+    "  --metric METRIC       map: likeness (default), similarity, r2 or ks\n"
+    "  --nonmetric           map: non-metric scaling (stress-1 by SMACOF)\n"
+    "  --csv FILE            map: write the coordinates to FILE\n"
+    "  -h, --help            show this text\n";
+
+const char* metric_name(Metric metric) {
+  switch (metric) {
+    case Metric::Similarity:
+      return "similarity";
+    case Metric::Likeness:
+      return "likeness";
+    case Metric::R2:
+      return "r2";
+    case Metric::Ks:
+      return "ks";
+    case Metric::KsP:
+      return "ks_p";
+    case Metric::Kuiper:
+      return "kuiper";
+    case Metric::KuiperP:
+      return "kuiper_p";
+  }
+  return "";
+}
+
+namespace {
+
+using profiles::Error;
+
+constexpr Metric kMetrics[] = {
+    Metric::Similarity, Metric::Likeness, Metric::R2,     Metric::Ks,
+    Metric::KsP,        Metric::Kuiper,   Metric::KuiperP};
+
+Metric parse_metric(const std::string& option, const std::string& text,
+                    bool for_map) {
+  for (Metric m : kMetrics) {
+    bool allowed = !for_map || m == Metric::Similarity ||
+                   m == Metric::Likeness || m == Metric::R2 || m == Metric::Ks;
+    if (allowed && text == metric_name(m)) return m;
+  }
+  throw Error(option + " needs one of " +
+              (for_map
+                   ? "likeness, similarity, r2, ks"
+                   : "similarity, likeness, r2, ks, ks_p, kuiper, kuiper_p") +
+              ", not \"" + text + "\"");
+}
+
+// A fraction from 0 to 1, or a distance of 0 or more.
+double parse_real(const std::string& option, const std::string& text,
+                  bool fraction) {
+  double value = 0;
+  auto [ptr, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() ||
+      !std::isfinite(value) || value < 0 || (fraction && value > 1)) {
+    throw Error(
+        option + " needs " +
+        (fraction ? "a fraction from 0 to 1" : "a distance of 0 or more") +
+        ", not \"" + text + "\"");
+  }
+  return value;
+}
+
+int parse_count(const std::string& option, const std::string& text) {
+  int value = 0;
+  auto [ptr, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() ||
+      value < 0) {
+    throw Error(option + " needs a whole number from 0 up, not \"" + text +
+                "\"");
+  }
+  return value;
+}
+
+void split_list(const std::string& list, std::vector<std::string>& out) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = list.find(',', start);
+    out.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+}
+
+Verb parse_verb(const std::string& word) {
+  if (word == "check") return Verb::Check;
+  if (word == "compare") return Verb::Compare;
+  if (word == "peaks") return Verb::Peaks;
+  if (word == "map") return Verb::Map;
+  throw Error("unknown command \"" + word +
+              "\": use check, compare, peaks or map (see pdstats --help)");
+}
+
+// Which verbs take an option.
+bool option_fits(const std::string& name, Verb verb) {
+  if (name == "-o" || name == "--output") return true;
+  if (name == "--samples" || name == "--no-samples") return verb != Verb::Check;
+  if (name == "--matrix") return verb == Verb::Compare;
+  if (name == "--min-height" || name == "--min-gap" || name == "--min-pairs")
+    return verb == Verb::Peaks;
+  if (name == "--metric" || name == "--nonmetric" || name == "--csv")
+    return verb == Verb::Map;
+  return false;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine cl;
+  if (args.empty()) throw Error("no command given (see pdstats --help)");
+  if (args[0] == "-h" || args[0] == "--help") {
+    cl.help = true;
+    return cl;
+  }
+  cl.verb = parse_verb(args[0]);
+  profiles::Arguments words(args, 1);
+  while (words.next_option(cl.files)) {
+    const std::string& name = words.name();
+    auto take_value = [&] { return words.value(); };
+    auto no_value = [&] { words.no_value(); };
+    if (name == "-h" || name == "--help") {
+      no_value();
+      cl.help = true;
+      return cl;
+    }
+    if (!option_fits(name, cl.verb)) {
+      throw Error("unknown option " + name + " for " + args[0] +
+                  " (see pdstats --help)");
+    }
+    if (name == "-o" || name == "--output") {
+      cl.output = take_value();
+      if (cl.output.empty()) throw Error(name + " needs a file name");
+    } else if (name == "--samples") {
+      split_list(take_value(), cl.samples);
+    } else if (name == "--no-samples") {
+      no_value();
+      cl.no_samples = true;
+    } else if (name == "--matrix") {
+      cl.matrix = parse_metric(name, take_value(), false);
+    } else if (name == "--min-height") {
+      cl.peak_options.min_height = parse_real(name, take_value(), true);
+    } else if (name == "--min-gap") {
+      cl.peak_options.min_gap = parse_real(name, take_value(), false);
+    } else if (name == "--min-pairs") {
+      cl.min_pairs = parse_count(name, take_value());
+    } else if (name == "--metric") {
+      cl.map_metric = parse_metric(name, take_value(), true);
+    } else if (name == "--nonmetric") {
+      no_value();
+      cl.nonmetric = true;
+    } else if (name == "--csv") {
+      cl.csv_output = take_value();
+      if (cl.csv_output.empty()) throw Error(name + " needs a file name");
+    }
+  }
+
+  // Step 2: what each verb needs.
+  if (cl.files.empty()) {
+    throw Error(std::string("no ") +
+                (cl.verb == Verb::Check ? "sample" : "profile") +
+                " file given (see pdstats --help)");
+  }
+  if ((cl.verb == Verb::Compare || cl.verb == Verb::Map) &&
+      cl.files.size() < 2) {
+    throw Error(args[0] + " needs at least two profile files, not one");
+  }
+  if (cl.verb == Verb::Map && cl.output.empty()) {
+    throw Error("map needs -o FILE.svg for the picture");
+  }
+  if (!cl.samples.empty() && cl.no_samples) {
+    throw Error("--samples and --no-samples cannot both be given");
+  }
+  if (!cl.samples.empty() && cl.samples.size() != cl.files.size()) {
+    throw Error("--samples names " + std::to_string(cl.samples.size()) +
+                " sample files for " + std::to_string(cl.files.size()) +
+                " profiles");
+  }
+  return cl;
+}
+
+}  // namespace stats

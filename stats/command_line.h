@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "peaks.h"
+
+namespace stats {
+
+enum class Verb { Check, Compare, Peaks, Map };
+
+// What compare's matrix and map's distances can be made of.
+enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
+
+// The metric's name as options and CSV headers spell it.
+const char* metric_name(Metric metric);
+
+struct CommandLine {
+  Verb verb = Verb::Check;
+  std::vector<std::string> files;
+  std::string output;  // standard output when empty (for map: the SVG)
+  bool help = false;
+  // compare, peaks, map: the raw samples.
+  std::vector<std::string> samples;  // in the order of the files, if given
+  bool no_samples = false;           // not even the ones beside the files
+  // compare
+  std::optional<Metric> matrix;
+  // peaks
+  profiles::PeakOptions peak_options;
+  int min_pairs = 3;
+  // map
+  Metric map_metric = Metric::Likeness;
+  bool nonmetric = false;
+  std::string csv_output;  // the coordinates; standard output when empty
+};
+
+extern const char* const kUsage;
+
+// Reads the arguments after the program name. Throws profiles::Error for
+// an unknown verb or option, a missing or bad value, or no file at all.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+}  // namespace stats

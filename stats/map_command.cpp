@@ -1,0 +1,71 @@
+#include <cmath>
+#include <cstdio>
+
+#include "csv.h"
+#include "error.h"
+#include "map_svg.h"
+#include "pair_metrics.h"
+#include "scaling.h"
+#include "verbs.h"
+
+namespace stats {
+
+namespace {
+
+// d = sqrt(1 - value) for the profile metrics (a value a hair past 1 from
+// rounding gives 0), D itself for KS; each sample is 0 from itself.
+Eigen::MatrixXd dissimilarities(const Eigen::MatrixXd& values, Metric metric) {
+  Eigen::MatrixXd d = values;
+  if (metric != Metric::Ks) {
+    d = (1.0 - values.array()).max(0.0).sqrt().matrix();
+  }
+  d.diagonal().setZero();
+  return d;
+}
+
+std::string stress_text(double stress) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", stress);
+  return buf;
+}
+
+}  // namespace
+
+MapOutput run_map(const CommandLine& cl) {
+  ProfileSet set = load_profile_set(cl.files);
+  ProfileSamples samples;
+  if (cl.map_metric == Metric::Ks) {
+    samples = load_samples(cl);
+  } else {
+    samples.pairs.resize(set.size());
+    samples.files.resize(set.size());
+  }
+  PairMetrics m = pair_metrics(set, samples);
+  Eigen::MatrixXd d =
+      dissimilarities(metric_matrix(m, cl.map_metric, set), cl.map_metric);
+  if (!d.allFinite()) {
+    throw profiles::Error(std::string("the ") + metric_name(cl.map_metric) +
+                          " of some pair is NaN (a profile with constant "
+                          "densities has no r2): choose another --metric");
+  }
+  Scaling s = cl.nonmetric ? nonmetric_scaling(d) : classical_scaling(d);
+
+  MapOutput out;
+  out.csv = csv_row({"sample", "x", "y", "stress"});
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    auto row = static_cast<Eigen::Index>(i);
+    out.csv += csv_row({csv_text(set.names[i]), csv_number(s.points(row, 0)),
+                        csv_number(s.points(row, 1)), csv_number(s.stress)});
+  }
+  std::string distance =
+      cl.map_metric == Metric::Ks
+          ? "KS D"
+          : std::string("\u221A(1 \u2212 ") + metric_name(cl.map_metric) + ")";
+  std::string note = std::string(cl.nonmetric ? "Non-metric" : "Classical") +
+                     " scaling of " + distance + ", stress-1 " +
+                     stress_text(s.stress);
+  out.svg = render_map_svg(set.names, s.points, note);
+  return out;
+}
+
+}  // namespace stats

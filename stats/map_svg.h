@@ -1,0 +1,17 @@
+#pragma once
+
+#include <Eigen/Dense>
+#include <string>
+#include <vector>
+
+namespace stats {
+
+// The map as one self-contained SVG document with pdplot's look: one
+// labelled point a sample in pdplot's palette, both axes on one scale so
+// that distances on the picture are the map's, and the note (the metric,
+// the method and the stress) above the plot.
+std::string render_map_svg(const std::vector<std::string>& names,
+                           const Eigen::MatrixXd& points,
+                           const std::string& note);
+
+}  // namespace stats

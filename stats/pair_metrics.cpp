@@ -1,0 +1,80 @@
+#include "pair_metrics.h"
+
+#include "error.h"
+
+namespace stats {
+
+PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples) {
+  PairMetrics m;
+  m.profile = profile_metrics(set);
+  const std::size_t n = set.size();
+  // Each sample is sorted once; every pair is then one merge.
+  std::vector<std::vector<float>> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (samples.pairs[i]) sorted[i] = sorted_values(samples.pairs[i]->value);
+  }
+  m.tests.assign(n, std::vector<std::optional<TwoSampleResult>>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i; j < n; ++j) {
+      if (samples.pairs[i] && samples.pairs[j]) {
+        m.tests[i][j] = two_sample_tests(sorted[i], sorted[j]);
+      }
+    }
+  }
+  return m;
+}
+
+namespace {
+
+double test_value(const TwoSampleResult& r, Metric metric) {
+  switch (metric) {
+    case Metric::Ks:
+      return r.ks.statistic;
+    case Metric::KsP:
+      return r.ks.p;
+    case Metric::Kuiper:
+      return r.kuiper.statistic;
+    case Metric::KuiperP:
+      return r.kuiper.p;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+Eigen::MatrixXd metric_matrix(const PairMetrics& m, Metric metric,
+                              const ProfileSet& set) {
+  switch (metric) {
+    case Metric::Similarity:
+      return m.profile.similarity;
+    case Metric::Likeness:
+      return m.profile.likeness;
+    case Metric::R2:
+      return m.profile.r2;
+    default:
+      break;
+  }
+  const auto n = static_cast<Eigen::Index>(set.size());
+  Eigen::MatrixXd values(n, n);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    for (Eigen::Index j = i; j < n; ++j) {
+      const auto& r =
+          m.tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      if (!r) {
+        std::size_t missing =
+            m.tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)]
+                ? static_cast<std::size_t>(j)
+                : static_cast<std::size_t>(i);
+        throw profiles::Error(std::string(metric_name(metric)) +
+                              " needs the sample of every profile, and " +
+                              set.paths[missing] +
+                              " has none (no file beside it; give --samples)");
+      }
+      values(i, j) = values(j, i) = test_value(*r, metric);
+    }
+  }
+  return values;
+}
+
+}  // namespace stats

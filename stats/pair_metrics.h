@@ -1,0 +1,29 @@
+#pragma once
+
+#include <Eigen/Dense>
+#include <vector>
+
+#include "command_line.h"
+#include "profile_metrics.h"
+#include "profile_set.h"
+#include "sample_source.h"
+#include "two_sample.h"
+
+namespace stats {
+
+// Every metric of every pair of profiles: the profile metrics always, the
+// tests of the samples where both samples are there.
+struct PairMetrics {
+  ProfileMetrics profile;
+  // tests[i][j] for i < j, where both samples are there.
+  std::vector<std::vector<std::optional<TwoSampleResult>>> tests;
+};
+
+PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples);
+
+// One metric as a full symmetric matrix. Throws profiles::Error for a
+// sample metric when a profile has no sample.
+Eigen::MatrixXd metric_matrix(const PairMetrics& metrics, Metric metric,
+                              const ProfileSet& set);
+
+}  // namespace stats

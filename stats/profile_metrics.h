@@ -1,0 +1,23 @@
+#pragma once
+
+#include <Eigen/Dense>
+
+#include "profile_set.h"
+
+namespace stats {
+
+// The point-by-point metrics of every pair of profiles, as symmetric
+// matrices (the diagonal holds each profile against itself). With masses
+// f = density * dx:
+//   similarity  sum sqrt(f g)                       (Gehrels 2000)
+//   likeness    1 - sum |f - g| / 2                 (Satkoski et al. 2013)
+//   r2          Pearson's r of the densities, squared
+//                                      (Saylor and Sundell 2016); NaN when
+//                                      a density column is constant
+struct ProfileMetrics {
+  Eigen::MatrixXd similarity, likeness, r2;
+};
+
+ProfileMetrics profile_metrics(const ProfileSet& set);
+
+}  // namespace stats

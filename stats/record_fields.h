@@ -1,0 +1,24 @@
+// What check sees in a record's text: where its fields lie. Never the
+// numbers: those come only from the record interface.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace stats {
+
+// The fields of a free-form record: runs of text between blanks, tabs and
+// commas, up to a slash (which ends the statement).
+std::vector<std::string_view> record_fields(std::string_view record);
+
+// True when a line of blank-separated words has a comma between two digits
+// in a word without a point ("1,5 0,2"), not where commas part the numbers
+// of a CSV line ("10.0,2.0", "10,2").
+bool has_decimal_comma(std::string_view record);
+
+// The text that begins at a 1-based column, up to the next blank, tab or
+// comma.
+std::string_view field_at(std::string_view record, int column);
+
+}  // namespace stats

@@ -1,0 +1,334 @@
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "record_fields.h"
+#include "record_io.h"
+#include "sample.h"
+#include "verbs.h"
+
+namespace stats {
+
+namespace {
+
+constexpr int32_t kSampleUnit = 10;    // as pdprofile reads a sample
+constexpr int32_t kRecordUnit = 11;    // a second look at the records' text
+constexpr std::size_t kNameKept = 30;  // the dialogue's name field
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string show(float v) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, end);
+}
+
+// A record's text for a one-line message: the byte-order mark named, other
+// control bytes as '?'.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    out += "<BOM>";
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  for (char c : text) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return out + "\"";
+}
+
+// Kinds of findings; a kind met on many lines is told once, with a count.
+enum class Kind {
+  Stop,
+  Extra,
+  Split,
+  Lone,
+  ZeroError,
+  NanError,
+  NanValue,
+  Negative,
+  Infinite,
+  DecimalComma,
+  Empty,
+  Name,
+  StopName
+};
+
+struct Finding {
+  int64_t line;  // 0: the file as a whole
+  std::string text;
+  int more = 0;  // further lines of the same kind
+  int64_t last_line = 0;
+};
+
+class Findings {
+ public:
+  void add(Kind kind, int64_t line, std::string text) {
+    auto [it, fresh] =
+        by_kind_.try_emplace(kind, Finding{line, std::move(text)});
+    if (!fresh) {
+      ++it->second.more;
+      it->second.last_line = line;
+    }
+  }
+  bool empty() const { return by_kind_.empty(); }
+  // In the order of their first lines.
+  std::string report(const std::string& file) const {
+    std::multimap<int64_t, const Finding*> ordered;
+    for (const auto& [kind, f] : by_kind_) ordered.emplace(f.line, &f);
+    std::string out;
+    for (const auto& [line, f] : ordered) {
+      out += file;
+      if (line > 0) {
+        out += ':';
+        out += std::to_string(line);
+      }
+      out += ": ";
+      out += f->text;
+      if (f->more > 0) {
+        out += " (so do " + std::to_string(f->more) + " more line" +
+               (f->more > 1 ? "s" : "") + ", the last at line " +
+               std::to_string(f->last_line) + ")";
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+ private:
+  std::map<Kind, Finding> by_kind_;
+};
+
+// Every record's text by line number (index 0 is line 1), through the
+// record interface, as the statements reading the sample will see it.
+std::vector<std::string> record_texts(const std::string& file) {
+  std::vector<std::string> texts;
+  rio::open_unit(kRecordUnit, file, "OLD");
+  try {
+    for (;;) {
+      char first;
+      rio::read_character_field(kRecordUnit, &first, 1);
+      rio::RecordPlace place = rio::last_record_place(kRecordUnit);
+      if (place.line < 1) break;
+      texts.resize(static_cast<std::size_t>(place.line));
+      texts.back() = place.text;
+    }
+  } catch (const rio::ReadFailure&) {
+    // The end of the file.
+  }
+  rio::close_unit(kRecordUnit);
+  return texts;
+}
+
+std::string_view text_of(const std::vector<std::string>& texts, int64_t line) {
+  if (line < 1 || static_cast<std::size_t>(line) > texts.size()) return {};
+  return texts[static_cast<std::size_t>(line) - 1];
+}
+
+// What the failing text is, as a user would name it.
+std::string what_stops(const rio::ReadFailure& f, bool first_record) {
+  std::string_view record = f.record;
+  std::size_t first = record.find_first_not_of(" \t");
+  std::string_view from =
+      first == std::string_view::npos ? "" : record.substr(first);
+  if (record.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    return "a byte-order mark before the first number: save the file without "
+           "it";
+  if (record.find("\xC2\xB1") != std::string_view::npos)
+    return "a \xC2\xB1 sign: write the value and its error apart, with a blank";
+  if (record.find("#N/A") != std::string_view::npos)
+    return "a missing value (#N/A): leave the pair out";
+  if (from.substr(0, 1) == "#") return "a comment line: remove it";
+  std::vector<std::string_view> fields = record_fields(record);
+  bool wordy =
+      !fields.empty() &&
+      std::any_of(fields.front().begin(), fields.front().end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c));
+      });
+  if (first_record && wordy) return "a header row: remove it";
+  return "text that is not a number";
+}
+
+struct Ranges {
+  float low_value = INFINITY, high_value = -INFINITY;
+  float low_error = INFINITY, high_error = -INFINITY;
+  void add(float v, float e) {
+    low_value = std::fmin(low_value, v);
+    high_value = std::fmax(high_value, v);
+    low_error = std::fmin(low_error, e);
+    high_error = std::fmax(high_error, e);
+  }
+};
+
+// The findings about one pair's numbers.
+void check_pair(float v, float e, int64_t line, Findings& findings) {
+  if (std::isnan(v)) {
+    findings.add(Kind::NanValue, line,
+                 "the value is NaN: every density of the profile becomes NaN");
+  }
+  if (std::isnan(e)) {
+    findings.add(Kind::NanError, line,
+                 "the error is NaN: every density of the profile becomes NaN");
+  } else if (e * e == 0) {
+    findings.add(Kind::ZeroError, line,
+                 "error " + show(e) + (e == 0 ? "" : " (its square is 0)") +
+                     ": every density of the profile becomes NaN");
+  } else if (e < 0) {
+    findings.add(Kind::Negative, line,
+                 "negative error " + show(e) +
+                     ": pdprofile keeps its sign, so the pair's curve is "
+                     "negative and lowers the densities");
+  }
+  if (std::isinf(v) || std::isinf(e)) {
+    findings.add(Kind::Infinite, line,
+                 "an infinite value or error (" + show(v) + " " + show(e) +
+                     "): the pair adds nothing to the profile");
+  }
+}
+
+// The findings about the text one pair came from: lines (after, line].
+void check_pair_text(const std::vector<std::string>& texts, int64_t after,
+                     int64_t line, float v, float e, Findings& findings) {
+  int64_t value_line = line;
+  for (int64_t l = after + 1; l < line; ++l) {
+    if (!record_fields(text_of(texts, l)).empty()) {
+      value_line = l;
+      break;
+    }
+  }
+  std::string_view record = text_of(texts, line);
+  std::string pair = "value " + show(v) + " and error " + show(e);
+  if (has_decimal_comma(record)) {
+    findings.add(Kind::DecimalComma, line,
+                 "a decimal comma in " + quoted(record) + ": pdprofile reads " +
+                     pair + " (the comma separates numbers)");
+    return;
+  }
+  if (value_line < line) {
+    findings.add(Kind::Split, line,
+                 "the value " + show(v) + " (line " +
+                     std::to_string(value_line) + ") and its error " + show(e) +
+                     " stand on two lines: pdprofile reads them as one pair");
+  }
+  std::size_t used = value_line < line ? 1 : 2;
+  std::size_t fields = record_fields(record).size();
+  if (fields > used) {
+    // Three numbers a line are most often a grain number, value and error.
+    std::string hint = used == 2 && fields == 3
+                           ? " (is the first column a grain number?)"
+                           : "";
+    findings.add(Kind::Extra, line,
+                 std::to_string(fields) + " numbers on the line " +
+                     quoted(record) + ": pdprofile reads only " + pair +
+                     " and ignores the rest" + hint);
+  }
+}
+
+void check_name(const std::string& file, Findings& findings) {
+  if (file.size() > kNameKept) {
+    findings.add(Kind::Name, 0,
+                 "the name is " + std::to_string(file.size()) +
+                     " characters long: the dialogue keeps the first " +
+                     std::to_string(kNameKept) + " (" +
+                     quoted(file.substr(0, kNameKept)) +
+                     ") and opens that file instead");
+  }
+  if (file.compare(0, 4, "stop") == 0) {
+    findings.add(Kind::StopName, 0,
+                 "the name begins with \"stop\": the dialogue ends there "
+                 "instead of reading the file");
+  }
+}
+
+// One file: the summary line and the findings.
+std::string check_file(const std::string& file, bool& clean) {
+  Findings findings;
+  check_name(file, findings);
+  try {
+    rio::open_unit(kSampleUnit, file, "OLD");
+  } catch (const rio::ReadFailure& f) {
+    clean = false;
+    return file + ": cannot be read: " + f.message + "\n" +
+           findings.report(file);
+  }
+  rio::close_unit(kSampleUnit);
+  std::vector<std::string> texts = record_texts(file);
+
+  // The pairs as pdprofile reads them, with the place of each; the count
+  // is what pdprofile echoes, up to a report where it stops.
+  app::SampleTable table;
+  Ranges ranges;
+  int32_t pairs = 0;
+  int64_t last_line = 0;
+  bool stopped = false;
+  rio::open_unit(kSampleUnit, file, "OLD");
+  try {
+    app::read_pairs(kSampleUnit, table, [&](float* value, float* error) {
+      int64_t line = rio::last_record_place(kSampleUnit).line;
+      ++pairs;
+      ranges.add(*value, *error);
+      check_pair(*value, *error, line, findings);
+      check_pair_text(texts, last_line, line, *value, *error, findings);
+      last_line = line;
+    });
+  } catch (const rio::ReadFailure& f) {
+    stopped = true;
+    bool first_record = true;
+    for (int64_t l = 1; l < f.line; ++l) {
+      if (!record_fields(text_of(texts, l)).empty()) first_record = false;
+    }
+    std::string at = f.column > 0
+                         ? " at column " + std::to_string(f.column) + " (" +
+                               quoted(field_at(f.record, f.column)) + ")"
+                         : "";
+    findings.add(Kind::Stop, f.line,
+                 "pdprofile stops here with \"" + f.message + "\"" + at + ": " +
+                     what_stops(f, first_record) +
+                     "; the run ends with that report and no pair after it "
+                     "is read");
+  }
+  rio::close_unit(kSampleUnit);
+
+  if (!stopped) {
+    for (int64_t l = last_line + 1; l <= static_cast<int64_t>(texts.size());
+         ++l) {
+      if (record_fields(text_of(texts, l)).empty()) continue;
+      findings.add(Kind::Lone, l,
+                   "a lone value " + quoted(text_of(texts, l)) +
+                       " with no error after it: pdprofile never uses it");
+      break;
+    }
+  }
+  if (pairs == 0 && !stopped) {
+    findings.add(Kind::Empty, 0,
+                 "no pairs: every density of the profile is NaN");
+  }
+
+  std::string out =
+      file + ": " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs");
+  if (stopped) out += " before reading stops";
+  if (pairs > 0) {
+    out += "; values " + show(ranges.low_value) + " to " +
+           show(ranges.high_value) + "; errors " + show(ranges.low_error) +
+           " to " + show(ranges.high_error);
+  }
+  out += '\n';
+  out += findings.report(file);
+  clean = findings.empty();
+  return out;
+}
+
+}  // namespace
+
+CheckReport run_check(const CommandLine& cl) {
+  CheckReport report{"", true};
+  // Where pdprofile would end the run, check reports and goes on.
+  rio::set_failures_throw(true);
+  for (const std::string& file : cl.files) {
+    bool clean = true;
+    report.text += check_file(file, clean);
+    report.clean = report.clean && clean;
+  }
+  return report;
+}
+
+}  // namespace stats

@@ -1,0 +1,47 @@
+#include "sample_source.h"
+
+#include "error.h"
+#include "profile_file.h"
+#include "record_io.h"
+
+namespace stats {
+
+bool ProfileSamples::any() const {
+  for (const auto& p : pairs) {
+    if (p) return true;
+  }
+  return false;
+}
+
+app::SamplePairs read_sample_or_fail(const std::string& file) {
+  rio::set_failures_throw(true);
+  try {
+    return app::read_sample_file(file);
+  } catch (const rio::ReadFailure& failure) {
+    std::string where = file;
+    if (failure.line > 0) where += ":" + std::to_string(failure.line);
+    throw profiles::Error("sample " + where + ": " + failure.message +
+                          " (pdstats check " + file + " says more)");
+  }
+}
+
+ProfileSamples load_samples(const CommandLine& cl) {
+  ProfileSamples samples;
+  for (std::size_t i = 0; i < cl.files.size(); ++i) {
+    std::string file;
+    if (!cl.samples.empty()) {
+      file = cl.samples[i];
+    } else if (!cl.no_samples) {
+      file = profiles::sample_file_beside(cl.files[i]);
+    }
+    samples.files.push_back(file);
+    if (file.empty()) {
+      samples.pairs.emplace_back();
+    } else {
+      samples.pairs.emplace_back(read_sample_or_fail(file));
+    }
+  }
+  return samples;
+}
+
+}  // namespace stats

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "sample.h"
+
+namespace stats {
+
+// The raw sample of each profile, read by the tool's own reader: the files
+// --samples names, else the file beside each profile named as it without
+// .prob, where there is one; none with --no-samples.
+struct ProfileSamples {
+  std::vector<std::string> files;  // empty where a profile has no sample
+  std::vector<std::optional<app::SamplePairs>> pairs;
+  bool any() const;
+};
+
+// Throws profiles::Error naming the file and line where pdprofile would
+// stop reading a sample, or a --samples file that cannot be opened.
+ProfileSamples load_samples(const CommandLine& cl);
+
+// The pairs of one sample file, or profiles::Error saying where and why
+// reading stops.
+app::SamplePairs read_sample_or_fail(const std::string& file);
+
+}  // namespace stats

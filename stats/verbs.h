@@ -1,0 +1,28 @@
+// The four commands, each from its command line to the text it writes.
+#pragma once
+
+#include <string>
+
+#include "command_line.h"
+
+namespace stats {
+
+// The check report, and whether anything was found.
+struct CheckReport {
+  std::string text;
+  bool clean;
+};
+CheckReport run_check(const CommandLine& cl);
+
+// CSV tables.
+std::string run_compare(const CommandLine& cl);
+std::string run_peaks(const CommandLine& cl);
+
+// The map's coordinates as CSV and its picture as SVG.
+struct MapOutput {
+  std::string csv;
+  std::string svg;
+};
+MapOutput run_map(const CommandLine& cl);
+
+}  // namespace stats

@@ -1,0 +1,381 @@
+// pdstats end to end: check against what pdprofile itself reads, and the
+// failures of the profile commands, each a one-line message and status 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+
+namespace stats_test {
+namespace {
+
+using test_support::RunResult;
+using TempFolder = test_support::ScratchFolder;
+
+// Runs pdstats in `folder` with the environment settings given.
+RunResult pdstats(const TempFolder& folder, std::vector<std::string> args,
+                  const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv{"env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.push_back(PDSTATS_EXE);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::run_program(argv, folder.path());
+}
+
+// Profiles the named samples over xmin..xmax with pdprofile; returns its
+// console output.
+std::string profile(const TempFolder& folder,
+                    const std::vector<std::string>& names,
+                    const std::string& range = "0\n20\n",
+                    const std::vector<std::string>& env = {}) {
+  // Under -maceol the console's lines end in CR too.
+  bool mac = false;
+  for (const auto& e : env) mac = mac || e.find("-maceol") != std::string::npos;
+  std::string dialogue;
+  for (const auto& n : names) dialogue += n + "\n" + range;
+  dialogue += "stop\n";
+  if (mac) std::replace(dialogue.begin(), dialogue.end(), '\n', '\r');
+  folder.write("dialogue", dialogue);
+  std::vector<std::string> argv{"env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.insert(argv.end(),
+              {"sh", "-c", std::string(PDPROFILE_EXE) + " < dialogue"});
+  return test_support::run_program(argv, folder.path()).out;
+}
+
+int echoed_pairs(const std::string& console) {
+  int count = 0;
+  for (std::size_t at = console.find(" input: "); at != std::string::npos;
+       at = console.find(" input: ", at + 1))
+    ++count;
+  return count;
+}
+
+std::vector<std::string> cells(const std::string& row) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = row.find(',', start)) != std::string::npos;
+       start = comma + 1)
+    out.push_back(row.substr(start, comma - start));
+  out.push_back(row.substr(start));
+  return out;
+}
+
+struct CheckCase {
+  const char* why;
+  std::string text;
+  std::vector<std::string> env;
+  int pairs;
+  // Each the start of a line after "s:", or with a closing '$' all of it.
+  std::vector<std::string> findings;
+};
+
+const CheckCase kCheckCases[] = {
+    {"clean", "10.0 2.0\n12.5 1.5\n", {}, 2, {}},
+    {"header row",
+     "Age,Err\n10 2\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"Age\"): a header row"}},
+    {"comment",
+     "10 2\n# from the lab\n11 1\n",
+     {},
+     1,
+     {"2: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"#\"): a comment line"}},
+    {"byte-order mark",
+     "\xEF\xBB\xBF"
+     "10 2\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"<BOM>10\"): a byte-order mark"}},
+    {"plus-minus",
+     "10 \xC2\xB1 2\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 4 (\"\xC2\xB1\"): a \xC2\xB1 sign"}},
+    {"missing value",
+     "10 2\n#N/A 3\n",
+     {},
+     1,
+     {"2: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"#N/A\"): a missing value"}},
+    {"grain numbers",
+     "1 10 2\n2 11 2\n3 12 1\n",
+     {},
+     3,
+     {"1: 3 numbers on the line \"1 10 2\": pdprofile reads only value 1 and "
+      "error 10 and ignores the rest (is the first column a grain number?) (so "
+      "do 2 more lines, the last at line 3)"}},
+    {"two pairs on a line",
+     "10 2 11 1\n",
+     {},
+     1,
+     {"1: 4 numbers on the line \"10 2 11 1\": pdprofile reads only value 10 "
+      "and error 2 and ignores the rest$"}},
+    {"decimal commas",
+     "1,5 0,2\n",
+     {},
+     1,
+     {"1: a decimal comma in \"1,5 0,2\": pdprofile reads value 1 and error "
+      "5"}},
+    {"CSV commas are no decimal commas", "10.0,2.0\n11,1\n", {}, 2, {}},
+    {"split pair",
+     "10\n2\n11 1\n",
+     {},
+     2,
+     {"2: the value 10 (line 1) and its error 2 stand on two lines"}},
+    {"blank lines are no split", "\n\n10 2\n\n11 1\n", {}, 2, {}},
+    {"lone value at the end",
+     "10 2\n11\n",
+     {},
+     1,
+     {"2: a lone value \"11\" with no error after it: pdprofile never uses "
+      "it"}},
+    {"bad errors",
+     "10 0\n11 -1\n12 NaN\n13 1e-30\n",
+     {},
+     4,
+     {"1: error 0: every density of the profile becomes NaN (so do 1 more "
+      "line, the last at line 4)",
+      "2: negative error -1: pdprofile keeps its sign",
+      "3: the error is NaN: every density of the profile becomes NaN"}},
+    {"empty file",
+     "",
+     {},
+     0,
+     {" no pairs: every density of the profile is NaN"}},
+    {"not a number",
+     "1.5.0 2\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"1.5.0\"): text that is not a number"}},
+    {"-relaxed_input reads it",
+     "1.5.0 2\n",
+     {"KORVEN_RT_FLAGS=-relaxed_input"},
+     1,
+     {}},
+    {"N starts a NaN", "Nope 2\n", {}, 1, {"1: the value is NaN"}},
+    {"-strict_nan_input refuses it",
+     "Nope 2\n",
+     {"KORVEN_RT_FLAGS=-strict_nan_input"},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"Nope\"): a header row"}},
+    {"-maceol still ends lines at LF",
+     "10 2\n11 1\n",
+     {"KORVEN_RT_FLAGS=-maceol"},
+     2,
+     {}},
+    {"TABSIZE moves the column",
+     "\tAge 1\n",
+     {"TABSIZE=4"},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 5 (\"Age\")"}},
+};
+
+// The lines after the summary, each without the file name.
+std::vector<std::string> finding_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = out.find('\n');
+  while (start != std::string::npos && start + 1 < out.size()) {
+    std::size_t end = out.find('\n', start + 1);
+    std::string line = out.substr(start + 1, end - start - 1);
+    lines.push_back(line.substr(line.find(':') + 1));
+    start = end;
+  }
+  return lines;
+}
+
+TEST(Check, FindingsAndThePairsPdprofileReads) {
+  for (const CheckCase& c : kCheckCases) {
+    TempFolder folder;
+    folder.write("s", c.text);
+    RunResult r = pdstats(folder, {"check", "s"}, c.env);
+    EXPECT_EQ(r.err, "") << c.why;
+    EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.why;
+    std::string count =
+        std::to_string(c.pairs) + (c.pairs == 1 ? " pair" : " pairs");
+    EXPECT_EQ(r.out.rfind("s: " + count, 0), 0u) << c.why << "\n" << r.out;
+    EXPECT_EQ(echoed_pairs(profile(folder, {"s"}, "0\n20\n", c.env)), c.pairs)
+        << c.why;
+    std::vector<std::string> lines = finding_lines(r.out);
+    ASSERT_EQ(lines.size(), c.findings.size()) << c.why << "\n" << r.out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::string& want = c.findings[k];
+      bool whole = !want.empty() && want.back() == '$';
+      EXPECT_TRUE(whole ? lines[k] == want.substr(0, want.size() - 1)
+                        : lines[k].rfind(want, 0) == 0)
+          << c.why << "\n"
+          << lines[k] << "\nwanted " << c.findings[k];
+    }
+  }
+}
+
+TEST(Check, SummaryNamesAndLongNames) {
+  TempFolder folder;
+  folder.write("run1", "10.0 2.0\n12.5 1.5\n");
+  std::string long_name(34, 'a');
+  folder.write(long_name, "1 1\n");
+  RunResult r = pdstats(folder, {"check", "run1", long_name, "missing"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.out,
+      "run1: 2 pairs; values 10 to 12.5; errors 1.5 to 2\n" + long_name +
+          ": 1 pair; values 1 to 1; errors 1 to 1\n" + long_name +
+          ": the name is 34 characters long: the dialogue keeps the first "
+          "30 (\"" +
+          std::string(30, 'a') +
+          "\") and opens that file instead\n"
+          "missing: cannot be read: No such file or directory\n");
+}
+
+// Three samples profiled over 0..20 and one over 0..30.
+class Profiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("run1", "10.0 2.0\n12.5 1.5\n");
+    folder.write("run2", "6.0 1.0\n9.5 0.8\n");
+    folder.write("same", "10.0 2.0\n12.5 1.5\n");
+    folder.write("zero", "10.0 0\n");
+    folder.write("wide", "10.0 2.0\n");
+    profile(folder, {"run1", "run2", "same", "zero"});
+    profile(folder, {"wide"}, "0\n30\n");
+    folder.write("bad.prob", "0 1 2\n0.5 x 3\n");
+  }
+  TempFolder folder;
+};
+
+TEST_F(Profiles, CompareIdenticalAndDifferent) {
+  RunResult r =
+      pdstats(folder, {"compare", "run1.prob", "same.prob", "run2.prob"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> rows;
+  for (std::size_t a = 0, b; (b = r.out.find('\n', a)) != std::string::npos;
+       a = b + 1)
+    rows.push_back(r.out.substr(a, b - a));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0],
+            "a,b,similarity,likeness,r2,mass_a,mass_b,n_a,n_b,ks_d,ks_p,"
+            "ks_p_method,kuiper_v,kuiper_p");
+  // The same sample twice: everything says identical; the similarity is
+  // the mass inside the window.
+  std::vector<std::string> same = cells(rows[1]);
+  ASSERT_EQ(same.size(), 14u);
+  EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999978842068938, 1e-14);
+  EXPECT_EQ(std::vector<std::string>(same.begin() + 3, same.end()),
+            (std::vector<std::string>{"1", "1", "0.9999978842068938",
+                                      "0.9999978842068938", "2", "2", "0", "1",
+                                      "exact", "0", "1"}));
+  EXPECT_EQ(rows[2].rfind("run1,run2,0.62", 0), 0u) << rows[2];
+}
+
+TEST_F(Profiles, MatrixAndSamplesOptions) {
+  RunResult r = pdstats(folder, {"compare", "--matrix", "ks", "--samples",
+                                 "run2,run1", "run1.prob", "run2.prob"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ",run1,run2\nrun1,0,1\nrun2,1,0\n");
+  r = pdstats(folder, {"compare", "--no-samples", "run1.prob", "same.prob"});
+  EXPECT_EQ(r.out.rfind("a,b,similarity,likeness,r2,mass_a,mass_b\n", 0), 0u);
+}
+
+struct Failure {
+  const char* why;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+const Failure kFailures[] = {
+    {"different grids",
+     {"compare", "run1.prob", "wide.prob"},
+     "pdstats: run1.prob and wide.prob lie on different grids: row 2 has x "
+     "\"9.765625E-03\" and \"1.464844E-02\"; profile both samples over the "
+     "same "
+     "range (the same xmin and xmax)\n"},
+    {"NaN densities",
+     {"compare", "run1.prob", "zero.prob"},
+     "pdstats: zero.prob:1: the density is NaN or infinite (its sample has an "
+     "error of 0, NaN or infinite values, or no pairs); check the sample with "
+     "pdstats check\n"},
+    {"one file only",
+     {"compare", "run1.prob"},
+     "pdstats: compare needs at least two profile files, not one\n"},
+    {"one file to map",
+     {"map", "run1.prob", "-o", "m.svg"},
+     "pdstats: map needs at least two profile files, not one\n"},
+    {"a missing file",
+     {"peaks", "nothere.prob"},
+     "pdstats: cannot read nothere.prob: No such file or directory\n"},
+    {"a malformed row",
+     {"compare", "run1.prob", "bad.prob"},
+     "pdstats: bad.prob:2: expected three numbers, found \"0.5 x 3\"\n"},
+    {"a sample that stops",
+     {"compare", "--samples", "run1,bad.prob", "run1.prob", "run2.prob"},
+     "pdstats: sample bad.prob:2: Illegal character in numeric input (pdstats "
+     "check bad.prob says more)\n"},
+    {"KS without a sample",
+     {"compare", "--matrix", "ks", "--no-samples", "run1.prob", "run2.prob"},
+     "pdstats: ks needs the sample of every profile, and run1.prob has none "
+     "(no "
+     "file beside it; give --samples)\n"},
+    {"samples miscounted",
+     {"compare", "--samples", "run1", "run1.prob", "run2.prob"},
+     "pdstats: --samples names 1 sample files for 2 profiles\n"},
+    {"map without a picture",
+     {"map", "run1.prob", "run2.prob"},
+     "pdstats: map needs -o FILE.svg for the picture\n"},
+    {"unknown verb",
+     {"plot", "run1.prob"},
+     "pdstats: unknown command \"plot\": use check, compare, peaks or map (see "
+     "pdstats --help)\n"},
+    {"option of another verb",
+     {"peaks", "--matrix", "ks", "run1.prob"},
+     "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
+    {"a value where none is taken",
+     {"compare", "--no-samples=yes", "run1.prob", "run2.prob"},
+     "pdstats: --no-samples takes no value\n"},
+    {"no value at the end",
+     {"map", "run1.prob", "run2.prob", "--metric"},
+     "pdstats: --metric needs a value\n"},
+    {"bad height",
+     {"peaks", "--min-height", "2", "run1.prob"},
+     "pdstats: --min-height needs a fraction from 0 to 1, not \"2\"\n"},
+};
+
+TEST_F(Profiles, FailuresAreOneLineAndStatusOne) {
+  for (const Failure& f : kFailures) {
+    RunResult r = pdstats(folder, f.args);
+    EXPECT_EQ(r.status, 1) << f.why;
+    EXPECT_EQ(r.err, f.message) << f.why;
+    EXPECT_EQ(r.out, "") << f.why;
+  }
+  EXPECT_FALSE(folder.exists("m.svg"));
+}
+
+TEST_F(Profiles, PeaksAndMapWriteTheirFiles) {
+  RunResult r = pdstats(folder, {"peaks", "--min-pairs", "1", "-o", "p.csv",
+                                 "run1.prob", "run2.prob"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::string peaks = folder.read("p.csv");
+  EXPECT_EQ(peaks.rfind("sample,x,density,share,pairs\nrun1,11.9531,", 0), 0u)
+      << peaks;
+  r = pdstats(folder,
+              {"map", "run1.prob", "run2.prob", "same.prob", "-o", "m.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("sample,x,y,stress\nrun1,", 0), 0u) << r.out;
+  EXPECT_NE(folder.read("m.svg").find("Classical scaling of"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace stats_test
