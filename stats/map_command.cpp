@@ -36,6 +36,9 @@ MapOutput run_map(const CommandLine& cl) {
   ProfileSamples samples;
   if (cl.map_metric == Metric::Ks) {
     samples = load_samples(cl);
+    std::vector<const profiles::Profile*> profiles;
+    for (const auto& p : set.profiles) profiles.push_back(&p);
+    check_samples_fit(samples, profiles);
   } else {
     samples.pairs.resize(set.size());
     samples.files.resize(set.size());

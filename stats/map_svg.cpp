@@ -2,40 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "svg_plot.h"
+#include "palette.h"
+#include "plot_layout.h"
+#include "svg_writer.h"
 #include "ticks.h"
-#include "xml_text.h"
 
 namespace stats {
 
 namespace {
 
-// pdplot's sizes and fonts.
-constexpr double kWidth = 800, kHeight = 500;
-constexpr int kTickFont = 12;
-constexpr int kAxisFont = 13;
-constexpr int kPad = 10;
-constexpr int kTickLength = 5;
+using plot::kAxisFont;
+using plot::kPad;
+using plot::kTickFont;
+using plot::kTickLength;
+using plot::num;
+using plot::put;
+
+constexpr double kWidth = 800, kHeight = 500;  // pdplot's default size
 constexpr double kPointRadius = 4;
 constexpr const char* kFonts =
     "DejaVu Sans, Liberation Sans, Arial, sans-serif";
-
-std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  std::string s = buf;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
-    s.resize(s.size() - 2);
-  if (s == "-0") s = "0";
-  return s;
-}
-
-template <typename... Pieces>
-void put(std::string& out, const Pieces&... pieces) {
-  (out.append(pieces), ...);
-}
 
 struct Span {
   double low, high;
@@ -100,9 +87,7 @@ std::string render_map_svg(const std::vector<std::string>& names,
     if (x > left && x < right)
       put(grid, "M", num(x), " ", num(top), "V", num(bottom));
     put(marks, "M", num(x), " ", num(bottom), "v", num(kTickLength));
-    put(labels, "<text x=\"", num(x), "\" y=\"", num(label_y),
-        "\" text-anchor=\"middle\">", plot::xml_text(xt.labels[i]),
-        "</text>\n");
+    plot::text(labels, x, label_y, xt.labels[i], "middle");
   }
   for (std::size_t i = 0; i < yt.values.size(); ++i) {
     double y = std::round(py(yt.values[i]));
@@ -110,9 +95,7 @@ std::string render_map_svg(const std::vector<std::string>& names,
     if (y > top && y < bottom)
       put(grid, "M", num(left), " ", num(y), "H", num(right));
     put(marks, "M", num(left), " ", num(y), "h", num(-kTickLength));
-    put(labels, "<text x=\"", num(left - kTickLength - 4), "\" y=\"",
-        num(y + 4), "\" text-anchor=\"end\">", plot::xml_text(yt.labels[i]),
-        "</text>\n");
+    plot::text(labels, left - kTickLength - 4, y + 4, yt.labels[i], "end");
   }
   out += "<g fill=\"none\" shape-rendering=\"crispEdges\">\n";
   if (!grid.empty()) put(out, "<path stroke=\"#e4e4e4\" d=\"", grid, "\"/>\n");
@@ -137,20 +120,15 @@ std::string render_map_svg(const std::vector<std::string>& names,
     double x = px(points(i, 0)), y = py(points(i, 1));
     // Labels of points in the right part of the box go to their left.
     bool leftward = x > left + 0.7 * box_w;
-    put(out, "<text x=\"", num(leftward ? x - 7 : x + 7), "\" y=\"", num(y - 5),
-        "\"", leftward ? " text-anchor=\"end\"" : "", ">",
-        plot::xml_text(names[static_cast<std::size_t>(i)]), "</text>\n");
+    plot::text(out, leftward ? x - 7 : x + 7, y - 5,
+               names[static_cast<std::size_t>(i)], leftward ? "end" : nullptr);
   }
   out += labels;
-  put(out, "<text x=\"", num(kPad), "\" y=\"", num(kPad + kTickFont - 1), "\">",
-      plot::xml_text(note), "</text>\n");
-  put(out, "<text x=\"", num(left + box_w / 2), "\" y=\"",
-      num(label_y + 8 + kAxisFont), "\" text-anchor=\"middle\" font-size=\"",
-      std::to_string(kAxisFont), "\">Dimension 1</text>\n");
-  put(out, "<text transform=\"translate(", num(kPad + kAxisFont - 2), " ",
-      num(top + box_h / 2),
-      ") rotate(-90)\" text-anchor=\"middle\" font-size=\"",
-      std::to_string(kAxisFont), "\">Dimension 2</text>\n");
+  plot::text(out, kPad, kPad + kTickFont - 1, note);
+  plot::text(out, left + box_w / 2, label_y + 8 + kAxisFont, "Dimension 1",
+             "middle", "font-size=\"13\"");
+  plot::rotated_text(out, kPad + kAxisFont - 2, top + box_h / 2, -90,
+                     "Dimension 2");
   out += "</g>\n</svg>\n";
   return out;
 }

@@ -30,6 +30,9 @@ std::string run_peaks(const CommandLine& cl) {
   for (const std::string& file : cl.files)
     sets.push_back(load_profile_set({file}));
   ProfileSamples samples = load_samples(cl);
+  std::vector<const profiles::Profile*> profiles;
+  for (const auto& set : sets) profiles.push_back(&set.profiles.front());
+  check_samples_fit(samples, profiles);
 
   std::vector<std::string> header{"sample", "x", "density", "share"};
   if (samples.any()) header.push_back("pairs");

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "profile_file.h"
 #include "record_io.h"
+#include "sample_check.h"
 
 namespace stats {
 
@@ -22,6 +23,17 @@ app::SamplePairs read_sample_or_fail(const std::string& file) {
     if (failure.line > 0) where += ":" + std::to_string(failure.line);
     throw profiles::Error("sample " + where + ": " + failure.message +
                           " (pdstats check " + file + " says more)");
+  }
+}
+
+void check_samples_fit(const ProfileSamples& samples,
+                       const std::vector<const profiles::Profile*>& profiles) {
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const auto& pairs = samples.pairs[i];
+    if (!pairs) continue;
+    plot::Measurements measured{{pairs->value.begin(), pairs->value.end()},
+                                {pairs->error.begin(), pairs->error.end()}};
+    plot::check_sample_of_profile(measured, samples.files[i], *profiles[i]);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "profile_file.h"
 #include "sample.h"
 
 namespace stats {
@@ -21,6 +22,12 @@ struct ProfileSamples {
 // Throws profiles::Error naming the file and line where pdprofile would
 // stop reading a sample, or a --samples file that cannot be opened.
 ProfileSamples load_samples(const CommandLine& cl);
+
+// Throws profiles::Error where a sample cannot have made its profile (the
+// wrong file, --samples out of the profiles' order, a sample changed since
+// it was profiled), as pdplot refuses it.
+void check_samples_fit(const ProfileSamples& samples,
+                       const std::vector<const profiles::Profile*>& profiles);
 
 // The pairs of one sample file, or profiles::Error saying where and why
 // reading stops.

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "png_image.h"
 #include "child_process.h"
+#include "png_image.h"
 #include "scratch_folder.h"
 
 namespace stats_test {
@@ -102,8 +102,8 @@ TEST(PdstatsMapInBrowser, PointsLabelsAndNote) {
   folder.write("gamma.prob", profile_text(6, 1.5));
   RunResult made =
       test_support::run_program({PDSTATS_EXE, "map", "alpha.prob", "beta.prob",
-                              "gamma.prob", "-o", "map.svg"},
-                             folder.path());
+                                 "gamma.prob", "-o", "map.svg"},
+                                folder.path());
   ASSERT_EQ(made.status, 0) << made.err;
   std::string svg = folder.read("map.svg");
   std::string bare = svg;

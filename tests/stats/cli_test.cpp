@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,38 +14,47 @@
 namespace stats_test {
 namespace {
 
+using test_support::ChildSetup;
 using test_support::RunResult;
 using TempFolder = test_support::ScratchFolder;
+using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Runs pdstats in `folder` with the environment settings given.
 RunResult pdstats(const TempFolder& folder, std::vector<std::string> args,
-                  const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv{"env"};
-  argv.insert(argv.end(), env.begin(), env.end());
-  argv.push_back(PDSTATS_EXE);
-  argv.insert(argv.end(), args.begin(), args.end());
-  return test_support::run_program(argv, folder.path());
+                  const Env& env = {}) {
+  ChildSetup setup;
+  setup.argv = {PDSTATS_EXE};
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.folder = folder.path();
+  setup.env = env;
+  return test_support::run_program(setup);
 }
 
 // Profiles the named samples over xmin..xmax with pdprofile; returns its
 // console output.
 std::string profile(const TempFolder& folder,
                     const std::vector<std::string>& names,
-                    const std::string& range = "0\n20\n",
-                    const std::vector<std::string>& env = {}) {
-  // Under -maceol the console's lines end in CR too.
+                    const std::string& range = "0\n20\n", const Env& env = {}) {
+  // Under -maceol the console's lines end in CR too; the later line-end
+  // option wins.
   bool mac = false;
-  for (const auto& e : env) mac = mac || e.find("-maceol") != std::string::npos;
+  for (const auto& [name, value] : env) {
+    std::istringstream words(value);
+    for (std::string word; words >> word;) {
+      if (word == "-maceol") mac = true;
+      if (word == "-unixeol" || word == "-doseol") mac = false;
+    }
+  }
   std::string dialogue;
   for (const auto& n : names) dialogue += n + "\n" + range;
   dialogue += "stop\n";
   if (mac) std::replace(dialogue.begin(), dialogue.end(), '\n', '\r');
-  folder.write("dialogue", dialogue);
-  std::vector<std::string> argv{"env"};
-  argv.insert(argv.end(), env.begin(), env.end());
-  argv.insert(argv.end(),
-              {"sh", "-c", std::string(PDPROFILE_EXE) + " < dialogue"});
-  return test_support::run_program(argv, folder.path()).out;
+  ChildSetup setup;
+  setup.argv = {PDPROFILE_EXE};
+  setup.folder = folder.path();
+  setup.input = dialogue;
+  setup.env = env;
+  return test_support::run_program(setup).out;
 }
 
 int echoed_pairs(const std::string& console) {
@@ -68,7 +78,7 @@ std::vector<std::string> cells(const std::string& row) {
 struct CheckCase {
   const char* why;
   std::string text;
-  std::vector<std::string> env;
+  Env env;
   int pairs;
   // Each the start of a line after "s:", or with a closing '$' all of it.
   std::vector<std::string> findings;
@@ -160,24 +170,29 @@ const CheckCase kCheckCases[] = {
       "column 1 (\"1.5.0\"): text that is not a number"}},
     {"-relaxed_input reads it",
      "1.5.0 2\n",
-     {"KORVEN_RT_FLAGS=-relaxed_input"},
+     {{"KORVEN_RT_FLAGS", "-relaxed_input"}},
      1,
      {}},
     {"N starts a NaN", "Nope 2\n", {}, 1, {"1: the value is NaN"}},
     {"-strict_nan_input refuses it",
      "Nope 2\n",
-     {"KORVEN_RT_FLAGS=-strict_nan_input"},
+     {{"KORVEN_RT_FLAGS", "-strict_nan_input"}},
      0,
      {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
       "column 1 (\"Nope\"): a header row"}},
     {"-maceol still ends lines at LF",
      "10 2\n11 1\n",
-     {"KORVEN_RT_FLAGS=-maceol"},
+     {{"KORVEN_RT_FLAGS", "-maceol"}},
+     2,
+     {}},
+    {"-unixeol after -maceol",
+     "10 2\n11 1\n",
+     {{"KORVEN_RT_FLAGS", "-maceol -unixeol"}},
      2,
      {}},
     {"TABSIZE moves the column",
      "\tAge 1\n",
-     {"TABSIZE=4"},
+     {{"TABSIZE", "4"}},
      0,
      {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
       "column 5 (\"Age\")"}},
@@ -280,8 +295,11 @@ TEST_F(Profiles, CompareIdenticalAndDifferent) {
 }
 
 TEST_F(Profiles, MatrixAndSamplesOptions) {
+  // The samples under other names, and same.prob's own sample left out.
+  folder.write("first", folder.read("run1"));
+  folder.write("second", folder.read("run2"));
   RunResult r = pdstats(folder, {"compare", "--matrix", "ks", "--samples",
-                                 "run2,run1", "run1.prob", "run2.prob"});
+                                 "first,second", "run1.prob", "run2.prob"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ",run1,run2\nrun1,0,1\nrun2,1,0\n");
   r = pdstats(folder, {"compare", "--no-samples", "run1.prob", "same.prob"});
@@ -322,6 +340,11 @@ const Failure kFailures[] = {
      {"compare", "--samples", "run1,bad.prob", "run1.prob", "run2.prob"},
      "pdstats: sample bad.prob:2: Illegal character in numeric input (pdstats "
      "check bad.prob says more)\n"},
+    {"samples out of order",
+     {"compare", "--samples", "run2,run1", "run1.prob", "run2.prob"},
+     "pdstats: run2 is not the sample of run1.prob: its 2 pairs do not make it "
+     "(at x = 4.99023 the profile's density is 0.00432934, theirs 0.119803); "
+     "give --samples in the profiles' order\n"},
     {"KS without a sample",
      {"compare", "--matrix", "ks", "--no-samples", "run1.prob", "run2.prob"},
      "pdstats: ks needs the sample of every profile, and run1.prob has none "
