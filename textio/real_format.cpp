@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "power_of_ten.h"
 
@@ -222,7 +223,7 @@ Digits truncated_digits(double magnitude) {
 }
 
 // Step 7 with keep digits kept: a constant, so that no division is done.
-template <int keep>
+template <size_t keep>
 Digits round_keeping(Digits r) {
   constexpr uint32_t place = kPowersOfTen[kTruncatedDigits - 1 - keep];
   if (r.t / place % 10 < 5) return r;
@@ -238,6 +239,14 @@ Digits round_keeping(Digits r) {
   return r;
 }
 
+template <size_t... keep>
+constexpr auto rounders_for(std::index_sequence<keep...>) {
+  return std::array{&round_keeping<keep>...};
+}
+
+// round_keeping for each count of digits kept, 0 to 7.
+constexpr auto kRounders = rounders_for(std::make_index_sequence<kTruncatedDigits>{});
+
 Digits rounded(Digits r, int n, DigitMode mode) {
   // 7. Round half up at digit m = min(k + 1, 8) of the truncated string,
   // keeping the m - 1 digits before it. The digit at m becomes 0 and the
@@ -245,24 +254,7 @@ Digits rounded(Digits r, int n, DigitMode mode) {
   const long long k =
       mode == DigitMode::Significant ? n : static_cast<long long>(n) + r.exponent;
   if (k < 0) return r;
-  switch (std::min<long long>(k, kTruncatedDigits - 1)) {
-    case 0:
-      return round_keeping<0>(r);
-    case 1:
-      return round_keeping<1>(r);
-    case 2:
-      return round_keeping<2>(r);
-    case 3:
-      return round_keeping<3>(r);
-    case 4:
-      return round_keeping<4>(r);
-    case 5:
-      return round_keeping<5>(r);
-    case 6:
-      return round_keeping<6>(r);
-    default:
-      return round_keeping<7>(r);
-  }
+  return kRounders[static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1))](r);
 }
 
 }  // namespace
