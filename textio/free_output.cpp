@@ -31,7 +31,7 @@ void append(rt::io_comm& stmt, std::string_view text) {
 }
 
 void _f_winit3(rt::io_comm& stmt) {
-  rt::_findunit(stmt);
+  rt::find_transfer_unit(stmt);
   stmt.out_len = 0;
   *room(stmt, 1024) = ' ';
   stmt.out_len = 1;

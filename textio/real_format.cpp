@@ -66,11 +66,11 @@ void spell(Digits d, char (&digits)[20]) {
 // Fixed form with q digits after the point, from the digits rounded at the
 // q-th decimal place; the caller chose q so that the rounded value has 6 - q
 // digits before it.
-// d1..d8 as eight characters in one word, d1 in its lowest byte.
+// d1..d6 as six characters in one word, d1 in its lowest byte.
 uint64_t digit_word(Digits d) {
   uint64_t word = 0;
-  uint32_t t = d.t;
-  for (int shift = 48; shift >= 0; shift -= 16) {
+  uint32_t t = d.t / 100;
+  for (int shift = 32; shift >= 0; shift -= 16) {
     uint16_t pair;
     std::memcpy(&pair, kDigitPairs.data() + 2 * (t % 100), 2);
     word |= uint64_t{pair} << shift;
