@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "power_of_ten.h"
 
@@ -65,11 +66,11 @@ void spell(Digits d, char (&digits)[20]) {
 // Fixed form with q digits after the point, from the digits rounded at the
 // q-th decimal place; the caller chose q so that the rounded value has 6 - q
 // digits before it.
-// d1..d8 as eight characters in one word, d1 in its lowest byte.
+// d1..d6 as six characters in one word, d1 in its lowest byte.
 uint64_t digit_word(Digits d) {
   uint64_t word = 0;
-  uint32_t t = d.t;
-  for (int shift = 48; shift >= 0; shift -= 16) {
+  uint32_t t = d.t / 100;
+  for (int shift = 32; shift >= 0; shift -= 16) {
     uint16_t pair;
     std::memcpy(&pair, kDigitPairs.data() + 2 * (t % 100), 2);
     word |= uint64_t{pair} << shift;
@@ -222,7 +223,7 @@ Digits truncated_digits(double magnitude) {
 }
 
 // Step 7 with keep digits kept: a constant, so that no division is done.
-template <int keep>
+template <size_t keep>
 Digits round_keeping(Digits r) {
   constexpr uint32_t place = kPowersOfTen[kTruncatedDigits - 1 - keep];
   if (r.t / place % 10 < 5) return r;
@@ -238,6 +239,14 @@ Digits round_keeping(Digits r) {
   return r;
 }
 
+template <size_t... keep>
+constexpr auto rounders_for(std::index_sequence<keep...>) {
+  return std::array{&round_keeping<keep>...};
+}
+
+// round_keeping for each count of digits kept, 0 to 7.
+constexpr auto kRounders = rounders_for(std::make_index_sequence<kTruncatedDigits>{});
+
 Digits rounded(Digits r, int n, DigitMode mode) {
   // 7. Round half up at digit m = min(k + 1, 8) of the truncated string,
   // keeping the m - 1 digits before it. The digit at m becomes 0 and the
@@ -245,24 +254,7 @@ Digits rounded(Digits r, int n, DigitMode mode) {
   const long long k =
       mode == DigitMode::Significant ? n : static_cast<long long>(n) + r.exponent;
   if (k < 0) return r;
-  switch (std::min<long long>(k, kTruncatedDigits - 1)) {
-    case 0:
-      return round_keeping<0>(r);
-    case 1:
-      return round_keeping<1>(r);
-    case 2:
-      return round_keeping<2>(r);
-    case 3:
-      return round_keeping<3>(r);
-    case 4:
-      return round_keeping<4>(r);
-    case 5:
-      return round_keeping<5>(r);
-    case 6:
-      return round_keeping<6>(r);
-    default:
-      return round_keeping<7>(r);
-  }
+  return kRounders[static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1))](r);
 }
 
 }  // namespace
