@@ -6,27 +6,21 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "kernel_plan.h"
 #include "kernels_avx512.h"
+#include "sweep_stride.h"
 
 namespace {
-
-uint64_t sweep_stride() {
-  const char* text = std::getenv("PDPROFILE_SWEEP_STRIDE");
-  long long stride = text ? std::atoll(text) : 1;
-  return stride > 0 ? static_cast<uint64_t>(stride) : 1;
-}
 
 TEST(ExpReplicaAvx512Exhaustive, EqualsThePlatformExpfOnEveryInput) {
   if (engine::kernel_plan().kind != engine::KernelKind::Avx512) {
     GTEST_SKIP() << "no AVX-512 kernels on this machine";
   }
   bool fused = engine::kernel_plan().path == engine::KernelPath::VectorFused;
-  const uint64_t stride = sweep_stride();
+  const uint64_t stride = test_support::sweep_stride();
   unsigned threads =
       std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   std::vector<uint64_t> wrong(threads, 0);

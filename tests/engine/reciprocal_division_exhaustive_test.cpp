@@ -7,19 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "reciprocal_division.h"
+#include "sweep_stride.h"
 
 namespace {
 
-uint64_t sweep_stride() {
-  const char* text = std::getenv("PDPROFILE_SWEEP_STRIDE");
-  long long stride = text ? std::atoll(text) : 1;
-  return stride > 0 ? static_cast<uint64_t>(stride) : 1;
-}
 
 // The division as the kernels take it: the reciprocal's product where
 // that is exact, the double quotient where it may not be.
@@ -43,7 +38,7 @@ TEST(ReciprocalDivisionExhaustive, GivesTheFloatQuotientOfEveryDividend) {
       2.5066283f,     1.5f,     -0.75f,
       1e-45f,         1e-39f,   0x1.fffffep127f,
       0.0f,           INFINITY, std::bit_cast<float>(0xFFC01234u)};
-  const uint64_t stride = sweep_stride();
+  const uint64_t stride = test_support::sweep_stride();
   unsigned threads =
       std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   for (float b : divisors) {
