@@ -44,13 +44,14 @@ MapOutput run_map(const CommandLine& cl) {
     samples.files.resize(set.size());
   }
   PairMetrics m = pair_metrics(set, samples);
-  Eigen::MatrixXd d =
-      dissimilarities(metric_matrix(m, cl.map_metric, set), cl.map_metric);
-  if (!d.allFinite()) {
+  Eigen::MatrixXd values = metric_matrix(m, cl.map_metric, set);
+  if (!values.allFinite()) {
     throw profiles::Error(std::string("the ") + metric_name(cl.map_metric) +
                           " of some pair is NaN (a profile with constant "
-                          "densities has no r2): choose another --metric");
+                          "densities has no r2, one with negative densities "
+                          "no similarity): choose another --metric");
   }
+  Eigen::MatrixXd d = dissimilarities(values, cl.map_metric);
   Scaling s = cl.nonmetric ? nonmetric_scaling(d) : classical_scaling(d);
 
   MapOutput out;

@@ -60,7 +60,8 @@ ProfileMetrics profile_metrics(const ProfileSet& set) {
   m.likeness = Eigen::MatrixXd::Ones(d.rows(), d.rows()) -
                (0.5 * dx) * absolute_differences(d);
 
-  // r: each column centred and scaled to unit length, then one product.
+  // r: each profile's densities centred and scaled to unit length, then
+  // one product.
   RowMatrix centred = d.colwise() - d.rowwise().mean();
   Eigen::VectorXd norms = centred.rowwise().norm();
   for (Eigen::Index i = 0; i < d.rows(); ++i) {

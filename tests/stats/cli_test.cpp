@@ -266,6 +266,8 @@ class Profiles : public ::testing::Test {
     profile(folder, {"run1", "run2", "same", "zero"});
     profile(folder, {"wide"}, "0\n30\n");
     folder.write("bad.prob", "0 1 2\n0.5 x 3\n");
+    folder.write("flat.prob", "0 1 0\n1 1 0\n2 1 0\n");
+    folder.write("bump.prob", "0 0 0\n1 1 0\n2 0 0\n");
   }
   TempFolder folder;
 };
@@ -340,6 +342,11 @@ const Failure kFailures[] = {
      {"compare", "--samples", "run1,bad.prob", "run1.prob", "run2.prob"},
      "pdstats: sample bad.prob:2: Illegal character in numeric input (pdstats "
      "check bad.prob says more)\n"},
+    {"no r2 for a flat profile",
+     {"map", "--metric", "r2", "flat.prob", "bump.prob", "-o", "m.svg"},
+     "pdstats: the r2 of some pair is NaN (a profile with constant densities "
+     "has no r2, one with negative densities no similarity): choose another "
+     "--metric\n"},
     {"samples out of order",
      {"compare", "--samples", "run2,run1", "run1.prob", "run2.prob"},
      "pdstats: run2 is not the sample of run1.prob: its 2 pairs do not make it "
