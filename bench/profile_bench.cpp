@@ -46,7 +46,8 @@ const Profile& profile(Sample sample) {
   return sample == Narrow ? narrow : spread;
 }
 
-void set_full_profile_seconds(benchmark::State& state, double runs_per_profile) {
+void set_full_profile_seconds(benchmark::State& state,
+                              double runs_per_profile) {
   state.counters["full_profile_s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) / runs_per_profile,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -73,7 +74,8 @@ void BM_PlainLoop(benchmark::State& state) {
 }
 
 using ProfilePath = void (*)(const std::vector<float>&, std::vector<float>&,
-                            const engine::PairView&, const engine::KernelPlan&, unsigned);
+                             const engine::PairView&, const engine::KernelPlan&,
+                             unsigned);
 
 template <ProfilePath path>
 void BM_Profile(benchmark::State& state) {
@@ -88,13 +90,49 @@ void BM_Profile(benchmark::State& state) {
   state.SetLabel(engine::kernel_plan().name);
 }
 
+// The tool's path with kernels that do nothing: what finding the windows,
+// cutting the runs and listing each block's pairs cost on their own.
+void no_terms(const float*, float*, size_t, const engine::PairView&) {}
+
+void BM_BlockSetUp(benchmark::State& state) {
+  const Profile& p = profile(static_cast<Sample>(state.range(0)));
+  engine::KernelPlan plan = engine::kernel_plan();
+  plan.any_pair = no_terms;
+  plan.windowed = no_terms;
+  std::vector<float> sums;
+  for (auto _ : state) {
+    sums.clear();
+    engine::compute_row_sums(p.x, sums, p.pairs.view(), plan, 0);
+    benchmark::DoNotOptimize(sums.data());
+  }
+  set_full_profile_seconds(state, 1);
+}
+
 // Argument 0: values 0 to 500; argument 1: the spread sample.
-BENCHMARK(BM_PlainLoop)->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlainLoop)
+    ->Arg(Narrow)
+    ->Arg(Spread)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 // Every pair at every row, on the chosen kernel; then the tool's own path.
-BENCHMARK(BM_Profile<engine::compute_row_sums_full>)->Name("BM_EveryPairEveryRow")
-    ->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Profile<engine::compute_row_sums>)->Name("BM_ChosenPath")
-    ->Arg(Narrow)->Arg(Spread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Profile<engine::compute_row_sums_full>)
+    ->Name("BM_EveryPairEveryRow")
+    ->Arg(Narrow)
+    ->Arg(Spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Profile<engine::compute_row_sums>)
+    ->Name("BM_ChosenPath")
+    ->Arg(Narrow)
+    ->Arg(Spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BlockSetUp)
+    ->Arg(Narrow)
+    ->Arg(Spread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 # to 500), and a spread one, values 0 to 4,000 with errors of 1 to 3 percent
 # (range 0 to 4,000). Each time is the least of five runs; the machine's
 # other load only ever adds to a time.
-# Then the profile computation alone on each path (bench/profile_bench).
+# The profile work of a one-core run is the whole run less reading alone,
+# both on one core. Then the profile computation alone on each path
+# (bench/profile_bench).
 # Usage: bench/time_whole_run.sh [build-folder]
 set -euo pipefail
 build=${1:-build}
@@ -44,6 +46,7 @@ for sample in narrow spread; do
   echo "whole run, one core, console /dev/null: $(best /dev/null whole taskset -c 0)"
   echo "reading and echo alone (one-row profile), /dev/null: $(best /dev/null reading)"
   echo "reading and echo alone (one-row profile), a file:    $(best console.txt reading)"
+  echo "reading and echo alone (one-row profile), one core:  $(best /dev/null reading taskset -c 0)"
 done
 printf 'one\n0\n4000\nstop\n' > rows
 echo "== writing 16,384 rows of a one-pair sample: $(best /dev/null rows)"

@@ -14,6 +14,7 @@
 #include "exp_replica.h"
 #include "kernel.h"
 #include "negligible_terms.h"
+#include "pair_windows.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
@@ -240,20 +241,21 @@ void row_sums_avx2(const float* x, float* sums, size_t rows,
     __m256 xs = _mm256_loadu_ps(x + i);
     __m256 sum = _mm256_loadu_ps(sums + i);
     for (size_t j = 0; j < p.n; ++j) {
-      __m256 k;
-      if (Division == Avx2Division::Reciprocal && p.divide[j]) {
-        k = terms8<Fused, false, true, Lookup, Division>(
-            xs, PairVectors::of<true>(p, j), table);
-      } else if (all_beyond_bound(xs, p, j)) {
+      size_t k = p.at(j);
+      __m256 term;
+      if (Division == Avx2Division::Reciprocal && p.divide[k]) {
+        term = terms8<Fused, false, true, Lookup, Division>(
+            xs, PairVectors::of<true>(p, k), table);
+      } else if (all_beyond_bound(xs, p, k)) {
         // Far pairs: e = +0 at every lane, the term a zero of sigma's sign.
-        k = _mm256_div_ps(
-            _mm256_div_ps(_mm256_setzero_ps(), _mm256_set1_ps(p.sigma[j])),
+        term = _mm256_div_ps(
+            _mm256_div_ps(_mm256_setzero_ps(), _mm256_set1_ps(p.sigma[k])),
             _mm256_set1_ps(sqrt_two_pi));
       } else {
-        k = terms8<Fused, false, false, Lookup, Division>(
-            xs, PairVectors::of<false>(p, j), table);
+        term = terms8<Fused, false, false, Lookup, Division>(
+            xs, PairVectors::of<false>(p, k), table);
       }
-      sum = add_left8(sum, k);
+      sum = add_left8(sum, term);
     }
     _mm256_storeu_ps(sums + i, sum);
   }
@@ -283,20 +285,22 @@ void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
     }
     double level = INFINITY;
     for (size_t j = 0; j < p.n; ++j) {
+      size_t k = p.at(j);
       if (j % pairs_per_look == 0) level = skip_level(least_sum(s));
-      if (least_q(p.mu[j], p.inv_s2[j], x_low, x_high) >=
-          level - p.log_scale[j])
-        continue;
-      if (!(p.sigma[j] > 0.0f)) level = INFINITY;
-      if (Division == Avx2Division::Float || !p.divide[j]) {
-        PairVectors pv = PairVectors::of<false>(p, j);
+      // Exact zeros where the pass misses the window, negligible terms
+      // against the sums.
+      double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
+      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k]) continue;
+      if (!(p.sigma[k] > 0.0f)) level = INFINITY;
+      if (Division == Avx2Division::Float || !p.divide[k]) {
+        PairVectors pv = PairVectors::of<false>(p, k);
         for (int v = 0; v < vectors; ++v) {
           s[v] = _mm256_add_ps(
               s[v],
               terms8<Fused, true, false, Lookup, Division>(xs[v], pv, table));
         }
       } else {
-        PairVectors pv = PairVectors::of<true>(p, j);
+        PairVectors pv = PairVectors::of<true>(p, k);
         for (int v = 0; v < vectors; ++v) {
           s[v] = _mm256_add_ps(
               s[v],

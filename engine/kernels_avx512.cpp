@@ -12,6 +12,7 @@
 #include "exp_replica.h"
 #include "kernel.h"
 #include "negligible_terms.h"
+#include "pair_windows.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl,fma")
@@ -159,6 +160,16 @@ inline __m512 terms16(__m512 x, const PairVectors& p, const ExpTable& table) {
   return _mm512_insertf32x8(_mm512_castps256_ps512(k_low), k_high, 1);
 }
 
+// True when every lane's q is above the bound, so every exponential is +0
+// by its first special case (NaN lanes fail the test).
+inline bool all_beyond_bound(__m512 x, const PairView& p, size_t k) {
+  __m512 d = _mm512_sub_ps(x, _mm512_set1_ps(p.mu[k]));
+  __m512 h = _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_set1_ps(0.5f));
+  __m512 q = _mm512_div_ps(h, _mm512_set1_ps(p.s2[k]));
+  return _mm512_cmp_ps_mask(q, _mm512_set1_ps(zero_exponent_bound),
+                            _CMP_GT_OQ) == 0xFFFF;
+}
+
 // sum + k, the sum kept where it is already NaN, whatever operand order the
 // compiler picks for the addition.
 inline __m512 add_left16(__m512 sum, __m512 k) {
@@ -176,11 +187,21 @@ void row_sums_avx512(const float* x, float* sums, size_t rows,
     __m512 xs = _mm512_loadu_ps(x + i);
     __m512 sum = _mm512_loadu_ps(sums + i);
     for (size_t j = 0; j < p.n; ++j) {
-      __m512 k = p.divide[j] ? terms16<Fused, false, true>(
-                                   xs, PairVectors::of<true>(p, j), table)
-                             : terms16<Fused, false, false>(
-                                   xs, PairVectors::of<false>(p, j), table);
-      sum = add_left16(sum, k);
+      size_t k = p.at(j);
+      __m512 term;
+      if (p.divide[k]) {
+        term =
+            terms16<Fused, false, true>(xs, PairVectors::of<true>(p, k), table);
+      } else if (all_beyond_bound(xs, p, k)) {
+        // Far pairs: e = +0 at every lane, the term a zero of sigma's sign.
+        term = _mm512_div_ps(
+            _mm512_div_ps(_mm512_setzero_ps(), _mm512_set1_ps(p.sigma[k])),
+            _mm512_set1_ps(sqrt_two_pi));
+      } else {
+        term = terms16<Fused, false, false>(xs, PairVectors::of<false>(p, k),
+                                            table);
+      }
+      sum = add_left16(sum, term);
     }
     _mm512_storeu_ps(sums + i, sum);
   }
@@ -215,17 +236,20 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
     float x_high = _mm512_reduce_max_ps(_mm512_max_ps(x0, x1));
     double level = INFINITY;
     for (size_t j = 0; j < p.n; ++j) {
+      size_t k = p.at(j);
       if (j % pairs_per_look == 0) level = skip_level(least_sum(s0, s1));
-      if (least_q(p.mu[j], p.inv_s2[j], x_low, x_high) >=
-          level - p.log_scale[j])
+      // Exact zeros where the pass misses the window, negligible terms
+      // against the sums.
+      double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
+      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k])
         continue;
-      if (!(p.sigma[j] > 0.0f)) level = INFINITY;
-      if (!p.divide[j]) {
-        PairVectors v = PairVectors::of<false>(p, j);
+      if (!(p.sigma[k] > 0.0f)) level = INFINITY;
+      if (!p.divide[k]) {
+        PairVectors v = PairVectors::of<false>(p, k);
         s0 = _mm512_add_ps(s0, terms16<Fused, true, false>(x0, v, table));
         s1 = _mm512_add_ps(s1, terms16<Fused, true, false>(x1, v, table));
       } else {
-        PairVectors v = PairVectors::of<true>(p, j);
+        PairVectors v = PairVectors::of<true>(p, k);
         s0 = _mm512_add_ps(s0, terms16<Fused, true, true>(x0, v, table));
         s1 = _mm512_add_ps(s1, terms16<Fused, true, true>(x1, v, table));
       }

@@ -21,6 +21,9 @@
 // skip_level(S) = -ln S + 27 ln 2 + 10^-5 (which covers the factor
 // 1 + 2^-20 and the rounding of the logarithms), q >= skip_level - log_scale
 // gives k <= 2^-27 S + 2^-27 S = 2^-26 S.
+//
+// The same bound leaves out a pair at rows where least_q() is above
+// zero_exponent_bound: every term there is an exact zero (pair_windows.h).
 #pragma once
 
 #include <algorithm>

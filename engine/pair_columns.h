@@ -15,7 +15,8 @@
 
 namespace engine {
 
-// What the kernels take: n pairs, 0-based.
+// What the kernels take: n pairs, 0-based; pair j is at position at(j) of
+// the columns: j itself, or index[j] for a pick of pairs in file order.
 struct PairView {
   const float* mu;
   const float* sigma;
@@ -24,7 +25,18 @@ struct PairView {
   const double* inv_sigma;  // RN(1 / sigma)
   const uint8_t* divide;    // 1 where either reciprocal is not exact
   const float* log_scale;   // negligible_terms.h
+  const uint32_t* index;    // nullptr: every pair from the first
   size_t n;
+
+  size_t at(size_t j) const { return index ? index[j] : j; }
+
+  // The pairs at positions index[0 .. count) of columns that are not a pick.
+  PairView picked(const uint32_t* positions, size_t count) const {
+    PairView v = *this;
+    v.index = positions;
+    v.n = count;
+    return v;
+  }
 };
 
 struct PairColumns {
@@ -47,33 +59,11 @@ struct PairColumns {
     log_scale.push_back(log_scale_of(error));
   }
 
-  void resize(size_t n) {
-    mu.resize(n);
-    sigma.resize(n);
-    s2.resize(n);
-    inv_s2.resize(n);
-    inv_sigma.resize(n);
-    divide.resize(n);
-    log_scale.resize(n);
-  }
-
-  // Pair k becomes pair j of another set of columns, what was worked out
-  // for it carried over.
-  void set(size_t k, const PairView& from, size_t j) {
-    mu[k] = from.mu[j];
-    sigma[k] = from.sigma[j];
-    s2[k] = from.s2[j];
-    inv_s2[k] = from.inv_s2[j];
-    inv_sigma[k] = from.inv_sigma[j];
-    divide[k] = from.divide[j];
-    log_scale[k] = from.log_scale[j];
-  }
-
   PairView view(size_t from, size_t to) const {
     return {mu.data() + from,        sigma.data() + from,
             s2.data() + from,        inv_s2.data() + from,
             inv_sigma.data() + from, divide.data() + from,
-            log_scale.data() + from, to - from};
+            log_scale.data() + from, nullptr, to - from};
   }
   PairView view() const { return view(0, size()); }
 };

@@ -9,7 +9,7 @@
 namespace engine {
 
 // Rows handed to a thread at a time; a multiple of the vector kernel's pass.
-inline constexpr size_t rows_per_block = 128;
+inline constexpr size_t rows_per_block = 256;
 // Below this many kernel evaluations a thread costs more than it saves.
 inline constexpr size_t evaluations_per_thread = size_t{1} << 21;
 

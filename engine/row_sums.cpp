@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "active_pairs.h"
 #include "block_spans.h"
 #include "row_blocks.h"
 
@@ -33,87 +33,106 @@ struct BlockLayout {
   Buckets starting, ending;
 };
 
-// The pairs of one block, gathered in file order for the kernel, with the
-// places of those that have no window.
-struct BlockPairs {
-  PairColumns columns;
-  std::vector<size_t> unwindowed;
-};
-
 // One thread's share of the blocks: runs of blocks, each swept in order
-// with the set of pairs whose windows meet the block.
+// with the list, in file order, of the pairs whose windows meet the block.
 class BlockSweep {
  public:
   BlockSweep(const BlockLayout& layout, const PairView& pairs,
              const KernelPlan& plan, const float* grid, float* out)
-      : layout_(layout),
-        pairs_(pairs),
-        plan_(plan),
-        grid_(grid),
-        out_(out),
-        active_(pairs.n) {}
+      : layout_(layout), pairs_(pairs), plan_(plan), grid_(grid), out_(out) {}
 
   void sum_run(const BlockRun& run) {
     start_run(run.begin);
     for (size_t b = run.begin; b < run.end; ++b) {
       enter_block(b);
-      gather_block();
       sum_block(b);
     }
   }
 
  private:
-  // Step 1: the pairs that started before the run and reach into it.
-  void start_run(size_t begin) {
-    const Buckets& starting = layout_.starting;
-    active_.clear();
-    for (uint32_t k = 0; k < starting.start[begin]; ++k) {
-      uint32_t j = starting.pair[k];
-      if (layout_.spans.end[j] > begin) active_.add(j);
-    }
+  // Each listed pair carries its span's end, and in the top bit whether it
+  // has no window, so that the merge reads neither column at random.
+  static constexpr uint32_t unwindowed_bit = uint32_t{1} << 31;
+  uint32_t tag_of(uint32_t j) const {
+    return layout_.spans.end[j] |
+           (layout_.spans.windowed[j] ? 0 : unwindowed_bit);
   }
 
-  // Step 2: the pairs whose span starts at block b come in, those whose
-  // span ends there go.
+  // Step 1: the pairs that started before the run and reach into it, in
+  // file order: one pass over two columns.
+  void start_run(size_t begin) {
+    const uint32_t* first = layout_.spans.first.data();
+    const uint32_t* end = layout_.spans.end.data();
+    if (scan_.size() < pairs_.n) scan_.resize(pairs_.n);
+    size_t kept = 0;
+    // Without a branch: every position is written, the kept ones advance.
+    for (size_t j = 0; j < pairs_.n; ++j) {
+      scan_[kept] = static_cast<uint32_t>(j);
+      kept += (first[j] < begin) & (end[j] > begin);
+    }
+    active_.assign(scan_.begin(),
+                   scan_.begin() + static_cast<std::ptrdiff_t>(kept));
+    tags_.resize(kept);
+    for (size_t k = 0; k < kept; ++k) tags_[k] = tag_of(active_[k]);
+  }
+
+  // Step 2: the block's pairs: those of the block before whose span goes on,
+  // merged in file order with those whose span starts here; and the places
+  // of the pairs that have no window.
   void enter_block(size_t b) {
     const Buckets& starting = layout_.starting;
-    const Buckets& ending = layout_.ending;
-    for (uint32_t k = starting.start[b]; k < starting.start[b + 1]; ++k) {
-      active_.add(starting.pair[k]);
+    const uint32_t* in = starting.pair.data() + starting.start[b];
+    const uint32_t* in_end = starting.pair.data() + starting.start[b + 1];
+    size_t most = active_.size() + static_cast<size_t>(in_end - in);
+    next_.resize(most);
+    next_tags_.resize(most);
+    // Plain pointers and locals: the loop keeps everything in registers.
+    const uint32_t* places = active_.data();
+    const uint32_t* tags = tags_.data();
+    uint32_t* out_places = next_.data();
+    uint32_t* out_tags = next_tags_.data();
+    size_t out = 0;
+    for (size_t k = 0, n = active_.size(); k < n; ++k) {
+      uint32_t j = places[k];
+      uint32_t tag = tags[k];
+      if ((tag & ~unwindowed_bit) <= b) continue;
+      for (; in != in_end && *in < j; ++in, ++out) {
+        out_places[out] = *in;
+        out_tags[out] = tag_of(*in);
+      }
+      out_places[out] = j;
+      out_tags[out++] = tag;
     }
-    for (uint32_t k = ending.start[b]; k < ending.start[b + 1]; ++k) {
-      active_.remove(ending.pair[k]);
+    for (; in != in_end; ++in, ++out) {
+      out_places[out] = *in;
+      out_tags[out] = tag_of(*in);
+    }
+    next_.resize(out);
+    next_tags_.resize(out);
+    active_.swap(next_);
+    tags_.swap(next_tags_);
+    unwindowed_.clear();
+    for (size_t k = 0; k < out; ++k) {
+      if (tags_[k] & unwindowed_bit) unwindowed_.push_back(k);
     }
   }
 
-  // Step 3: the block's pairs copied out in file order.
-  void gather_block() {
-    block_.columns.resize(active_.size());
-    block_.unwindowed.clear();
-    size_t k = 0;
-    active_.for_each([&](size_t j) {
-      if (!layout_.spans.windowed[j]) block_.unwindowed.push_back(k);
-      block_.columns.set(k++, pairs_, j);
-    });
-  }
-
-  // Step 4: the block's sums in file order: runs of windowed pairs on their
+  // Step 3: the block's sums in file order: runs of windowed pairs on their
   // own kernel, each pair without a window on the kernel that takes any pair.
   void sum_block(size_t b) {
     const float* x = grid_ + b * rows_per_block;
     float* sums = out_ + b * rows_per_block;
-    const PairColumns& columns = block_.columns;
+    auto pick = [&](size_t from, size_t to) {
+      return pairs_.picked(active_.data() + from, to - from);
+    };
     size_t from = 0;
-    for (size_t at : block_.unwindowed) {
-      if (at > from)
-        plan_.windowed(x, sums, rows_per_block, columns.view(from, at));
-      plan_.any_pair(x, sums, rows_per_block, columns.view(at, at + 1));
+    for (size_t at : unwindowed_) {
+      if (at > from) plan_.windowed(x, sums, rows_per_block, pick(from, at));
+      plan_.any_pair(x, sums, rows_per_block, pick(at, at + 1));
       from = at + 1;
     }
-    if (from < columns.size()) {
-      plan_.windowed(x, sums, rows_per_block,
-                     columns.view(from, columns.size()));
-    }
+    if (from < active_.size())
+      plan_.windowed(x, sums, rows_per_block, pick(from, active_.size()));
   }
 
   const BlockLayout& layout_;
@@ -121,8 +140,10 @@ class BlockSweep {
   const KernelPlan& plan_;
   const float* grid_;
   float* out_;
-  ActivePairs active_;
-  BlockPairs block_;
+  std::vector<uint32_t> active_, next_;
+  std::vector<uint32_t> tags_, next_tags_;
+  std::vector<uint32_t> scan_;
+  std::vector<size_t> unwindowed_;
 };
 
 }  // namespace

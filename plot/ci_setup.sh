@@ -5,6 +5,7 @@
 # browser test, and a font for the labels on a machine that has none.
 # Failure is tolerated: the tests that need a missing part say they skipped.
 set -u
+cd "$(dirname "$0")/.."
 
 need=()
 pkg-config --exists librsvg-2.0 2>/dev/null || need+=(librsvg2-dev)
@@ -15,19 +16,5 @@ command -v chromium >/dev/null 2>&1 || need+=(chromium)
 if ! command -v fc-list >/dev/null 2>&1 || [ -z "$(fc-list 2>/dev/null | head -n 1)" ]; then
   need+=(fonts-dejavu-core)
 fi
-[ ${#need[@]} -eq 0 ] && exit 0
-
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo=(sudo -n)
-  else
-    echo "plot/ci_setup.sh: not root, cannot install ${need[*]}; pdplot builds for SVG only and those tests skip"
-    exit 0
-  fi
-fi
-if ! { "${sudo[@]}" apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; }; then
-  echo "plot/ci_setup.sh: installing ${need[*]} failed; the tests that need them skip"
-fi
+[ ${#need[@]} -eq 0 ] || .ci/apt_install "pdplot's PNG, PDF and picture tests" "${need[@]}"
 exit 0

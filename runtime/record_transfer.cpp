@@ -24,9 +24,21 @@ void fail_on(int failure, const io_comm& stmt) {
   if (failure != 0) _ioerr(failure, stmt);
 }
 
+// Before the block is overwritten, a last record that is viewed in it is
+// copied out, so that it stays readable.
+void keep_last_record(fcb& f) {
+  const auto text = reinterpret_cast<uintptr_t>(f.last_record.data());
+  const auto block = reinterpret_cast<uintptr_t>(f.block.data());
+  if (text >= block && text < block + f.block.size()) {
+    f.record_copy.assign(f.last_record);
+    f.last_record = f.record_copy;
+  }
+}
+
 // Output after input: the read-ahead in the block is given back to the file.
 void switch_to_output(fcb& f) {
   if (!f.holds_input) return;
+  keep_last_record(f);
   f.after_cr = false;
   if (f.fill > f.pos) {
     ::lseek(f.fd, -static_cast<off_t>(f.fill - f.pos), SEEK_CUR);
@@ -103,18 +115,22 @@ void expand_tab(std::string& record, size_t tab) {
   record.append(stop - record.size(), ' ');
 }
 
-// Cuts the next record out of the file into f.record; false when the data
-// is used up, f.record then kept. LF, CR LF and a lone CR each end a record,
-// whatever the line ends of output.
+// Cuts the next record out of the file and views it in f.last_record; false
+// when the data is used up, the last record then kept. LF, CR LF and a lone
+// CR each end a record, whatever the line ends of output.
 bool cut_record(fcb& f, io_comm& stmt) {
-  std::string& record = f.record;
+  std::string& copy = f.record_copy;
   const auto tab = static_cast<size_t>(f.tab_size);
   bool any_byte = false;
   for (;;) {
-    if (f.pos == f.fill && !refill(f, stmt)) {
-      // Bytes after the last record end still make a final record.
-      f.at_eof = true;
-      return any_byte;
+    if (f.pos == f.fill) {
+      if (!any_byte) keep_last_record(f);
+      if (!refill(f, stmt)) {
+        // Bytes after the last record end still make a final record.
+        f.at_eof = true;
+        if (any_byte) f.last_record = copy;
+        return any_byte;
+      }
     }
     // 1. Drop the LF of a CR LF whose CR ended the record before.
     if (f.after_cr) {
@@ -124,29 +140,34 @@ bool cut_record(fcb& f, io_comm& stmt) {
         continue;
       }
     }
-    if (!any_byte) {
-      record.clear();
-      any_byte = true;
-    }
-    // 2. Take plain bytes up to the next line end or tab.
     const unsigned char* start = f.block.data() + f.pos;
-    const unsigned char* cut = find_cut(start, f.block.data() + f.fill,
-                                        f.block.data() + f.block.size(), tab > 0);
-    auto run = static_cast<size_t>(cut - start);
-    reserve_in_steps(record, record.size() + run);
-    record.append(reinterpret_cast<const char*>(start), run);
+    const unsigned char* data_end = f.block.data() + f.fill;
+    const unsigned char* cut =
+        find_cut(start, data_end, f.block.data() + f.block.size(), tab > 0);
+    const auto run = static_cast<size_t>(cut - start);
+    // 2. View a whole record that lies in the block without a tab where it
+    // is; 3. otherwise gather it in the copy, up to the next line end or tab.
+    const bool viewed = !any_byte && cut != data_end && *cut != '\t';
+    if (viewed) {
+      f.last_record = std::string_view(reinterpret_cast<const char*>(start), run);
+    } else {
+      if (!any_byte) copy.clear();
+      reserve_in_steps(copy, copy.size() + run);
+      copy.append(reinterpret_cast<const char*>(start), run);
+    }
+    any_byte = true;
     f.pos += run;
     if (f.pos == f.fill) continue;
     unsigned char c = f.block[f.pos++];
-    // 3. End the record at its line end at once: a CR's LF may not have
+    // 4. End the record at its line end at once: a CR's LF may not have
     // arrived yet, and an interactive writer waits for its next prompt.
-    if (c == '\r') {
-      f.after_cr = true;
+    if (c == '\r' || c == '\n') {
+      f.after_cr = c == '\r';
+      if (!viewed) f.last_record = copy;
       return true;
     }
-    if (c == '\n') return true;
-    // 4. Expand a tab to the next stop.
-    expand_tab(record, tab);
+    // 5. Expand a tab to the next stop.
+    expand_tab(copy, tab);
   }
 }
 
@@ -187,7 +208,7 @@ bool _fb_fill(io_comm& stmt) {
   stmt.holds_record = false;
   if (f.at_eof || !cut_record(f, stmt)) return false;
   ++f.records_read;
-  stmt.record = f.record;
+  stmt.record = f.last_record;
   stmt.holds_record = true;
   return true;
 }

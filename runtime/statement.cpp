@@ -8,22 +8,25 @@
 namespace rt {
 
 namespace {
-// One statement at a time in the process. A statement is far shorter than
-// a thread's time slice, so a waiting thread sleeps on the flag rather than
-// spinning.
-std::atomic<bool> io_lib_lock{false};
+// One statement at a time in the process: 0 free, 1 taken, 2 taken while
+// another thread may be waiting. Only a release of state 2 wakes anyone, so
+// a lock nobody waits for costs two atomic operations.
+std::atomic<int> io_lib_lock{0};
 io_comm the_statement;
 }  // namespace
 
 void _f_thread_enter_io() {
-  while (io_lib_lock.exchange(true, std::memory_order_acquire)) {
-    io_lib_lock.wait(true, std::memory_order_relaxed);
+  int state = 0;
+  if (io_lib_lock.compare_exchange_strong(state, 1, std::memory_order_acquire)) return;
+  if (state != 2) state = io_lib_lock.exchange(2, std::memory_order_acquire);
+  while (state != 0) {
+    io_lib_lock.wait(2, std::memory_order_relaxed);
+    state = io_lib_lock.exchange(2, std::memory_order_acquire);
   }
 }
 
 void _f_thread_exit_io() {
-  io_lib_lock.store(false, std::memory_order_release);
-  io_lib_lock.notify_one();
+  if (io_lib_lock.exchange(0, std::memory_order_release) == 2) io_lib_lock.notify_one();
 }
 
 io_comm& begin_statement(StmtKind kind, int32_t unit) {

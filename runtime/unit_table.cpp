@@ -17,18 +17,12 @@
 
 namespace rt {
 
+FoundUnit last_found[2];
+
 namespace {
 
 // In order of connection; a lookup takes the first match.
 std::vector<std::unique_ptr<fcb>> unit_table;
-
-// The connection the last read and the last write statement found, by the
-// unit they named; forgotten whenever the table changes.
-struct FoundUnit {
-  int32_t unit = 0;
-  fcb* file = nullptr;
-};
-FoundUnit last_found[2];
 
 void forget_found() {
   last_found[0] = {};
@@ -199,11 +193,6 @@ const fcb* find_reading_connection(int32_t unit) {
 
 fcb& _findunit(io_comm& stmt) {
   bool transfer = stmt.kind == StmtKind::Read || stmt.kind == StmtKind::Write;
-  FoundUnit& found = last_found[stmt.kind == StmtKind::Read ? 1 : 0];
-  if (transfer && found.file != nullptr && found.unit == stmt.unit) {
-    stmt.file = found.file;
-    return *found.file;
-  }
   if (stmt.unit < -1 || (stmt.unit == -1 && !transfer)) {
     _ioerr(RtCode::IllegalUnit, stmt);
   }
@@ -221,7 +210,7 @@ fcb& _findunit(io_comm& stmt) {
     _ioerr(RtCode::NotOpenForWrite, stmt);
   }
   stmt.file = f;
-  if (transfer) found = {stmt.unit, f};
+  if (transfer) last_found[stmt.kind == StmtKind::Read ? 1 : 0] = {stmt.unit, f};
   return *f;
 }
 

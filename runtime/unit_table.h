@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "statement.h"
+
 namespace rt {
 
 struct io_comm;
@@ -44,7 +46,10 @@ struct fcb {
   bool at_eof = false;  // the data is used up: every later read meets it again
   bool after_cr = false;  // the last record ended in CR: an LF next belongs to it
   int64_t records_read = 0;  // line number of the last record read
-  std::string record;        // that record's text, tabs expanded
+  // That record's text, tabs expanded: in the block while it lies there
+  // whole, else in record_copy.
+  std::string_view last_record;
+  std::string record_copy;
   int tab_size = 8;
 };
 
@@ -62,6 +67,24 @@ std::string_view trim_blanks(std::string_view text);
 
 // The connection a read or write statement uses, connecting it when needed.
 fcb& _findunit(io_comm& stmt);
+
+// The connection the last read and the last write statement found, by the
+// unit they named; forgotten whenever the table changes.
+struct FoundUnit {
+  int32_t unit = 0;
+  fcb* file = nullptr;
+};
+extern FoundUnit last_found[2];
+
+// _findunit for a transfer statement: most name the unit the one before did.
+inline fcb& find_transfer_unit(io_comm& stmt) {
+  const FoundUnit& found = last_found[stmt.kind == StmtKind::Read ? 1 : 0];
+  if (found.file != nullptr && found.unit == stmt.unit) {
+    stmt.file = found.file;
+    return *found.file;
+  }
+  return _findunit(stmt);
+}
 
 // A connection of the table by unit number, or nullptr.
 fcb* find_connection(int32_t unit);

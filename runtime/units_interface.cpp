@@ -33,7 +33,7 @@ RecordPlace last_record_place(int32_t unit) {
   RecordPlace place;
   if (const rt::fcb* f = rt::find_reading_connection(unit)) {
     place.line = f->records_read;
-    place.text = f->record;
+    place.text = std::string(f->last_record);
   }
   return place;
 }

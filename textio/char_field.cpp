@@ -35,7 +35,7 @@ namespace rio {
 
 void read_character_field(int32_t unit, char* field, int32_t field_len) {
   rt::run_statement(rt::StmtKind::Read, unit, [&](rt::io_comm& stmt) {
-    rt::_findunit(stmt);
+    rt::find_transfer_unit(stmt);
     // This read never offers the end-of-file signal.
     if (!rt::_fb_fill(stmt)) rt::_ioend(stmt);
     auto width = static_cast<size_t>(std::max(field_len, 0));

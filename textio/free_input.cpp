@@ -1,6 +1,7 @@
 // Free-form input: value texts are cut from the records of a unit, separated
 // by blanks, tabs, commas and record ends; a statement may span records and
 // discards the rest of its last one.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -23,10 +24,14 @@ char current(const rt::io_comm& stmt) { return stmt.record[stmt.rec_pos]; }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
-// The characters that end a value's text.
-bool stops_value(char c) {
-  return c == ',' || c == ' ' || c == '\t' || c == '/' || c == '*';
-}
+// The characters that end a value's text, as a table by byte.
+constexpr auto kStopsValue = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : {',', ' ', '\t', '/', '*'}) stops[c] = true;
+  return stops;
+}();
+
+bool stops_value(char c) { return kStopsValue[static_cast<unsigned char>(c)]; }
 
 void _skipspace(rt::io_comm& stmt) {
   while (!record_used_up(stmt) && is_blank_or_tab(current(stmt))) {
@@ -160,7 +165,7 @@ void _rdefg_edit(rt::io_comm& stmt, float* item) {
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
-  rt::_findunit(stmt);
+  rt::find_transfer_unit(stmt);
   if (!rt::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
   return rio::read_ok;
 }

@@ -17,11 +17,13 @@ namespace {
 
 // Room for n more bytes after the record built so far: the whole length of
 // the buffer is usable, so that numbers are written into it in place.
-char* room(rt::io_comm& stmt, size_t n) {
-  if (stmt.out_len + n > stmt.out.size()) {
-    rt::reserve_in_steps(stmt.out, stmt.out_len + n);
-    stmt.out.resize(stmt.out.capacity());
-  }
+[[gnu::noinline]] void grow(rt::io_comm& stmt, size_t n) {
+  rt::reserve_in_steps(stmt.out, stmt.out_len + n);
+  stmt.out.resize(stmt.out.capacity());
+}
+
+inline char* room(rt::io_comm& stmt, size_t n) {
+  if (stmt.out_len + n > stmt.out.size()) grow(stmt, n);
   return stmt.out.data() + stmt.out_len;
 }
 
@@ -31,7 +33,7 @@ void append(rt::io_comm& stmt, std::string_view text) {
 }
 
 void _f_winit3(rt::io_comm& stmt) {
-  rt::_findunit(stmt);
+  rt::find_transfer_unit(stmt);
   stmt.out_len = 0;
   *room(stmt, 1024) = ' ';
   stmt.out_len = 1;

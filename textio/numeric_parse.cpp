@@ -277,8 +277,8 @@ std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
   if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
   // As in step 5: zeros after the point enter M only before a nonzero digit.
   while (fraction_end != fraction_begin && fraction_end[-1] == '0') --fraction_end;
-  const auto trailing_zeros = size_t(p - fraction_end);
-  if (trailing_zeros > 0) m /= kPowersOfTen64[trailing_zeros];
+  // One zero at a time: a division by the constant 10 is a multiplication.
+  for (const char* zero = fraction_end; zero != p; ++zero) m /= 10;
   parts.significand = m;
   parts.power = -static_cast<int64_t>(fraction_end - fraction_begin);
   return parts;

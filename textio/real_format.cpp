@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "power_of_ten.h"
 
@@ -65,19 +66,74 @@ void spell(Digits d, char (&digits)[20]) {
 // Fixed form with q digits after the point, from the digits rounded at the
 // q-th decimal place; the caller chose q so that the rounded value has 6 - q
 // digits before it.
+// d1..d6 as six characters in one word, d1 in its lowest byte.
+uint64_t digit_word(Digits d) {
+  uint64_t word = 0;
+  uint32_t t = d.t / 100;
+  for (int shift = 32; shift >= 0; shift -= 16) {
+    uint16_t pair;
+    std::memcpy(&pair, kDigitPairs.data() + 2 * (t % 100), 2);
+    word |= uint64_t{pair} << shift;
+    t /= 100;
+  }
+  return word;
+}
+
+// Stores the len (at most 8) lowest bytes of word at out, lowest first, and
+// nothing after them.
+void store_low_bytes(uint64_t word, int len, char* out) {
+  if (len & 8) {
+    std::memcpy(out, &word, 8);
+    return;
+  }
+  if (len & 4) {
+    const auto part = static_cast<uint32_t>(word);
+    std::memcpy(out, &part, 4);
+    out += 4;
+    word >>= 32;
+  }
+  if (len & 2) {
+    const auto part = static_cast<uint16_t>(word);
+    std::memcpy(out, &part, 2);
+    out += 2;
+    word >>= 16;
+  }
+  if (len & 1) *out = static_cast<char>(word);
+}
+
 int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
-  char digits[kDigitCount];
-  spell(rounded_digits, digits);
   // The clamps only keep the indexing inside the digit buffer; for every
   // float E + q = 6.
   const int whole = std::clamp(rounded_digits.exponent, 0, kDigitCount);
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
+  if (std::endian::native == std::endian::little && last <= kFixedDigits) {
+    // Every float: at most eight characters, put together in one word with
+    // the point inserted after d_whole.
+    const uint64_t digits = digit_word(rounded_digits);
+    uint64_t text = 0;
+    int len = 0;
+    if (whole == 0) {
+      // 2. Below 1 after rounding: d1... are all decimals.
+      const int lead = no_lead_zero ? 0 : 1;
+      text = (no_lead_zero ? 0 : uint64_t{'0'}) | uint64_t{'.'} << (8 * lead) |
+             digits << (8 * (lead + 1));
+      len = lead + 1 + last;
+    } else {
+      // 3. d1..dE before the point.
+      const uint64_t before = digits & ((uint64_t{1} << (8 * whole)) - 1);
+      const uint64_t after = (digits >> (8 * whole)) << (8 * (whole + 1));
+      text = before | uint64_t{'.'} << (8 * whole) | after;
+      len = last + 1;
+    }
+    store_low_bytes(text, len, out);
+    return len;
+  }
+  char digits[kDigitCount];
+  spell(rounded_digits, digits);
   int len = 0;
   if (whole == 0) {
-    // 2. Below 1 after rounding: d1... are all decimals.
     if (!no_lead_zero) out[len++] = '0';
   } else {
-    // 3. d1..dE before the point.
     for (int i = 0; i < whole; ++i) out[len++] = digits[i];
   }
   out[len++] = '.';
@@ -167,7 +223,7 @@ Digits truncated_digits(double magnitude) {
 }
 
 // Step 7 with keep digits kept: a constant, so that no division is done.
-template <int keep>
+template <size_t keep>
 Digits round_keeping(Digits r) {
   constexpr uint32_t place = kPowersOfTen[kTruncatedDigits - 1 - keep];
   if (r.t / place % 10 < 5) return r;
@@ -183,6 +239,14 @@ Digits round_keeping(Digits r) {
   return r;
 }
 
+template <size_t... keep>
+constexpr auto rounders_for(std::index_sequence<keep...>) {
+  return std::array{&round_keeping<keep>...};
+}
+
+// round_keeping for each count of digits kept, 0 to 7.
+constexpr auto kRounders = rounders_for(std::make_index_sequence<kTruncatedDigits>{});
+
 Digits rounded(Digits r, int n, DigitMode mode) {
   // 7. Round half up at digit m = min(k + 1, 8) of the truncated string,
   // keeping the m - 1 digits before it. The digit at m becomes 0 and the
@@ -190,24 +254,7 @@ Digits rounded(Digits r, int n, DigitMode mode) {
   const long long k =
       mode == DigitMode::Significant ? n : static_cast<long long>(n) + r.exponent;
   if (k < 0) return r;
-  switch (std::min<long long>(k, kTruncatedDigits - 1)) {
-    case 0:
-      return round_keeping<0>(r);
-    case 1:
-      return round_keeping<1>(r);
-    case 2:
-      return round_keeping<2>(r);
-    case 3:
-      return round_keeping<3>(r);
-    case 4:
-      return round_keeping<4>(r);
-    case 5:
-      return round_keeping<5>(r);
-    case 6:
-      return round_keeping<6>(r);
-    default:
-      return round_keeping<7>(r);
-  }
+  return kRounders[static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1))](r);
 }
 
 }  // namespace

@@ -77,35 +77,29 @@ PipeRun run_on_pipes(const Workdir& dir, const std::vector<Step>& steps,
 }
 
 TEST(ConsolePipe, PromptsArriveBeforeEachAnswerIsRead) {
-  Workdir dir;
-  dir.write("s", "1 1\n");
-  PipeRun run = run_on_pipes(dir,
-                             {
-                                 {banner + name_prompt, "s\n"},
-                                 {" Enter minimum x value (xmin):\n", "0\n"},
-                                 {" Enter maximum x value (xmax):\n", "2\n"},
-                                 {done + name_prompt, "stop\n"},
-                             },
-                             finished);
-  EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished);
-  EXPECT_EQ(run.status, 0);
-}
-
-TEST(ConsolePipe, AnswerEndedByCrGetsItsPromptBeforeTheLf) {
-  // Each answer's CR LF is split over two writes: the LF is sent only after
-  // the next prompt has come, and then belongs to the answer before.
-  Workdir dir;
-  dir.write("s", "1 1\n");
-  PipeRun run = run_on_pipes(dir,
-                             {
-                                 {banner + name_prompt, "s\r"},
-                                 {" Enter minimum x value (xmin):\n", "\n0\r"},
-                                 {" Enter maximum x value (xmax):\n", "\n2\r"},
-                                 {done + name_prompt, "\nstop\r"},
-                             },
-                             finished);
-  EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished);
-  EXPECT_EQ(run.status, 0);
+  struct Case {
+    const char* name;
+    std::string end;    // of each answer
+    std::string after;  // sent before the next answer, once its prompt has come
+  };
+  // A CR LF split over two writes: the tool must not wait for the LF, which
+  // then belongs to the answer before.
+  const Case cases[] = {{"LF", "\n", ""}, {"CR, its LF after the next prompt", "\r", "\n"}};
+  for (const Case& c : cases) {
+    Workdir dir;
+    dir.write("s", "1 1\n");
+    PipeRun run = run_on_pipes(dir,
+                               {
+                                   {banner + name_prompt, "s" + c.end},
+                                   {" Enter minimum x value (xmin):\n", c.after + "0" + c.end},
+                                   {" Enter maximum x value (xmax):\n", c.after + "2" + c.end},
+                                   {done + name_prompt, c.after + "stop" + c.end},
+                               },
+                               finished);
+    EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished)
+        << c.name;
+    EXPECT_EQ(run.status, 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -4,22 +4,13 @@
 // keeps the division, next to it and far from it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
-#include <thread>
-#include <vector>
 
+#include "float_sweep.h"
 #include "reciprocal_division.h"
 
 namespace {
-
-uint64_t sweep_stride() {
-  const char* text = std::getenv("PDPROFILE_SWEEP_STRIDE");
-  long long stride = text ? std::atoll(text) : 1;
-  return stride > 0 ? static_cast<uint64_t>(stride) : 1;
-}
 
 // The division as the kernels take it: the reciprocal's product where
 // that is exact, the double quotient where it may not be.
@@ -43,33 +34,18 @@ TEST(ReciprocalDivisionExhaustive, GivesTheFloatQuotientOfEveryDividend) {
       2.5066283f,     1.5f,     -0.75f,
       1e-45f,         1e-39f,   0x1.fffffep127f,
       0.0f,           INFINITY, std::bit_cast<float>(0xFFC01234u)};
-  const uint64_t stride = sweep_stride();
-  unsigned threads =
-      std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   for (float b : divisors) {
     const double reciprocal = 1.0 / static_cast<double>(b);
-    std::vector<uint64_t> wrong(threads, 0);
-    std::vector<uint32_t> first(threads, 0);
-    std::vector<std::thread> workers;
-    constexpr uint64_t total = uint64_t{1} << 32;
-    for (unsigned t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        for (uint64_t i = t * stride; i < total; i += threads * stride) {
-          float a = std::bit_cast<float>(static_cast<uint32_t>(i));
+    test_sweep::Outcome o =
+        test_sweep::sweep_floats([b, reciprocal](uint32_t bits) {
+          float a = std::bit_cast<float>(bits);
           volatile float divisor = b;  // a real division, not folded
           float want = a / divisor;
           float got = as_kernels_divide(a, b, reciprocal);
-          if (std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(want)) {
-            if (wrong[t]++ == 0) first[t] = static_cast<uint32_t>(i);
-          }
-        }
-      });
-    }
-    for (std::thread& w : workers) w.join();
-    for (unsigned t = 0; t < threads; ++t) {
-      EXPECT_EQ(wrong[t], 0u) << "divisor " << b << ", first dividend bits "
-                              << std::hex << first[t];
-    }
+          return std::bit_cast<uint32_t>(got) == std::bit_cast<uint32_t>(want);
+        });
+    EXPECT_EQ(o.failures, 0u)
+        << "divisor " << b << ", first dividend bits " << std::hex << o.first;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "active_pairs.h"
 #include "pair_windows.h"
 #include "kernel_plan.h"
 #include "kernels_avx2.h"
@@ -232,25 +231,6 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
       ASSERT_EQ(bits_of(windowed), bits_of(general)) << b.name << " round " << round;
     }
   }
-}
-
-TEST(ActivePairs, VisitsWhatIsPresentInFileOrder) {
-  engine::ActivePairs set(10000);
-  std::vector<size_t> added = {9999, 0, 63, 64, 4095, 4096, 5000, 8191};
-  for (size_t j : added) set.add(j);
-  set.remove(64);
-  set.remove(5000);
-  set.remove(123);  // never added
-  std::vector<size_t> seen;
-  set.for_each([&](size_t j) { seen.push_back(j); });
-  EXPECT_EQ(seen, (std::vector<size_t>{0, 63, 4095, 4096, 8191, 9999}));
-  set.clear();
-  seen.clear();
-  set.for_each([&](size_t j) { seen.push_back(j); });
-  EXPECT_TRUE(seen.empty());
-  set.add(4096);
-  set.for_each([&](size_t j) { seen.push_back(j); });
-  EXPECT_EQ(seen, (std::vector<size_t>{4096}));
 }
 
 }  // namespace

@@ -18,9 +18,6 @@
 #include "row_sums.h"
 #include "sample_pairs.h"
 
-// The name the exponential sweep below was written against.
-namespace app = engine;
-
 namespace {
 
 using engine::KernelPath;

@@ -1,4 +1,5 @@
 #include "numeric_parse.h"
+#include "power_of_ten.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,18 @@ TEST(AsciiDbl, ScanTakesTheTextApartBeforeScaling) {
   // the digits dropped.
   EXPECT_GT(scan_decimal("0.001E2147483648").power, int64_t{1} << 40);
   EXPECT_LT(scan_decimal("1000E-2147483648").power, -(int64_t{1} << 40));
+}
+
+TEST(PowerOfTen, TableMadeAtBuildTimeHoldsTheRunTimeSquares) {
+  // The argument is not known to the compiler: the squares are computed by
+  // the processor here.
+  volatile uint32_t count = kept_powers;
+  for (uint32_t k = 0; k < count; ++k) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(power_of_ten(k)), std::bit_cast<uint64_t>(squared_power(k)))
+        << k;
+  }
+  EXPECT_EQ(power_of_ten(22), 1e22);
+  EXPECT_EQ(power_of_ten(400), squared_power(400));
 }
 
 TEST(AsciiDbl, PlainDecimalsTakeOnePass) {

@@ -205,6 +205,15 @@ TEST_F(ThrownFailures, OpeningAMissingFileNamesNoRecord) {
   }
 }
 
+void expect_next_pair(int32_t unit, float value, float error) {
+  float got_value = 0.0f;
+  float got_error = 0.0f;
+  EXPECT_EQ(rio::read_free_form(unit, {&got_value, &got_error}, true),
+            rio::read_ok);
+  EXPECT_EQ(got_value, value);
+  EXPECT_EQ(got_error, error);
+}
+
 TEST_F(ThrownFailures, LeaveTheRunReadyForTheNextFile) {
   // The caller's rounding comes back even from a failed statement.
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
@@ -219,24 +228,14 @@ TEST_F(ThrownFailures, LeaveTheRunReadyForTheNextFile) {
     rio::RecordPlace place = rio::last_record_place(bad.unit());
     EXPECT_EQ(place.line, 2);
     EXPECT_EQ(place.text, "Age Err");
-    float value = 0.0f;
-    float error = 0.0f;
-    EXPECT_EQ(rio::read_free_form(bad.unit(), {&value, &error}, true),
-              rio::read_ok);
-    EXPECT_EQ(value, 3.0f);
-    EXPECT_EQ(error, 4.0f);
+    expect_next_pair(bad.unit(), 3.0f, 4.0f);
   }
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   // The same unit, closed by the file above, reads the next file from its
   // start.
   UnitFile good("5 6\n");
-  float value = 0.0f;
-  float error = 0.0f;
-  EXPECT_EQ(rio::read_free_form(good.unit(), {&value, &error}, true),
-            rio::read_ok);
-  EXPECT_EQ(value, 5.0f);
-  EXPECT_EQ(error, 6.0f);
+  expect_next_pair(good.unit(), 5.0f, 6.0f);
   EXPECT_EQ(rio::last_record_place(good.unit()).line, 1);
 }
 
