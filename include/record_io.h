@@ -68,13 +68,15 @@ struct RecordPlace {
 };
 RecordPlace last_record_place(int32_t unit);
 
-// A failure of a statement (an input statement, or opening a file) while
-// failures are thrown.
+// A failure of a statement (reading a record, opening or closing a file,
+// writing) while failures are thrown. line, record and column name a record
+// only when its text failed; at the end of the file, on opening and on a
+// system error they stay 0 and empty.
 struct ReadFailure : std::exception {
   std::string message;  // the report's middle line, e.g. "Illegal character in numeric input"
-  int64_t line = 0;     // the failing record's line number (0 if none, e.g. opening)
+  int64_t line = 0;     // the failing record's line number, as in RecordPlace
   std::string record;   // that record's text, as in RecordPlace
-  int32_t column = 0;   // 1-based byte column where the offending item begins (0 if none)
+  int32_t column = 0;   // 1-based byte column where the offending value text begins
   const char* what() const noexcept override;  // the message
 };
 

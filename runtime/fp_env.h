@@ -28,8 +28,10 @@ inline SavedFpEnv enter_statement_fp_env() {
   return saved;
 }
 
+// Set without a look first: reading MXCSR goes through memory and costs
+// more than setting it, and almost every statement raises the inexact flag.
 inline void leave_statement_fp_env(const SavedFpEnv& saved) {
-  if (_mm_getcsr() != saved.mxcsr) _mm_setcsr(saved.mxcsr);
+  _mm_setcsr(saved.mxcsr);
 }
 #else
 struct SavedFpEnv {

@@ -49,8 +49,8 @@ struct io_comm {
   bool text_last = false;
 };
 
-// Starts a statement: takes io_lib_mutex, reads the options on the first
-// statement of the run, and switches to rounding to nearest with every
+// Starts a statement: takes the statement lock, reads the options on the
+// first statement of the run, and switches to rounding to nearest with every
 // floating-point exception masked, keeping the caller's settings and flags.
 io_comm& begin_statement(StmtKind kind, int32_t unit);
 
