@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "exp_replica.h"
 #include "kernel.h"
@@ -290,22 +291,21 @@ void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
       // Exact zeros where the pass misses the window, negligible terms
       // against the sums.
       double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
-      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k]) continue;
+      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k])
+        continue;
       if (!(p.sigma[k] > 0.0f)) level = INFINITY;
-      if (Division == Avx2Division::Float || !p.divide[k]) {
-        PairVectors pv = PairVectors::of<false>(p, k);
+      auto add_pair = [&](auto divide) {
+        PairVectors pv = PairVectors::of<divide>(p, k);
         for (int v = 0; v < vectors; ++v) {
           s[v] = _mm256_add_ps(
               s[v],
-              terms8<Fused, true, false, Lookup, Division>(xs[v], pv, table));
+              terms8<Fused, true, divide, Lookup, Division>(xs[v], pv, table));
         }
+      };
+      if (Division == Avx2Division::Reciprocal && p.divide[k]) {
+        add_pair(std::true_type{});
       } else {
-        PairVectors pv = PairVectors::of<true>(p, k);
-        for (int v = 0; v < vectors; ++v) {
-          s[v] = _mm256_add_ps(
-              s[v],
-              terms8<Fused, true, true, Lookup, Division>(xs[v], pv, table));
-        }
+        add_pair(std::false_type{});
       }
     }
     for (int v = 0; v < vectors; ++v) _mm256_storeu_ps(sums + i + 8 * v, s[v]);

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "exp_replica.h"
 #include "kernel.h"
@@ -244,14 +245,15 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
       if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k])
         continue;
       if (!(p.sigma[k] > 0.0f)) level = INFINITY;
-      if (!p.divide[k]) {
-        PairVectors v = PairVectors::of<false>(p, k);
-        s0 = _mm512_add_ps(s0, terms16<Fused, true, false>(x0, v, table));
-        s1 = _mm512_add_ps(s1, terms16<Fused, true, false>(x1, v, table));
+      auto add_pair = [&](auto divide) {
+        PairVectors v = PairVectors::of<divide>(p, k);
+        s0 = _mm512_add_ps(s0, terms16<Fused, true, divide>(x0, v, table));
+        s1 = _mm512_add_ps(s1, terms16<Fused, true, divide>(x1, v, table));
+      };
+      if (p.divide[k]) {
+        add_pair(std::true_type{});
       } else {
-        PairVectors v = PairVectors::of<true>(p, k);
-        s0 = _mm512_add_ps(s0, terms16<Fused, true, true>(x0, v, table));
-        s1 = _mm512_add_ps(s1, terms16<Fused, true, true>(x1, v, table));
+        add_pair(std::false_type{});
       }
     }
     _mm512_storeu_ps(sums + i, s0);
