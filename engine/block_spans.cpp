@@ -11,17 +11,19 @@ namespace engine {
 
 namespace {
 
-// The first of n ascending values that is not below v (n if none), in
-// steps that need no branch.
-size_t first_not_below(const float* values, size_t n, double v) {
+// The first of n ascending values that is not below v, or with Above the
+// first that is above it (n if none), in steps that need no branch.
+template <bool Above = false>
+size_t first_past(const float* values, size_t n, double v) {
+  auto before = [v](float value) { return Above ? value <= v : value < v; };
   if (n == 0) return 0;
   const float* base = values;
   for (size_t len = n; len > 1;) {
     size_t half = len / 2;
-    base = base[half - 1] < v ? base + half : base;
+    base = before(base[half - 1]) ? base + half : base;
     len -= half;
   }
-  return static_cast<size_t>(base - values) + (*base < v ? 1 : 0);
+  return static_cast<size_t>(base - values) + (before(*base) ? 1 : 0);
 }
 
 constexpr size_t pairs_per_slice = size_t{1} << 14;
@@ -29,12 +31,12 @@ constexpr size_t pairs_per_slice = size_t{1} << 14;
 // Runs of blocks a thread sweeps at a time, cut to about equal numbers of
 // evaluations: enough runs for the load to even out over the threads, few
 // enough that setting up each run stays cheap.
-constexpr size_t runs_per_thread = 8;
+constexpr size_t runs_per_thread = 4;
 
 }  // namespace
 
-Buckets bucket_by(const std::vector<uint32_t>& block_of, const std::vector<uint8_t>& taken,
-                  size_t blocks) {
+Buckets bucket_by(const std::vector<uint32_t>& block_of,
+                  const std::vector<uint8_t>& taken, size_t blocks) {
   Buckets b;
   b.start.assign(blocks + 2, 0);
   for (size_t j = 0; j < block_of.size(); ++j) {
@@ -80,8 +82,8 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
           PairWindow w = window_of(pairs.mu[j], pairs.s2[j]);
           // A block is left out only when all its rows lie beyond one edge:
           // its last row below the window, or its first row above it.
-          first = first_not_below(block_high.data(), blocks, w.lo);
-          end = first_not_below(block_low.data(), blocks, std::nextafter(w.hi, INFINITY));
+          first = first_past(block_high.data(), blocks, w.lo);
+          end = first_past<true>(block_low.data(), blocks, w.hi);
         }
         s.first[j] = static_cast<uint32_t>(first);
         s.end[j] = static_cast<uint32_t>(std::max(first, end));
@@ -111,8 +113,9 @@ std::vector<BlockRun> cut_runs(const Buckets& starting, const Buckets& ending,
       run = {b + 1, b + 1, 0};
     }
   }
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const BlockRun& a, const BlockRun& b) { return a.pairs > b.pairs; });
+  std::stable_sort(
+      runs.begin(), runs.end(),
+      [](const BlockRun& a, const BlockRun& b) { return a.pairs > b.pairs; });
   return runs;
 }
 
