@@ -257,6 +257,19 @@ Digits rounded(Digits r, int n, DigitMode mode) {
   return kRounders[static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1))](r);
 }
 
+// The exponent rounded(r, n, DigitMode::Fixed) gives, without its digits:
+// the rounding carries into a new leading digit exactly when the kept
+// digits are all 9 and the next one is 5 or more, that is when T is at least
+// 10^8 - 5 * 10^(7 - keep) (T < 10^8, as y < 10).
+int exponent_after_rounding(Digits r, int n) {
+  const long long k = static_cast<long long>(n) + r.exponent;
+  if (k < 0) return r.exponent;
+  const auto keep = static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1));
+  const uint32_t carries_from =
+      kPowersOfTen[kTruncatedDigits] - 5 * kPowersOfTen[kTruncatedDigits - 1 - keep];
+  return r.exponent + (r.t >= carries_from ? 1 : 0);
+}
+
 }  // namespace
 
 DigitString _dbl_ascii(double magnitude, int n, DigitMode mode) {
@@ -287,7 +300,7 @@ int _wg_edit(float x, bool no_lead_zero, char* out) {
   const double magnitude = std::bit_cast<float>(bits & ~kFloatSign);
   const Digits truncated = truncated_digits(magnitude);
   // 4.1 Exponent after rounding to seven decimal places.
-  const int e1 = rounded(truncated, 7, DigitMode::Fixed).exponent;
+  const int e1 = exponent_after_rounding(truncated, 7);
   // 4.2
   if (e1 < 0 || e1 > kFixedDigits) return 2 + _wed_edit(truncated, body);
   // 4.3 Exponent after rounding to six significant digits; it can gain one.
