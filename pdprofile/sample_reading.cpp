@@ -29,7 +29,15 @@ SamplePairs read_sample_file(std::string_view name) {
   constexpr int32_t sample_unit = 10;
   SampleTable table;
   rio::open_unit(sample_unit, name, "OLD");
-  int32_t n = read_pairs(sample_unit, table, [](float*, float*) {});
+  int32_t n = 0;
+  try {
+    n = read_pairs(sample_unit, table, [](float*, float*) {});
+  } catch (const rio::ReadFailure&) {
+    // A caller that catches failures goes on: the unit is free for its next
+    // file.
+    rio::close_unit(sample_unit);
+    throw;
+  }
   rio::close_unit(sample_unit);
   // Position 1 exists: the loop made it before its first statement.
   SamplePairs pairs;
