@@ -1,6 +1,7 @@
 #include "real_format.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -55,7 +56,7 @@ constexpr auto kDigitPairs = [] {
 
 // Writes d1..d8 and then zeros up to digit 20.
 void spell(Digits d, char (&digits)[20]) {
-  std::memset(digits, '0', sizeof digits);
+  std::fill(std::begin(digits), std::end(digits), '0');
   uint32_t t = d.t;
   for (int i = kTruncatedDigits - 2; i >= 0; i -= 2) {
     std::memcpy(digits + i, kDigitPairs.data() + 2 * (t % 100), 2);
@@ -106,7 +107,9 @@ int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
   // float E + q = 6.
   const int whole = std::clamp(rounded_digits.exponent, 0, kDigitCount);
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
-  if (std::endian::native == std::endian::little && last <= kFixedDigits) {
+  // whole <= last: every shift below stays under 64 bits.
+  if (std::endian::native == std::endian::little && last <= kFixedDigits &&
+      whole <= last) {
     // Every float: at most eight characters, put together in one word with
     // the point inserted after d_whole.
     const uint64_t digits = digit_word(rounded_digits);
