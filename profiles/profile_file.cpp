@@ -5,31 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "error.h"
+#include "field_number.h"
 
 namespace profiles {
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The whole token must be one number. from_chars covers the fixed and
-// exponent forms, "123456." and the NaN/INF spellings; values beyond the
-// double range become infinities or zero, as strtod gives them.
-bool parse_number(const char* begin, const char* end, double& out) {
-  auto [ptr, ec] = std::from_chars(begin, end, out);
-  if (ptr != end) return false;
-  if (ec == std::errc::result_out_of_range) {
-    out = std::strtod(std::string(begin, end).c_str(), nullptr);
-    return true;
-  }
-  return ec == std::errc{};
-}
 
 // The offending line, quoted for a one-line message: control bytes shown as
 // '?', long lines cut.
@@ -45,10 +30,12 @@ std::string quote_line(const char* begin, const char* end) {
 }
 
 [[noreturn]] void bad_line(const std::string& name, std::size_t line_no,
-                           const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end && is_blank(*p)) ++p;
-  std::string found = p == end ? "an empty line" : quote_line(begin, end);
+                           const char* line, const char* end) {
+  const char* eol = line;
+  while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+  const char* p = line;
+  while (p < eol && is_blank(*p)) ++p;
+  std::string found = p == eol ? "an empty line" : quote_line(line, eol);
   throw Error(name + ":" + std::to_string(line_no) +
               ": expected three numbers, found " + found);
 }
@@ -69,29 +56,24 @@ Profile parse_profile(std::string_view text, const std::string& name) {
   std::size_t line_no = 0;
   while (p < end) {
     ++line_no;
-    const char* line = p;
-    const char* eol = p;
-    while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
-
+    const char* const line = p;
+    // Step 1: each field read as it is met, up to the line end.
     double values[3];
     int count = 0;
-    const char* q = line;
     while (true) {
-      while (q < eol && is_blank(*q)) ++q;
-      if (q == eol) break;
-      const char* token = q;
-      while (q < eol && !is_blank(*q)) ++q;
-      if (count == 3 || !parse_number(token, q, values[count])) {
-        bad_line(name, line_no, line, eol);
-      }
-      ++count;
+      while (p < end && is_blank(*p)) ++p;
+      if (p == end || *p == '\n' || *p == '\r') break;
+      Field field = read_field(p, end);
+      if (count == 3 || !field.number) bad_line(name, line_no, line, end);
+      values[count++] = *field.number;
+      p = field.end;
     }
-    if (count != 3) bad_line(name, line_no, line, eol);
+    if (count != 3) bad_line(name, line_no, line, end);
     profile.x.push_back(values[0]);
     profile.density.push_back(values[1]);
     profile.cumulative.push_back(values[2]);
 
-    p = eol;
+    // Step 2: past the line end, CR LF being one.
     if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
   }
   return profile;
