@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "arguments.h"
 #include "error.h"
 
 namespace plot {
@@ -131,102 +132,78 @@ std::string default_output_name(const std::string& input) {
 
 namespace {
 
-bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
+using profiles::Arguments;
 
-// The option being read: "--name=value" or "--name value"; "-o" takes its
-// value either way.
-struct OptionArgs {
-  const std::vector<std::string>& args;
-  std::size_t& at;
-  std::string name, value;
-  bool inline_value = false;
-
-  std::string take() {
-    if (inline_value) return value;
-    if (at + 1 >= args.size()) throw Error(name + " needs a value");
-    return args[++at];
-  }
-  void none() const {
-    if (inline_value) throw Error(name + " takes no value");
-  }
-};
-
-void set_output(CommandLine& cl, OptionArgs& o) {
-  cl.output = o.take();
-  if (cl.output.empty()) throw Error(o.name + " needs a file name");
+void set_output(CommandLine& cl, Arguments& o) {
+  cl.output = o.value();
+  if (cl.output.empty()) throw Error(o.name() + " needs a file name");
 }
 
-// Every following argument up to the next option, or the one after "=".
-void set_samples(CommandLine& cl, OptionArgs& o) {
-  if (o.inline_value) {
-    cl.samples.push_back(o.value);
-  } else {
-    while (o.at + 1 < o.args.size() && !is_option(o.args[o.at + 1]))
-      cl.samples.push_back(o.args[++o.at]);
-  }
+void set_samples(CommandLine& cl, Arguments& o) {
+  for (std::string& file : o.values()) cl.samples.push_back(std::move(file));
   if (cl.samples.empty() ||
       std::any_of(cl.samples.begin(), cl.samples.end(),
                   [](const std::string& f) { return f.empty(); })) {
-    throw Error(o.name + " needs sample file names");
+    throw Error(o.name() + " needs sample file names");
   }
 }
 
-using Handler = void (*)(CommandLine&, OptionArgs&);
+using Handler = void (*)(CommandLine&, Arguments&);
 
 const std::pair<std::string_view, Handler> kOptions[] = {
     {"-o", set_output},
     {"--output", set_output},
     {"--title",
-     [](CommandLine& cl, OptionArgs& o) { cl.settings.title = o.take(); }},
+     [](CommandLine& cl, Arguments& o) { cl.settings.title = o.value(); }},
     {"--xlabel",
-     [](CommandLine& cl, OptionArgs& o) { cl.settings.xlabel = o.take(); }},
+     [](CommandLine& cl, Arguments& o) { cl.settings.xlabel = o.value(); }},
     {"--ylabel",
-     [](CommandLine& cl, OptionArgs& o) { cl.settings.ylabel = o.take(); }},
+     [](CommandLine& cl, Arguments& o) { cl.settings.ylabel = o.value(); }},
     {"--label",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.labels.push_back(parse_label(o.name, o.take()));
+     [](CommandLine& cl, Arguments& o) {
+       cl.labels.push_back(parse_label(o.name(), o.value()));
      }},
     {"--xrange",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.xrange = parse_xrange(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
     {"--stack",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.settings.stack = true;
      }},
     {"--samples", set_samples},
     {"--rug",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.settings.rug = true;
      }},
     {"--histogram",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.histogram_width = parse_bin_width(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
      }},
     {"--peaks",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.peaks = true;
      }},
     {"--no-cumulative",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.settings.cumulative = false;
      }},
     {"--width",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.width = parse_pixels(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.width = parse_pixels(o.name(), o.value());
      }},
     {"--height",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.height = parse_pixels(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.height = parse_pixels(o.name(), o.value());
        cl.height_given = true;
      }},
     {"--dpi",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.dpi = parse_dpi(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.dpi = parse_dpi(o.name(), o.value());
        cl.dpi_given = true;
      }},
 };
@@ -253,34 +230,20 @@ void finish(CommandLine& cl) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
-  bool options_done = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_done || !is_option(arg)) {
-      cl.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    OptionArgs o{args, i, arg, {}, false};
-    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-      o.name = arg.substr(0, arg.find('='));
-      o.value = arg.substr(arg.find('=') + 1);
-      o.inline_value = true;
-    }
-    if (o.name == "-h" || o.name == "--help") {
-      o.none();
+  Arguments words(args);
+  while (words.next_option(cl.files)) {
+    const std::string& name = words.name();
+    if (name == "-h" || name == "--help") {
+      words.no_value();
       cl.help = true;
       return cl;
     }
     auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
-                              [&](const auto& e) { return e.first == o.name; });
+                              [&](const auto& e) { return e.first == name; });
     if (known == std::end(kOptions)) {
-      throw Error("unknown option " + o.name + " (see pdplot --help)");
+      throw Error("unknown option " + name + " (see pdplot --help)");
     }
-    known->second(cl, o);
+    known->second(cl, words);
   }
   finish(cl);
   return cl;

@@ -4,13 +4,21 @@
 
 namespace profiles {
 
+namespace {
+
+bool is_option(const std::string& word) {
+  return word.size() >= 2 && word[0] == '-';
+}
+
+}  // namespace
+
 Arguments::Arguments(const std::vector<std::string>& args, std::size_t first)
     : args_(args), i_(first) {}
 
 bool Arguments::next_option(std::vector<std::string>& files) {
   for (; i_ < args_.size(); ++i_) {
     const std::string& arg = args_[i_];
-    if (options_done_ || arg.size() < 2 || arg[0] != '-') {
+    if (options_done_ || !is_option(arg)) {
       files.push_back(arg);
       continue;
     }
@@ -32,6 +40,14 @@ std::string Arguments::value() {
   if (has_inline_value_) return inline_value_;
   if (i_ >= args_.size()) throw Error(name_ + " needs a value");
   return args_[i_++];
+}
+
+std::vector<std::string> Arguments::values() {
+  if (has_inline_value_) return {inline_value_};
+  std::vector<std::string> words;
+  while (i_ < args_.size() && !is_option(args_[i_]))
+    words.push_back(args_[i_++]);
+  return words;
 }
 
 void Arguments::no_value() const {

@@ -24,6 +24,9 @@ class Arguments {
   std::string value();
   // Throws when the option was given a value after '='.
   void no_value() const;
+  // The option's values: the one after '=', or every following word up to
+  // the next option.
+  std::vector<std::string> values();
 
  private:
   const std::vector<std::string>& args_;
