@@ -1,11 +1,11 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <optional>
 
 #include "arguments.h"
 #include "error.h"
+#include "profile_file.h"
 
 namespace plot {
 
@@ -49,10 +49,10 @@ constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
 bool whole_number(const std::string& text, int low, int high, int& value) {
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc{} &&
-         ptr == text.data() + text.size() && value >= low && value <= high;
+  std::optional<int> number = profiles::whole_number(text);
+  if (!number || *number < low || *number > high) return false;
+  value = *number;
+  return true;
 }
 
 int parse_pixels(const std::string& option, const std::string& text) {
@@ -75,12 +75,10 @@ int parse_dpi(const std::string& option, const std::string& text) {
   return value;
 }
 
-// A finite number filling the whole text.
 bool finite_number(std::string_view text, double& value) {
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc{} &&
-         ptr == text.data() + text.size() && std::isfinite(value);
+  std::optional<double> number = profiles::finite_number(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
@@ -120,14 +118,7 @@ std::pair<std::string, std::string> parse_label(const std::string& option,
 }  // namespace
 
 std::string default_output_name(const std::string& input) {
-  const std::string ending = ".prob";
-  std::size_t slash = input.find_last_of('/');
-  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (input.size() > base + ending.size() &&
-      input.compare(input.size() - ending.size(), ending.size(), ending) == 0) {
-    return input.substr(0, input.size() - ending.size()) + ".svg";
-  }
-  return input + ".svg";
+  return profiles::without_profile_ending(input) + ".svg";
 }
 
 namespace {

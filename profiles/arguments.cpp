@@ -1,5 +1,9 @@
 #include "arguments.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 #include "error.h"
 
 namespace profiles {
@@ -52,6 +56,30 @@ std::vector<std::string> Arguments::values() {
 
 void Arguments::no_value() const {
   if (has_inline_value_) throw Error(name_ + " takes no value");
+}
+
+namespace {
+
+template <class Number>
+std::optional<Number> number_filling(std::string_view text) {
+  Number value{};
+  auto [ptr, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || ptr != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<int> whole_number(std::string_view text) {
+  return number_filling<int>(text);
+}
+
+std::optional<double> finite_number(std::string_view text) {
+  std::optional<double> value = number_filling<double>(text);
+  if (value && !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace profiles

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace profiles {
@@ -35,5 +37,11 @@ class Arguments {
   std::string name_, inline_value_;
   bool has_inline_value_ = false;
 };
+
+// Option values as numbers: the number filling the whole text, as
+// std::from_chars reads it (no blanks, no '+'); none for any other text.
+std::optional<int> whole_number(std::string_view text);
+// ... and none for a NaN, an infinity or a value beyond the double range.
+std::optional<double> finite_number(std::string_view text);
 
 }  // namespace profiles

@@ -110,29 +110,26 @@ Profile read_profile(const std::string& path) {
   return parse_profile(read_file_text(path), path);
 }
 
-namespace {
-
-constexpr std::string_view profile_ending = ".prob";
-
-bool ends_in_profile_ending(const std::string& path) {
-  return path.size() > profile_ending.size() &&
-         path.compare(path.size() - profile_ending.size(),
-                      profile_ending.size(), profile_ending) == 0;
+std::string without_profile_ending(const std::string& path) {
+  constexpr std::string_view ending = ".prob";
+  std::size_t slash = path.find_last_of('/');
+  std::size_t file = slash == std::string::npos ? 0 : slash + 1;
+  if (path.size() - file > ending.size() &&
+      path.compare(path.size() - ending.size(), ending.size(), ending) == 0) {
+    return path.substr(0, path.size() - ending.size());
+  }
+  return path;
 }
 
-}  // namespace
-
 std::string sample_name(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (ends_in_profile_ending(file))
-    file.resize(file.size() - profile_ending.size());
-  return file;
+  std::string stem = without_profile_ending(path);
+  std::size_t slash = stem.find_last_of('/');
+  return slash == std::string::npos ? stem : stem.substr(slash + 1);
 }
 
 std::string sample_file_beside(const std::string& path) {
-  if (!ends_in_profile_ending(path)) return {};
-  std::string sample = path.substr(0, path.size() - profile_ending.size());
+  std::string sample = without_profile_ending(path);
+  if (sample.size() == path.size()) return {};
   struct stat st {};
   if (::stat(sample.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return sample;

@@ -51,14 +51,10 @@ TEST(PdplotInBrowser, TwoSamplesShowTheirCurvesAxesAndLabels) {
   std::string svg = folder.read("plot.svg");
 
   // The same plot with every text hidden shows where the labels are.
-  folder.write("bare.svg", test_support::with_text_hidden(svg));
-
   Image shot, bare_shot;
-  std::string error =
-      screenshot(chromium, folder, folder.file("plot.svg"), shot);
-  ASSERT_EQ(error, "");
-  error = screenshot(chromium, folder, folder.file("bare.svg"), bare_shot);
-  ASSERT_EQ(error, "");
+  ASSERT_EQ(test_support::screenshots_with_text_hidden(
+                chromium, folder, "plot.svg", kWidth, kHeight, shot, bare_shot),
+            "");
   ASSERT_EQ(shot.width, kWidth);
   ASSERT_EQ(shot.height, kHeight);
   ASSERT_EQ(bare_shot.width, kWidth);

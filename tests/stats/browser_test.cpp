@@ -56,14 +56,9 @@ TEST(PdstatsMapInBrowser, PointsLabelsAndNote) {
                                 folder.path());
   ASSERT_EQ(made.status, 0) << made.err;
   std::string svg = folder.read("map.svg");
-  folder.write("bare.svg", test_support::with_text_hidden(svg));
-
   Image shot, bare_shot;
-  ASSERT_EQ(test_support::screenshot(chromium, folder, folder.file("map.svg"),
-                                     kWidth, kHeight, shot),
-            "");
-  ASSERT_EQ(test_support::screenshot(chromium, folder, folder.file("bare.svg"),
-                                     kWidth, kHeight, bare_shot),
+  ASSERT_EQ(test_support::screenshots_with_text_hidden(
+                chromium, folder, "map.svg", kWidth, kHeight, shot, bare_shot),
             "");
   ASSERT_EQ(shot.width, kWidth);
   ASSERT_EQ(shot.height, kHeight);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
 #include "child_process.h"
@@ -75,12 +74,21 @@ std::string screenshot(const std::string& chromium, const ScratchFolder& folder,
   return "";
 }
 
-std::string with_text_hidden(std::string svg) {
+std::string screenshots_with_text_hidden(const std::string& chromium,
+                                         const ScratchFolder& folder,
+                                         const std::string& name, int width,
+                                         int height, Image& shot,
+                                         Image& text_hidden) {
+  std::string svg = folder.read(name);
   std::size_t open_end = svg.find('>', svg.find("<svg"));
-  if (open_end == std::string::npos)
-    throw std::invalid_argument("not an SVG document");
+  if (open_end == std::string::npos) return name + " is not an SVG document";
   svg.insert(open_end + 1, "<style>text{visibility:hidden}</style>");
-  return svg;
+  folder.write("text-hidden-" + name, svg);
+  std::string error =
+      screenshot(chromium, folder, folder.file(name), width, height, shot);
+  if (!error.empty()) return error;
+  return screenshot(chromium, folder, folder.file("text-hidden-" + name), width,
+                    height, text_hidden);
 }
 
 }  // namespace test_support

@@ -25,8 +25,14 @@ std::string screenshot(const std::string& chromium, const ScratchFolder& folder,
                        const std::string& svg_path, int width, int height,
                        Image& image);
 
-// The SVG document with every text hidden: set against the picture itself,
-// it shows where the texts lie.
-std::string with_text_hidden(std::string svg);
+// Screenshots of the SVG file `name` in `folder` and of the same picture
+// with every text hidden (written beside it as "text-hidden-" + name): set
+// against each other, they show where the texts lie. "" when both worked,
+// else what went wrong.
+std::string screenshots_with_text_hidden(const std::string& chromium,
+                                         const ScratchFolder& folder,
+                                         const std::string& name, int width,
+                                         int height, Image& shot,
+                                         Image& text_hidden);
 
 }  // namespace test_support
