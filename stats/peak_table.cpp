@@ -31,6 +31,7 @@ std::string run_peaks(const CommandLine& cl) {
     sets.push_back(load_profile_set({file}));
   ProfileSamples samples = load_samples(cl);
   std::vector<const profiles::Profile*> profiles;
+  profiles.reserve(sets.size());
   for (const auto& set : sets) profiles.push_back(&set.profiles.front());
   check_samples_fit(samples, profiles);
 
