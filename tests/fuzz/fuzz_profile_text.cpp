@@ -9,35 +9,24 @@
 //  - each field read alone gives the plain reading's bits, and ends where
 //    the field ends.
 #include <bit>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "error.h"
 #include "field_number.h"
+#include "plain_number.h"
 #include "profile_file.h"
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+using test_support::plain_number;
 
-std::optional<double> plain_number(std::string_view field) {
-  double out = 0;
-  auto [ptr, ec] =
-      std::from_chars(field.data(), field.data() + field.size(), out);
-  if (ptr != field.data() + field.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range)
-    return std::strtod(std::string(field).c_str(), nullptr);
-  if (ec != std::errc{}) return std::nullopt;
-  return out;
-}
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
 [[noreturn]] void fail(const char* what, std::string_view detail) {
   std::fprintf(stderr, "property failed: %s: %.*s\n", what,

@@ -49,7 +49,7 @@ for src in "$root"/profiles/profile_file.cpp "$root"/profiles/field_number.cpp; 
   "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   profile_objects+=("$obj")
 done
-"$cxx" "${flags[@]}" -I"$root/profiles" -fsanitize=fuzzer \
+"$cxx" "${flags[@]}" -I"$root/profiles" -I"$root/tests/support" -fsanitize=fuzzer \
   "$root/tests/fuzz/fuzz_profile_text.cpp" "${profile_objects[@]}" -o "$build/fuzz_profile_text"
 targets+=(fuzz_profile_text)
 

@@ -3,29 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <system_error>
+
+#include "plain_number.h"
 
 namespace profiles {
 namespace {
 
-// What a field means, read the plain way: std::from_chars over the whole
-// field, strtod where the value lies beyond the double range.
-std::optional<double> plain_reading(const std::string& field) {
-  double out = 0;
-  auto [ptr, ec] =
-      std::from_chars(field.data(), field.data() + field.size(), out);
-  if (ptr != field.data() + field.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range)
-    return std::strtod(field.c_str(), nullptr);
-  if (ec != std::errc{}) return std::nullopt;
-  return out;
-}
+using test_support::plain_number;
 
 std::string shown(std::optional<double> v) {
   if (!v) return "not a number";
@@ -38,7 +26,7 @@ std::string shown(std::optional<double> v) {
 // The field read with each kind of end after it: the same bits as the plain
 // reading, and the end right after the field.
 void expect_plain_reading(const std::string& field) {
-  const std::string want = shown(plain_reading(field));
+  const std::string want = shown(plain_number(field));
   for (const char* after : {"", " 7", "\t", "\n", "\r\n", "\r"}) {
     const std::string text = field + after;
     Field got = read_field(text.data(), text.data() + text.size());
