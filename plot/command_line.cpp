@@ -48,62 +48,57 @@ constexpr int kMaxDpi = 2400;
 constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
-bool whole_number(const std::string& text, int low, int high, int& value) {
+// A whole number from low to high filling the text; none otherwise.
+std::optional<int> whole_number_in(const std::string& text, int low, int high) {
   std::optional<int> number = profiles::whole_number(text);
-  if (!number || *number < low || *number > high) return false;
-  value = *number;
-  return true;
+  if (number && (*number < low || *number > high)) return std::nullopt;
+  return number;
 }
 
 int parse_pixels(const std::string& option, const std::string& text) {
-  int value = 0;
-  if (!whole_number(text, kMinSize, kMaxSize, value)) {
+  std::optional<int> value = whole_number_in(text, kMinSize, kMaxSize);
+  if (!value) {
     throw Error(option + " needs a whole number of pixels from " +
                 std::to_string(kMinSize) + " to " + std::to_string(kMaxSize) +
                 ", not \"" + text + "\"");
   }
-  return value;
+  return *value;
 }
 
 int parse_dpi(const std::string& option, const std::string& text) {
-  int value = 0;
-  if (!whole_number(text, kMinDpi, kMaxDpi, value)) {
+  std::optional<int> value = whole_number_in(text, kMinDpi, kMaxDpi);
+  if (!value) {
     throw Error(option + " needs a whole number of dots per inch from " +
                 std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
                 ", not \"" + text + "\"");
   }
-  return value;
-}
-
-bool finite_number(std::string_view text, double& value) {
-  std::optional<double> number = profiles::finite_number(text);
-  if (number) value = *number;
-  return number.has_value();
+  return *value;
 }
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
   // The colon after the first character: LOW may have a sign.
   std::size_t colon = text.find(':', 1);
-  XRange r{0, 0};
-  if (colon == std::string::npos ||
-      !finite_number(std::string_view(text).substr(0, colon), r.low) ||
-      !finite_number(std::string_view(text).substr(colon + 1), r.high) ||
-      !(r.low < r.high)) {
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    low = profiles::finite_number(std::string_view(text).substr(0, colon));
+    high = profiles::finite_number(std::string_view(text).substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) {
     throw Error(option +
                 " needs LOW:HIGH, two numbers with LOW below HIGH, "
                 "not \"" +
                 text + "\"");
   }
-  return r;
+  return {*low, *high};
 }
 
 double parse_bin_width(const std::string& option, const std::string& text) {
-  double w = 0;
-  if (!finite_number(text, w) || !(w > 0)) {
+  std::optional<double> w = profiles::finite_number(text);
+  if (!w || !(*w > 0)) {
     throw Error(option + " needs a bin width above 0 in x units, not \"" +
                 text + "\"");
   }
-  return w;
+  return *w;
 }
 
 std::pair<std::string, std::string> parse_label(const std::string& option,
