@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -16,38 +14,13 @@
 #include "command_line.h"
 #include "profile_metrics.h"
 #include "profile_set.h"
+#include "synthetic_profiles.h"
 #include "two_sample.h"
 #include "verbs.h"
 
 namespace {
 
-constexpr int kRows = 16384;
 constexpr int kProfiles = 200;
-
-// A profile of 20 random normal curves over 0..4000, in the written layout.
-std::string profile_text(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> value(200, 3800), error(10, 80);
-  std::vector<std::pair<double, double>> sample(20);
-  for (auto& s : sample) s = {value(rng), error(rng)};
-  std::string text;
-  const float step = 4000.0f / kRows;
-  float x = 0;
-  double total = 0;
-  for (int i = 0; i < kRows; ++i, x += step) {
-    double d = 0;
-    for (auto [mu, sigma] : sample)
-      d += std::exp(-0.5 * (x - mu) * (x - mu) / (sigma * sigma)) /
-           (sigma * 2.5066283);
-    d /= static_cast<double>(sample.size());
-    total = std::min(100.0, total + d * step * 100);
-    char row[96];
-    std::snprintf(row, sizeof row, "   %.6f  %.6E  %.6E\n", double{x}, d,
-                  total);
-    text += row;
-  }
-  return text;
-}
 
 // The profiles written once into a scratch folder for the whole run.
 struct Files {
@@ -62,8 +35,9 @@ struct Files {
       name += std::to_string(i);
       name += ".prob";
       paths.push_back((folder / name).string());
-      profiles::write_file_atomically(paths.back(),
-                                      profile_text(static_cast<unsigned>(i)));
+      profiles::write_file_atomically(
+          paths.back(),
+          bench::synthetic_profile_text(static_cast<unsigned>(i), 20));
     }
   }
   ~Files() { std::filesystem::remove_all(folder); }

@@ -1,10 +1,11 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <optional>
 
+#include "arguments.h"
 #include "error.h"
+#include "profile_file.h"
 
 namespace plot {
 
@@ -47,64 +48,57 @@ constexpr int kMaxDpi = 2400;
 constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
-bool whole_number(const std::string& text, int low, int high, int& value) {
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc{} &&
-         ptr == text.data() + text.size() && value >= low && value <= high;
+// A whole number from low to high filling the text; none otherwise.
+std::optional<int> whole_number_in(const std::string& text, int low, int high) {
+  std::optional<int> number = profiles::whole_number(text);
+  if (number && (*number < low || *number > high)) return std::nullopt;
+  return number;
 }
 
 int parse_pixels(const std::string& option, const std::string& text) {
-  int value = 0;
-  if (!whole_number(text, kMinSize, kMaxSize, value)) {
+  std::optional<int> value = whole_number_in(text, kMinSize, kMaxSize);
+  if (!value) {
     throw Error(option + " needs a whole number of pixels from " +
                 std::to_string(kMinSize) + " to " + std::to_string(kMaxSize) +
                 ", not \"" + text + "\"");
   }
-  return value;
+  return *value;
 }
 
 int parse_dpi(const std::string& option, const std::string& text) {
-  int value = 0;
-  if (!whole_number(text, kMinDpi, kMaxDpi, value)) {
+  std::optional<int> value = whole_number_in(text, kMinDpi, kMaxDpi);
+  if (!value) {
     throw Error(option + " needs a whole number of dots per inch from " +
                 std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
                 ", not \"" + text + "\"");
   }
-  return value;
-}
-
-// A finite number filling the whole text.
-bool finite_number(std::string_view text, double& value) {
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc{} &&
-         ptr == text.data() + text.size() && std::isfinite(value);
+  return *value;
 }
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
   // The colon after the first character: LOW may have a sign.
   std::size_t colon = text.find(':', 1);
-  XRange r{0, 0};
-  if (colon == std::string::npos ||
-      !finite_number(std::string_view(text).substr(0, colon), r.low) ||
-      !finite_number(std::string_view(text).substr(colon + 1), r.high) ||
-      !(r.low < r.high)) {
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    low = profiles::finite_number(std::string_view(text).substr(0, colon));
+    high = profiles::finite_number(std::string_view(text).substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) {
     throw Error(option +
                 " needs LOW:HIGH, two numbers with LOW below HIGH, "
                 "not \"" +
                 text + "\"");
   }
-  return r;
+  return {*low, *high};
 }
 
 double parse_bin_width(const std::string& option, const std::string& text) {
-  double w = 0;
-  if (!finite_number(text, w) || !(w > 0)) {
+  std::optional<double> w = profiles::finite_number(text);
+  if (!w || !(*w > 0)) {
     throw Error(option + " needs a bin width above 0 in x units, not \"" +
                 text + "\"");
   }
-  return w;
+  return *w;
 }
 
 std::pair<std::string, std::string> parse_label(const std::string& option,
@@ -119,114 +113,83 @@ std::pair<std::string, std::string> parse_label(const std::string& option,
 }  // namespace
 
 std::string default_output_name(const std::string& input) {
-  const std::string ending = ".prob";
-  std::size_t slash = input.find_last_of('/');
-  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (input.size() > base + ending.size() &&
-      input.compare(input.size() - ending.size(), ending.size(), ending) == 0) {
-    return input.substr(0, input.size() - ending.size()) + ".svg";
-  }
-  return input + ".svg";
+  return profiles::without_profile_ending(input) + ".svg";
 }
 
 namespace {
 
-bool is_option(const std::string& a) { return a.size() >= 2 && a[0] == '-'; }
+using profiles::Arguments;
 
-// The option being read: "--name=value" or "--name value"; "-o" takes its
-// value either way.
-struct OptionArgs {
-  const std::vector<std::string>& args;
-  std::size_t& at;
-  std::string name, value;
-  bool inline_value = false;
-
-  std::string take() {
-    if (inline_value) return value;
-    if (at + 1 >= args.size()) throw Error(name + " needs a value");
-    return args[++at];
-  }
-  void none() const {
-    if (inline_value) throw Error(name + " takes no value");
-  }
-};
-
-void set_output(CommandLine& cl, OptionArgs& o) {
-  cl.output = o.take();
-  if (cl.output.empty()) throw Error(o.name + " needs a file name");
+void set_output(CommandLine& cl, Arguments& o) {
+  cl.output = o.value();
+  if (cl.output.empty()) throw Error(o.name() + " needs a file name");
 }
 
-// Every following argument up to the next option, or the one after "=".
-void set_samples(CommandLine& cl, OptionArgs& o) {
-  if (o.inline_value) {
-    cl.samples.push_back(o.value);
-  } else {
-    while (o.at + 1 < o.args.size() && !is_option(o.args[o.at + 1]))
-      cl.samples.push_back(o.args[++o.at]);
-  }
+void set_samples(CommandLine& cl, Arguments& o) {
+  for (std::string& file : o.values()) cl.samples.push_back(std::move(file));
   if (cl.samples.empty() ||
       std::any_of(cl.samples.begin(), cl.samples.end(),
                   [](const std::string& f) { return f.empty(); })) {
-    throw Error(o.name + " needs sample file names");
+    throw Error(o.name() + " needs sample file names");
   }
 }
 
-using Handler = void (*)(CommandLine&, OptionArgs&);
+using Handler = void (*)(CommandLine&, Arguments&);
 
 const std::pair<std::string_view, Handler> kOptions[] = {
     {"-o", set_output},
     {"--output", set_output},
     {"--title",
-     [](CommandLine& cl, OptionArgs& o) { cl.settings.title = o.take(); }},
+     [](CommandLine& cl, Arguments& o) { cl.settings.title = o.value(); }},
     {"--xlabel",
-     [](CommandLine& cl, OptionArgs& o) { cl.settings.xlabel = o.take(); }},
+     [](CommandLine& cl, Arguments& o) { cl.settings.xlabel = o.value(); }},
     {"--ylabel",
-     [](CommandLine& cl, OptionArgs& o) { cl.settings.ylabel = o.take(); }},
+     [](CommandLine& cl, Arguments& o) { cl.settings.ylabel = o.value(); }},
     {"--label",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.labels.push_back(parse_label(o.name, o.take()));
+     [](CommandLine& cl, Arguments& o) {
+       cl.labels.push_back(parse_label(o.name(), o.value()));
      }},
     {"--xrange",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.xrange = parse_xrange(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
     {"--stack",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.settings.stack = true;
      }},
     {"--samples", set_samples},
     {"--rug",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.settings.rug = true;
      }},
     {"--histogram",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.histogram_width = parse_bin_width(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
      }},
     {"--peaks",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.peaks = true;
      }},
     {"--no-cumulative",
-     [](CommandLine& cl, OptionArgs& o) {
-       o.none();
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
        cl.settings.cumulative = false;
      }},
     {"--width",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.width = parse_pixels(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.width = parse_pixels(o.name(), o.value());
      }},
     {"--height",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.settings.height = parse_pixels(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.height = parse_pixels(o.name(), o.value());
        cl.height_given = true;
      }},
     {"--dpi",
-     [](CommandLine& cl, OptionArgs& o) {
-       cl.dpi = parse_dpi(o.name, o.take());
+     [](CommandLine& cl, Arguments& o) {
+       cl.dpi = parse_dpi(o.name(), o.value());
        cl.dpi_given = true;
      }},
 };
@@ -253,34 +216,20 @@ void finish(CommandLine& cl) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
-  bool options_done = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_done || !is_option(arg)) {
-      cl.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    OptionArgs o{args, i, arg, {}, false};
-    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-      o.name = arg.substr(0, arg.find('='));
-      o.value = arg.substr(arg.find('=') + 1);
-      o.inline_value = true;
-    }
-    if (o.name == "-h" || o.name == "--help") {
-      o.none();
+  Arguments words(args);
+  while (words.next_option(cl.files)) {
+    const std::string& name = words.name();
+    if (name == "-h" || name == "--help") {
+      words.no_value();
       cl.help = true;
       return cl;
     }
     auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
-                              [&](const auto& e) { return e.first == o.name; });
+                              [&](const auto& e) { return e.first == name; });
     if (known == std::end(kOptions)) {
-      throw Error("unknown option " + o.name + " (see pdplot --help)");
+      throw Error("unknown option " + name + " (see pdplot --help)");
     }
-    known->second(cl, o);
+    known->second(cl, words);
   }
   finish(cl);
   return cl;

@@ -1,6 +1,4 @@
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -11,17 +9,9 @@
 #include "profile_file.h"
 #include "series_setup.h"
 #include "svg_plot.h"
+#include "tool_run.h"
 
 namespace {
-
-// Messages name files, and a file name may hold any byte: keep the message
-// on one line.
-std::string one_line(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = '?';
-  }
-  return text;
-}
 
 void plot_files(const plot::CommandLine& cl) {
   plot::PictureFormat format = plot::picture_format(cl.output);
@@ -43,22 +33,19 @@ void plot_files(const plot::CommandLine& cl) {
                                       cl.settings.height, cl.dpi));
 }
 
+int run(const std::vector<std::string>& args) {
+  plot::CommandLine cl = plot::parse_command_line(args);
+  if (cl.help) {
+    std::fputs(plot::kUsage, stdout);
+    return 0;
+  }
+  plot_files(cl);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    plot::CommandLine cl = plot::parse_command_line(
-        std::vector<std::string>(argv + 1, argv + argc));
-    if (cl.help) {
-      std::fputs(plot::kUsage, stdout);
-      return 0;
-    }
-    plot_files(cl);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    std::fputs("pdplot: out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pdplot: %s\n", one_line(e.what()).c_str());
-  }
-  return 1;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return profiles::run_tool("pdplot", [&] { return run(args); });
 }

@@ -1,8 +1,20 @@
 #include "arguments.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 #include "error.h"
 
 namespace profiles {
+
+namespace {
+
+bool is_option(const std::string& word) {
+  return word.size() >= 2 && word[0] == '-';
+}
+
+}  // namespace
 
 Arguments::Arguments(const std::vector<std::string>& args, std::size_t first)
     : args_(args), i_(first) {}
@@ -10,7 +22,7 @@ Arguments::Arguments(const std::vector<std::string>& args, std::size_t first)
 bool Arguments::next_option(std::vector<std::string>& files) {
   for (; i_ < args_.size(); ++i_) {
     const std::string& arg = args_[i_];
-    if (options_done_ || arg.size() < 2 || arg[0] != '-') {
+    if (options_done_ || !is_option(arg)) {
       files.push_back(arg);
       continue;
     }
@@ -34,8 +46,40 @@ std::string Arguments::value() {
   return args_[i_++];
 }
 
+std::vector<std::string> Arguments::values() {
+  if (has_inline_value_) return {inline_value_};
+  std::vector<std::string> words;
+  while (i_ < args_.size() && !is_option(args_[i_]))
+    words.push_back(args_[i_++]);
+  return words;
+}
+
 void Arguments::no_value() const {
   if (has_inline_value_) throw Error(name_ + " takes no value");
+}
+
+namespace {
+
+template <class Number>
+std::optional<Number> number_filling(std::string_view text) {
+  Number value{};
+  auto [ptr, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || ptr != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<int> whole_number(std::string_view text) {
+  return number_filling<int>(text);
+}
+
+std::optional<double> finite_number(std::string_view text) {
+  std::optional<double> value = number_filling<double>(text);
+  if (value && !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace profiles

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace profiles {
@@ -24,6 +26,9 @@ class Arguments {
   std::string value();
   // Throws when the option was given a value after '='.
   void no_value() const;
+  // The option's values: the one after '=', or every following word up to
+  // the next option.
+  std::vector<std::string> values();
 
  private:
   const std::vector<std::string>& args_;
@@ -32,5 +37,11 @@ class Arguments {
   std::string name_, inline_value_;
   bool has_inline_value_ = false;
 };
+
+// Option values as numbers: the number filling the whole text, as
+// std::from_chars reads it (no blanks, no '+'); none for any other text.
+std::optional<int> whole_number(std::string_view text);
+// ... and none for a NaN, an infinity or a value beyond the double range.
+std::optional<double> finite_number(std::string_view text);
 
 }  // namespace profiles

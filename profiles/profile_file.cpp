@@ -5,31 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "error.h"
+#include "field_number.h"
 
 namespace profiles {
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The whole token must be one number. from_chars covers the fixed and
-// exponent forms, "123456." and the NaN/INF spellings; values beyond the
-// double range become infinities or zero, as strtod gives them.
-bool parse_number(const char* begin, const char* end, double& out) {
-  auto [ptr, ec] = std::from_chars(begin, end, out);
-  if (ptr != end) return false;
-  if (ec == std::errc::result_out_of_range) {
-    out = std::strtod(std::string(begin, end).c_str(), nullptr);
-    return true;
-  }
-  return ec == std::errc{};
-}
 
 // The offending line, quoted for a one-line message: control bytes shown as
 // '?', long lines cut.
@@ -45,10 +30,12 @@ std::string quote_line(const char* begin, const char* end) {
 }
 
 [[noreturn]] void bad_line(const std::string& name, std::size_t line_no,
-                           const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end && is_blank(*p)) ++p;
-  std::string found = p == end ? "an empty line" : quote_line(begin, end);
+                           const char* line, const char* end) {
+  const char* eol = line;
+  while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+  const char* p = line;
+  while (p < eol && is_blank(*p)) ++p;
+  std::string found = p == eol ? "an empty line" : quote_line(line, eol);
   throw Error(name + ":" + std::to_string(line_no) +
               ": expected three numbers, found " + found);
 }
@@ -69,29 +56,24 @@ Profile parse_profile(std::string_view text, const std::string& name) {
   std::size_t line_no = 0;
   while (p < end) {
     ++line_no;
-    const char* line = p;
-    const char* eol = p;
-    while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
-
+    const char* const line = p;
+    // Step 1: each field read as it is met, up to the line end.
     double values[3];
     int count = 0;
-    const char* q = line;
     while (true) {
-      while (q < eol && is_blank(*q)) ++q;
-      if (q == eol) break;
-      const char* token = q;
-      while (q < eol && !is_blank(*q)) ++q;
-      if (count == 3 || !parse_number(token, q, values[count])) {
-        bad_line(name, line_no, line, eol);
-      }
-      ++count;
+      while (p < end && is_blank(*p)) ++p;
+      if (p == end || *p == '\n' || *p == '\r') break;
+      Field field = read_field(p, end);
+      if (count == 3 || !field.number) bad_line(name, line_no, line, end);
+      values[count++] = *field.number;
+      p = field.end;
     }
-    if (count != 3) bad_line(name, line_no, line, eol);
+    if (count != 3) bad_line(name, line_no, line, end);
     profile.x.push_back(values[0]);
     profile.density.push_back(values[1]);
     profile.cumulative.push_back(values[2]);
 
-    p = eol;
+    // Step 2: past the line end, CR LF being one.
     if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
   }
   return profile;
@@ -128,29 +110,26 @@ Profile read_profile(const std::string& path) {
   return parse_profile(read_file_text(path), path);
 }
 
-namespace {
-
-constexpr std::string_view profile_ending = ".prob";
-
-bool ends_in_profile_ending(const std::string& path) {
-  return path.size() > profile_ending.size() &&
-         path.compare(path.size() - profile_ending.size(),
-                      profile_ending.size(), profile_ending) == 0;
+std::string without_profile_ending(const std::string& path) {
+  constexpr std::string_view ending = ".prob";
+  std::size_t slash = path.find_last_of('/');
+  std::size_t file = slash == std::string::npos ? 0 : slash + 1;
+  if (path.size() - file > ending.size() &&
+      path.compare(path.size() - ending.size(), ending.size(), ending) == 0) {
+    return path.substr(0, path.size() - ending.size());
+  }
+  return path;
 }
 
-}  // namespace
-
 std::string sample_name(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (ends_in_profile_ending(file))
-    file.resize(file.size() - profile_ending.size());
-  return file;
+  std::string stem = without_profile_ending(path);
+  std::size_t slash = stem.find_last_of('/');
+  return slash == std::string::npos ? stem : stem.substr(slash + 1);
 }
 
 std::string sample_file_beside(const std::string& path) {
-  if (!ends_in_profile_ending(path)) return {};
-  std::string sample = path.substr(0, path.size() - profile_ending.size());
+  std::string sample = without_profile_ending(path);
+  if (sample.size() == path.size()) return {};
   struct stat st {};
   if (::stat(sample.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return sample;

@@ -28,6 +28,10 @@ std::string read_file_text(const std::string& path);
 // read or is not a profile file.
 Profile read_profile(const std::string& path);
 
+// The path without a trailing ".prob" where its file name is longer than
+// that ("data/run1.prob" gives "data/run1"); the path as it is otherwise.
+std::string without_profile_ending(const std::string& path);
+
 // The sample a profile file is named for: its file name without the folder
 // and without a trailing ".prob" ("data/run1.prob" gives "run1").
 std::string sample_name(const std::string& path);

@@ -1,7 +1,6 @@
 #include "command_line.h"
 
-#include <charconv>
-#include <cmath>
+#include <optional>
 
 #include "arguments.h"
 #include "error.h"
@@ -87,29 +86,23 @@ Metric parse_metric(const std::string& option, const std::string& text,
 // A fraction from 0 to 1, or a distance of 0 or more.
 double parse_real(const std::string& option, const std::string& text,
                   bool fraction) {
-  double value = 0;
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() ||
-      !std::isfinite(value) || value < 0 || (fraction && value > 1)) {
+  std::optional<double> value = profiles::finite_number(text);
+  if (!value || *value < 0 || (fraction && *value > 1)) {
     throw Error(
         option + " needs " +
         (fraction ? "a fraction from 0 to 1" : "a distance of 0 or more") +
         ", not \"" + text + "\"");
   }
-  return value;
+  return *value;
 }
 
 int parse_count(const std::string& option, const std::string& text) {
-  int value = 0;
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() ||
-      value < 0) {
+  std::optional<int> value = profiles::whole_number(text);
+  if (!value || *value < 0) {
     throw Error(option + " needs a whole number from 0 up, not \"" + text +
                 "\"");
   }
-  return value;
+  return *value;
 }
 
 void split_list(const std::string& list, std::vector<std::string>& out) {

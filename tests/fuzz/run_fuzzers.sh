@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang++ straight from the sources and runs
-# each for a number of seconds, all three at once.
+# each for a number of seconds, all at once.
 #
 #   tests/fuzz/run_fuzzers.sh [build-folder [seconds]]    (build-fuzz, 30)
 #
@@ -35,11 +35,23 @@ for src in "$root"/textio/*.cpp "$root"/runtime/*.cpp; do
 done
 
 targets=(fuzz_numeric fuzz_reader fuzz_render)
-declare -A max_len=([fuzz_numeric]=512 [fuzz_reader]=1024 [fuzz_render]=256)
+declare -A max_len=([fuzz_numeric]=512 [fuzz_reader]=1024 [fuzz_render]=256
+                    [fuzz_profile_text]=1024)
 for t in "${targets[@]}"; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cpp" "${objects[@]}" \
     -lpthread -o "$build/$t"
 done
+
+# The companions' reading of profile files, from the profiles library alone.
+profile_objects=()
+for src in "$root"/profiles/profile_file.cpp "$root"/profiles/field_number.cpp; do
+  obj="$build/obj/profiles_$(basename "${src%.cpp}").o"
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  profile_objects+=("$obj")
+done
+"$cxx" "${flags[@]}" -I"$root/profiles" -I"$root/tests/support" -fsanitize=fuzzer \
+  "$root/tests/fuzz/fuzz_profile_text.cpp" "${profile_objects[@]}" -o "$build/fuzz_profile_text"
+targets+=(fuzz_profile_text)
 
 [ "$seconds" -gt 0 ] || exit 0
 

@@ -1,18 +1,15 @@
 // The plot as a browser shows it: headless Chromium renders the SVG of two
 // samples, and the screenshot's pixels are checked.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "headless_browser.h"
 #include "png_image.h"
 #include "scratch_folder.h"
 
@@ -20,97 +17,28 @@ namespace plot_test {
 namespace {
 
 using TempFolder = test_support::ScratchFolder;
+using test_support::Box;
+using test_support::count_pixels;
+using test_support::find_chromium;
+using test_support::Image;
+using test_support::near;
+using test_support::read_png;
+using test_support::Rgb;
 using test_support::run_program;
 using test_support::RunResult;
 
 constexpr int kWidth = 800, kHeight = 500;
 
-bool executable(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
-// $CHROMIUM if set, else chromium (Debian's name) or chromium-browser on
-// PATH; empty when there is none.
-std::string find_chromium() {
-  if (const char* set = std::getenv("CHROMIUM"); set && *set) {
-    return executable(set) ? set : "";
-  }
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  std::vector<std::string> dirs;
-  for (std::string d; std::getline(folders, d, ':');)
-    dirs.push_back(d.empty() ? "." : d);
-  for (const char* name : {"chromium", "chromium-browser"}) {
-    for (const auto& d : dirs) {
-      if (executable(d + "/" + name)) return d + "/" + name;
-    }
-  }
-  return "";
-}
-
 // Renders `svg_path` at the plot's size; an error text, or "" and `image`.
 std::string screenshot(const std::string& chromium, const TempFolder& folder,
                        const std::string& svg_path, Image& image) {
-  std::string png = svg_path + ".png";
-  std::string profile =
-      folder.file("profile-" + std::filesystem::path(svg_path).stem().string());
-  std::filesystem::create_directory(profile);
-  std::vector<std::string> args{
-      chromium,
-      "--headless",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--hide-scrollbars",
-      "--force-device-scale-factor=1",
-      "--user-data-dir=" + profile,
-      "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
-      "--screenshot=" + png,
-      "file://" + svg_path};
-  // The sandbox refuses to start as root; users are not root.
-  if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
-  RunResult r = run_program(args, folder.path(), 120);
-  if (r.timed_out) return "chromium did not finish in 120 s";
-  std::string error = read_png(png, image);
-  if (!error.empty()) {
-    return "no screenshot (" + error + "), chromium status " +
-           std::to_string(r.status) + ": " + r.err.substr(0, 2000);
-  }
-  return "";
-}
-
-struct Box {
-  int left, top, right, bottom;  // right and bottom excluded
-};
-
-bool near(Rgb a, Rgb b, int tolerance) {
-  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-  return dr * dr + dg * dg + db * db <= tolerance * tolerance;
-}
-
-int count_pixels(const Image& im, Box box, auto&& wanted) {
-  int n = 0;
-  for (int y = std::max(0, box.top); y < std::min(im.height, box.bottom); ++y) {
-    for (int x = std::max(0, box.left); x < std::min(im.width, box.right);
-         ++x) {
-      if (wanted(x, y)) ++n;
-    }
-  }
-  return n;
+  return test_support::screenshot(chromium, folder, svg_path, kWidth, kHeight,
+                                  image);
 }
 
 TEST(PdplotInBrowser, TwoSamplesShowTheirCurvesAxesAndLabels) {
   std::string chromium = find_chromium();
-  if (chromium.empty()) {
-    GTEST_SKIP()
-        << "chromium not found (set CHROMIUM or install Debian's "
-           "chromium: plot/ci_setup.sh); the browser check did not run";
-  }
+  if (chromium.empty()) GTEST_SKIP() << test_support::kNoChromium;
   TempFolder folder;
   for (const char* name : {"sample_a.prob", "sample_b.prob"}) {
     std::filesystem::copy_file(std::string(PLOT_FIXTURES) + "/" + name,
@@ -123,18 +51,10 @@ TEST(PdplotInBrowser, TwoSamplesShowTheirCurvesAxesAndLabels) {
   std::string svg = folder.read("plot.svg");
 
   // The same plot with every text hidden shows where the labels are.
-  std::string bare = svg;
-  std::size_t open_end = bare.find('>', bare.find("<svg"));
-  ASSERT_NE(open_end, std::string::npos);
-  bare.insert(open_end + 1, "<style>text{visibility:hidden}</style>");
-  folder.write("bare.svg", bare);
-
   Image shot, bare_shot;
-  std::string error =
-      screenshot(chromium, folder, folder.file("plot.svg"), shot);
-  ASSERT_EQ(error, "");
-  error = screenshot(chromium, folder, folder.file("bare.svg"), bare_shot);
-  ASSERT_EQ(error, "");
+  ASSERT_EQ(test_support::screenshots_with_text_hidden(
+                chromium, folder, "plot.svg", kWidth, kHeight, shot, bare_shot),
+            "");
   ASSERT_EQ(shot.width, kWidth);
   ASSERT_EQ(shot.height, kHeight);
   ASSERT_EQ(bare_shot.width, kWidth);
@@ -171,11 +91,7 @@ TEST(PdplotInBrowser, TwoSamplesShowTheirCurvesAxesAndLabels) {
   // Text shows around the plot: tick labels below, left and right, the
   // legend and title above.
   auto text_pixels = [&](Box box) {
-    return count_pixels(shot, box, [&](int x, int y) {
-      Rgb a = shot.at(x, y);
-      return !near(a, bare_shot.at(x, y), 60) &&
-             std::min({a.r, a.g, a.b}) < 160;
-    });
+    return test_support::text_pixels(shot, bare_shot, box);
   };
   const int frame_left = cx + 2, frame_top = cy + 2;
   const int frame_right = cx + std::stoi(m[3]) - 2,
@@ -291,9 +207,7 @@ struct StackedPlot {
 
 TEST(PdplotInBrowser, StackedSamplesWithRugsAndPeaks) {
   std::string chromium = find_chromium();
-  if (chromium.empty()) {
-    GTEST_SKIP() << "chromium not found (plot/ci_setup.sh installs it)";
-  }
+  if (chromium.empty()) GTEST_SKIP() << test_support::kNoChromium;
   StackedPlot plot;
   Image shot;
   ASSERT_EQ(

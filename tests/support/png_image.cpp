@@ -7,7 +7,7 @@
 
 #include "file_text.h"
 
-namespace plot_test {
+namespace test_support {
 
 namespace {
 
@@ -26,7 +26,7 @@ int paeth(int a, int b, int c) {
 }  // namespace
 
 std::string read_png(const std::string& path, Image& image) {
-  const std::string bytes = test_support::slurp(path);
+  const std::string bytes = slurp(path);
   const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
   static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
   if (file.size() < 8 ||
@@ -105,4 +105,12 @@ std::string read_png(const std::string& path, Image& image) {
   return "";
 }
 
-}  // namespace plot_test
+int text_pixels(const Image& shot, const Image& text_hidden, Box box) {
+  return count_pixels(shot, box, [&](int x, int y) {
+    Rgb a = shot.at(x, y);
+    return !near(a, text_hidden.at(x, y), 60) &&
+           std::min({a.r, a.g, a.b}) < 160;
+  });
+}
+
+}  // namespace test_support
