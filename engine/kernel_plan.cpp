@@ -189,6 +189,7 @@ std::vector<KernelPlan> make_plans() {
     if (!has_avx512()) {
       // The fastest last: the one taken.
       std::vector<double> seconds;
+      seconds.reserve(avx2.size());
       for (const KernelPlan& plan : avx2)
         seconds.push_back(seconds_per_run(plan));
       size_t fastest = static_cast<size_t>(
