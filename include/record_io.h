@@ -73,10 +73,12 @@ RecordPlace last_record_place(int32_t unit);
 // only when its text failed; at the end of the file, on opening and on a
 // system error they stay 0 and empty.
 struct ReadFailure : std::exception {
-  std::string message;  // the report's middle line, e.g. "Illegal character in numeric input"
+  std::string message;  // the report's middle line, e.g. "Illegal character in
+                        // numeric input"
   int64_t line = 0;     // the failing record's line number, as in RecordPlace
   std::string record;   // that record's text, as in RecordPlace
-  int32_t column = 0;   // 1-based byte column where the offending value text begins
+  int32_t column =
+      0;  // 1-based byte column where the offending value text begins
   const char* what() const noexcept override;  // the message
 };
 

@@ -42,7 +42,8 @@ int32_t read_pairs(int32_t unit, SampleTable& table, EachPair each_pair) {
 
 // Reads the pairs of a unit to its end, echoing each, and hands each pair to
 // the profile sums as soon as it is read; returns their count.
-int32_t read_sample(int32_t unit, SampleTable& table, engine::ProfileSums& sums);
+int32_t read_sample(int32_t unit, SampleTable& table,
+                    engine::ProfileSums& sums);
 
 // The pairs of one sample file, read as the tool reads a sample first in a
 // run (the table starting empty), without the echo: what the companion tools

@@ -16,11 +16,12 @@ void SampleTable::reserve_position(int32_t k) {
   error.resize(room, 0.0f);
 }
 
-int32_t read_sample(int32_t unit, SampleTable& table, engine::ProfileSums& sums) {
+int32_t read_sample(int32_t unit, SampleTable& table,
+                    engine::ProfileSums& sums) {
   return read_pairs(unit, table, [&](float* value, float* error) {
-    rio::write_free_form(rio::default_unit,
-                         {rio::text("input: "), rio::real(*value),
-                          rio::real(*error)});
+    rio::write_free_form(
+        rio::default_unit,
+        {rio::text("input: "), rio::real(*value), rio::real(*error)});
     sums.add_pairs(value, error, 1);
   });
 }

@@ -20,7 +20,8 @@ constexpr std::string_view header_texts[] = {"QORVATH Runtime Error:",
                                              "System Error:"};
 
 constexpr std::string_view kind_names[] = {
-    "REWIND", "BACKSPACE", "OPEN", "CLOSE", "INQUIRE", "READ", "WRITE", "ENDFILE",
+    "REWIND",  "BACKSPACE", "OPEN",  "CLOSE",
+    "INQUIRE", "READ",      "WRITE", "ENDFILE",
 };
 
 bool files_closed_for_report = false;

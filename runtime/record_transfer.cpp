@@ -149,7 +149,8 @@ bool cut_record(fcb& f, io_comm& stmt) {
     // is; 3. otherwise gather it in the copy, up to the next line end or tab.
     const bool viewed = !any_byte && cut != data_end && *cut != '\t';
     if (viewed) {
-      f.last_record = std::string_view(reinterpret_cast<const char*>(start), run);
+      f.last_record =
+          std::string_view(reinterpret_cast<const char*>(start), run);
     } else {
       if (!any_byte) copy.clear();
       reserve_in_steps(copy, copy.size() + run);

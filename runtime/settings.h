@@ -10,11 +10,12 @@ namespace rt {
 
 // Line ends of output records; input records end in LF, CR LF or CR alone.
 extern unsigned char EREC_CHR_var;  // ends every record written
-extern unsigned char NON_EREC_var;  // the other line-end byte: dropped from records written
-extern mode_t new_file_umask;       // permission bits asked for new files
-extern int tab_size_var;            // tab stops of input records; 0 keeps tabs
+extern unsigned char
+    NON_EREC_var;  // the other line-end byte: dropped from records written
+extern mode_t new_file_umask;  // permission bits asked for new files
+extern int tab_size_var;       // tab stops of input records; 0 keeps tabs
 extern bool unit9_console_var;
-extern bool vax_names_var;          // default file names FORnnn.DAT
+extern bool vax_names_var;  // default file names FORnnn.DAT
 extern bool print_stop_var;
 extern bool default_carriage_var;
 extern bool file_prompt_var;

@@ -17,7 +17,8 @@ io_comm the_statement;
 
 void _f_thread_enter_io() {
   int state = 0;
-  if (io_lib_lock.compare_exchange_strong(state, 1, std::memory_order_acquire)) return;
+  if (io_lib_lock.compare_exchange_strong(state, 1, std::memory_order_acquire))
+    return;
   if (state != 2) state = io_lib_lock.exchange(2, std::memory_order_acquire);
   while (state != 0) {
     io_lib_lock.wait(2, std::memory_order_relaxed);
@@ -26,7 +27,8 @@ void _f_thread_enter_io() {
 }
 
 void _f_thread_exit_io() {
-  if (io_lib_lock.exchange(0, std::memory_order_release) == 2) io_lib_lock.notify_one();
+  if (io_lib_lock.exchange(0, std::memory_order_release) == 2)
+    io_lib_lock.notify_one();
 }
 
 io_comm& begin_statement(StmtKind kind, int32_t unit) {

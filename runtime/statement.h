@@ -37,7 +37,8 @@ struct io_comm {
   size_t rec_pos = 0;
   bool holds_record = false;  // false before the first record and at the end
   // Free-form scanning.
-  std::string_view value;  // the value text being taken, in record; empty for a null
+  std::string_view
+      value;  // the value text being taken, in record; empty for a null
   size_t value_start = 0;  // where in record the value text begins
   int32_t repeat = 0;
   bool record_end_mark = false;

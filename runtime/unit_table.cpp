@@ -83,8 +83,8 @@ fcb& console(int32_t reserved_unit) {
 
 // The console stream a unit stands for, or 0 when it stands for none.
 int32_t console_map(int32_t unit, StmtKind kind) {
-  int32_t for_default = kind == StmtKind::Read ? console_input_unit
-                                               : console_output_unit;
+  int32_t for_default =
+      kind == StmtKind::Read ? console_input_unit : console_output_unit;
   switch (unit) {
     case -1:
       return for_default;
@@ -122,7 +122,8 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
   int fd = -1;
   switch (disposition) {
     case Disposition::Old: {
-      int mode = ::access(f->name.c_str(), R_OK | W_OK) == 0 ? O_RDWR : O_RDONLY;
+      int mode =
+          ::access(f->name.c_str(), R_OK | W_OK) == 0 ? O_RDWR : O_RDONLY;
       fd = ::open(f->name.c_str(), mode | O_CLOEXEC);
       break;
     }
@@ -167,8 +168,8 @@ std::optional<OpenStatus> parse_open_status(std::string_view text) {
 int close_connection(fcb& f, bool remove_file) {
   int failure = flush_output(f);
   if (::close(f.fd) != 0 && failure == 0) failure = errno;
-  if ((remove_file || f.scratch) &&
-      ::remove(f.name.c_str()) != 0 && failure == 0) {
+  if ((remove_file || f.scratch) && ::remove(f.name.c_str()) != 0 &&
+      failure == 0) {
     failure = errno;
   }
   return failure;
@@ -210,7 +211,8 @@ fcb& _findunit(io_comm& stmt) {
     _ioerr(RtCode::NotOpenForWrite, stmt);
   }
   stmt.file = f;
-  if (transfer) last_found[stmt.kind == StmtKind::Read ? 1 : 0] = {stmt.unit, f};
+  if (transfer)
+    last_found[stmt.kind == StmtKind::Read ? 1 : 0] = {stmt.unit, f};
   return *f;
 }
 
@@ -253,7 +255,8 @@ void _f_open3(io_comm& stmt, std::string_view name,
     case OpenStatus::Old:
       break;
     case OpenStatus::Unknown:
-      disposition = file_exists(file_name) ? Disposition::Old : Disposition::New;
+      disposition =
+          file_exists(file_name) ? Disposition::Old : Disposition::New;
       break;
     case OpenStatus::New:
       if (file_exists(file_name)) _ioerr(RtCode::NewForExistingFile, stmt);

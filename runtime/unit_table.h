@@ -40,11 +40,12 @@ struct fcb {
   bool dirty = false;
   bool carriage = false;
   std::vector<unsigned char> block;
-  size_t fill = 0;      // bytes in the block
-  size_t pos = 0;       // read position in the block
+  size_t fill = 0;  // bytes in the block
+  size_t pos = 0;   // read position in the block
   bool holds_input = false;
   bool at_eof = false;  // the data is used up: every later read meets it again
-  bool after_cr = false;  // the last record ended in CR: an LF next belongs to it
+  bool after_cr =
+      false;  // the last record ended in CR: an LF next belongs to it
   int64_t records_read = 0;  // line number of the last record read
   // That record's text, tabs expanded: in the block while it lies there
   // whole, else in record_copy.

@@ -23,9 +23,8 @@ void open_unit(int32_t unit, std::string_view name,
 }
 
 void close_unit(int32_t unit, std::optional<std::string_view> status) {
-  rt::run_statement(rt::StmtKind::Close, unit, [&](rt::io_comm& stmt) {
-    rt::_f_close3(stmt, status);
-  });
+  rt::run_statement(rt::StmtKind::Close, unit,
+                    [&](rt::io_comm& stmt) { rt::_f_close3(stmt, status); });
 }
 
 RecordPlace last_record_place(int32_t unit) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "real_format.h"
 #include "direct_write.h"
+#include "real_format.h"
 #include "record_io.h"
 #include "settings.h"
 #include "statement.h"
@@ -56,7 +56,8 @@ void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
       break;
     }
     case rio::OutItem::Kind::Real: {
-      int len = _wg_edit(item.real, rt::no_lead_zero_var, room(stmt, real_text_max));
+      int len =
+          _wg_edit(item.real, rt::no_lead_zero_var, room(stmt, real_text_max));
       stmt.out_len += static_cast<size_t>(len);
       stmt.text_last = false;
       break;

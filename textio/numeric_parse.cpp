@@ -13,7 +13,9 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char to_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool is_exponent_letter(char c) {
   c = to_upper(c);
@@ -93,7 +95,8 @@ constexpr uint64_t kPowersOfTen64[short_digits + 1] = {
 // Step 5 for any count of digits. A digit for which 10 * M + d would wrap
 // leaves M full for the rest of the text, so that no later, smaller digit
 // slips in behind it. drop is 64-bit: it moves by at most one a character.
-Significand long_significand(std::string_view whole, std::string_view fraction) {
+Significand long_significand(std::string_view whole,
+                             std::string_view fraction) {
   uint64_t m = 0;
   int64_t drop = 0;
   bool refused = false;
@@ -142,7 +145,8 @@ Significand long_significand(std::string_view whole, std::string_view fraction) 
 
 bool _numcheck(std::string_view text, NumericCheck check) {
   std::string_view body = text;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (!body.empty() && (body[0] == '+' || body[0] == '-'))
+    body.remove_prefix(1);
   if (body.empty()) return true;
 
   char first = to_upper(body[0]);
@@ -155,7 +159,8 @@ bool _numcheck(std::string_view text, NumericCheck check) {
 
   if (check.relaxed) {
     for (char c : body) {
-      if (!is_digit(c) && c != '+' && c != '-' && c != '.' && !is_exponent_letter(c)) {
+      if (!is_digit(c) && c != '+' && c != '-' && c != '.' &&
+          !is_exponent_letter(c)) {
         return false;
       }
     }
@@ -276,7 +281,8 @@ std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
   const auto digits = whole + size_t(fraction_end - fraction_begin);
   if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
   // As in step 5: zeros after the point enter M only before a nonzero digit.
-  while (fraction_end != fraction_begin && fraction_end[-1] == '0') --fraction_end;
+  while (fraction_end != fraction_begin && fraction_end[-1] == '0')
+    --fraction_end;
   // One zero at a time: a division by the constant 10 is a multiplication.
   for (const char* zero = fraction_end; zero != p; ++zero) m /= 10;
   parts.significand = m;

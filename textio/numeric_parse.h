@@ -22,8 +22,9 @@ struct DecimalParts {
   enum class Kind { Finite, Infinity, NotANumber };
   Kind kind = Kind::Finite;
   bool negative = false;
-  uint64_t significand = 0;  // the leading digits that fit in 64 bits, unrounded
-  int64_t power = 0;         // of ten; out of the 32-bit range: infinite or zero
+  uint64_t significand =
+      0;              // the leading digits that fit in 64 bits, unrounded
+  int64_t power = 0;  // of ten; out of the 32-bit range: infinite or zero
 };
 
 // Takes a text that passed the check apart; never fails.

@@ -37,8 +37,9 @@ inline constexpr uint32_t largest_finite_power = 308;
 inline constexpr std::array<double, kept_powers> kept_power_table = [] {
   std::array<double, kept_powers> table{};
   for (uint32_t i = 0; i < kept_powers; ++i) {
-    table[i] = i <= largest_finite_power ? squared_power(i)
-                                         : std::numeric_limits<double>::infinity();
+    table[i] = i <= largest_finite_power
+                   ? squared_power(i)
+                   : std::numeric_limits<double>::infinity();
   }
   return table;
 }();

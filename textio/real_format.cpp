@@ -1,10 +1,10 @@
 #include "real_format.h"
 
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -149,7 +149,8 @@ Digits rounded(Digits r, int n, DigitMode mode);
 // d1.d2...d7E+XX; always 12 characters for a float.
 int _wed_edit(Digits truncated, char* out) {
   // 1. Round to seven significant digits.
-  const Digits d = rounded(truncated, kExponentFormDigits, DigitMode::Significant);
+  const Digits d =
+      rounded(truncated, kExponentFormDigits, DigitMode::Significant);
   char digits[kDigitCount];
   spell(d, digits);
   // 2. Write the mantissa, then the exponent of the leading digit with its
@@ -219,8 +220,8 @@ Digits truncated_digits(double magnitude) {
   // The digits that taking the integer part and multiplying the fraction by
   // ten eight times would give, all at once: with F = fixed / 2^52 < 10,
   // every such step is exact, so the eight digits are floor(F * 10^7).
-  const unsigned __int128 scaled =
-      static_cast<unsigned __int128>(fixed) * kPowersOfTen[kTruncatedDigits - 1];
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(fixed) *
+                                   kPowersOfTen[kTruncatedDigits - 1];
   r.t = static_cast<uint32_t>(scaled >> kFractionBits);
   return r;
 }
@@ -248,16 +249,19 @@ constexpr auto rounders_for(std::index_sequence<keep...>) {
 }
 
 // round_keeping for each count of digits kept, 0 to 7.
-constexpr auto kRounders = rounders_for(std::make_index_sequence<kTruncatedDigits>{});
+constexpr auto kRounders =
+    rounders_for(std::make_index_sequence<kTruncatedDigits>{});
 
 Digits rounded(Digits r, int n, DigitMode mode) {
   // 7. Round half up at digit m = min(k + 1, 8) of the truncated string,
   // keeping the m - 1 digits before it. The digit at m becomes 0 and the
   // digits after it stay as they are; they are never shown.
-  const long long k =
-      mode == DigitMode::Significant ? n : static_cast<long long>(n) + r.exponent;
+  const long long k = mode == DigitMode::Significant
+                          ? n
+                          : static_cast<long long>(n) + r.exponent;
   if (k < 0) return r;
-  return kRounders[static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1))](r);
+  return kRounders[static_cast<size_t>(
+      std::min<long long>(k, kTruncatedDigits - 1))](r);
 }
 
 // The exponent rounded(r, n, DigitMode::Fixed) gives, without its digits:
@@ -267,9 +271,10 @@ Digits rounded(Digits r, int n, DigitMode mode) {
 int exponent_after_rounding(Digits r, int n) {
   const long long k = static_cast<long long>(n) + r.exponent;
   if (k < 0) return r.exponent;
-  const auto keep = static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1));
-  const uint32_t carries_from =
-      kPowersOfTen[kTruncatedDigits] - 5 * kPowersOfTen[kTruncatedDigits - 1 - keep];
+  const auto keep =
+      static_cast<size_t>(std::min<long long>(k, kTruncatedDigits - 1));
+  const uint32_t carries_from = kPowersOfTen[kTruncatedDigits] -
+                                5 * kPowersOfTen[kTruncatedDigits - 1 - keep];
   return r.exponent + (r.t >= carries_from ? 1 : 0);
 }
 

@@ -72,7 +72,8 @@ PipeRun run_on_pipes(const Workdir& dir, const std::vector<Step>& steps,
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(from_tool[0]);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 
@@ -84,19 +85,22 @@ TEST(ConsolePipe, PromptsArriveBeforeEachAnswerIsRead) {
   };
   // A CR LF split over two writes: the tool must not wait for the LF, which
   // then belongs to the answer before.
-  const Case cases[] = {{"LF", "\n", ""}, {"CR, its LF after the next prompt", "\r", "\n"}};
+  const Case cases[] = {{"LF", "\n", ""},
+                        {"CR, its LF after the next prompt", "\r", "\n"}};
   for (const Case& c : cases) {
     Workdir dir;
     dir.write("s", "1 1\n");
-    PipeRun run = run_on_pipes(dir,
-                               {
-                                   {banner + name_prompt, "s" + c.end},
-                                   {" Enter minimum x value (xmin):\n", c.after + "0" + c.end},
-                                   {" Enter maximum x value (xmax):\n", c.after + "2" + c.end},
-                                   {done + name_prompt, c.after + "stop" + c.end},
-                               },
-                               finished);
-    EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") + name_prompt + finished)
+    PipeRun run = run_on_pipes(
+        dir,
+        {
+            {banner + name_prompt, "s" + c.end},
+            {" Enter minimum x value (xmin):\n", c.after + "0" + c.end},
+            {" Enter maximum x value (xmax):\n", c.after + "2" + c.end},
+            {done + name_prompt, c.after + "stop" + c.end},
+        },
+        finished);
+    EXPECT_EQ(run.seen, banner + pass(" input:   1.00000  1.00000\n") +
+                            name_prompt + finished)
         << c.name;
     EXPECT_EQ(run.status, 0) << c.name;
   }

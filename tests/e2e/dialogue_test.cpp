@@ -12,15 +12,15 @@ TEST(Dialogue, WorkedExampleShowsEveryLineAndWritesTheProfile) {
   Workdir dir;
   dir.write("run1", "10.0 2.0\n12.5 1.5\n");
   ToolRun run = dir.run("run1\n0\n20\nstop\n");
-  std::string expected =
-      banner +
-      pass(lines({" input:   10.0000  2.00000", " input:   12.5000  1.50000"})) +
-      name_prompt + finished;
+  std::string expected = banner +
+                         pass(lines({" input:   10.0000  2.00000",
+                                     " input:   12.5000  1.50000"})) +
+                         name_prompt + finished;
   EXPECT_SAME_TEXT(run.out, expected, "stdout");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_SAME_TEXT(dir.read("run1.prob"),
-                   Workdir::fixture("run1.prob"), "run1.prob");
+  EXPECT_SAME_TEXT(dir.read("run1.prob"), Workdir::fixture("run1.prob"),
+                   "run1.prob");
 }
 
 TEST(Dialogue, OnlyTheFirstFourBytesAreTheStopWord) {
@@ -42,7 +42,8 @@ TEST(Dialogue, OnlyTheFirstFourBytesAreTheStopWord) {
     } else {
       // Taken as a file name that does not exist.
       EXPECT_EQ(run.status, 255) << c.answer;
-      EXPECT_NE(run.err.find("OPEN(UNIT=10,..."), std::string::npos) << c.answer;
+      EXPECT_NE(run.err.find("OPEN(UNIT=10,..."), std::string::npos)
+          << c.answer;
     }
   }
 }

@@ -16,13 +16,14 @@ std::string runtime_report(const std::string& message,
 }
 
 std::string system_report(int error_number, const std::string& statement) {
-  return lines({"? System Error:", std::string("? ") + std::strerror(error_number),
-                "? " + statement});
+  return lines(
+      {"? System Error:", std::string("? ") + std::strerror(error_number),
+       "? " + statement});
 }
 
 // The harness exits 125 in the child when it cannot give up root.
-#define SKIP_IF_STILL_PRIVILEGED(run)                                    \
-  if ((run).status == 125)                                               \
+#define SKIP_IF_STILL_PRIVILEGED(run)                                      \
+  if ((run).status == 125)                                                 \
   GTEST_SKIP() << "cannot switch to uid/gid 65534; permission cases need " \
                   "a user without the right"
 
@@ -48,8 +49,8 @@ const std::string bad_number_report =
     runtime_report("Illegal character in numeric input", "READ(UNIT=*,...");
 
 TEST(Failures, HowTheConsoleInputEndsTheRun) {
-  const std::string range_head =
-      lines({" Range of total distribution...", " Enter minimum x value (xmin):"});
+  const std::string range_head = lines(
+      {" Range of total distribution...", " Enter minimum x value (xmin):"});
   constexpr int absent = -1;
   struct Case {
     const char* what;
@@ -69,8 +70,8 @@ TEST(Failures, HowTheConsoleInputEndsTheRun) {
        eof_report, 255, 0},
       {"end at the name prompt after a whole pass", "s\n0\n2\n",
        banner + pass(one_echo) + name_prompt, eof_report, 255, 2048},
-      {"a word at the xmin prompt", "s\nabc\n", banner + name_prompt + range_head,
-       bad_number_report, 255, 0},
+      {"a word at the xmin prompt", "s\nabc\n",
+       banner + name_prompt + range_head, bad_number_report, 255, 0},
       {"a word at the xmax prompt", "s\n0\nmax\n",
        banner + name_prompt + range_head + " Enter maximum x value (xmax):\n",
        bad_number_report, 255, 0},
@@ -100,14 +101,13 @@ TEST(Failures, BadPairKeepsTheEchoesAndTheEarlierProfile) {
   dir.write("a", "1 1\n");
   dir.write("bad", "1 1\n2 0.5\nage err\n3 3\n");
   ToolRun run = dir.run("a\n0\n2\nbad\n0\n2\nstop\n");
-  EXPECT_SAME_TEXT(run.out,
-                   banner + pass(one_echo) + name_prompt + range_prompts +
-                       lines({" input:   1.00000  1.00000",
-                              " input:   2.00000  0.500000"}),
-                   "stdout");
-  EXPECT_EQ(run.err,
-            runtime_report("Illegal character in numeric input",
-                           "READ(UNIT=10,..."));
+  EXPECT_SAME_TEXT(
+      run.out,
+      banner + pass(one_echo) + name_prompt + range_prompts +
+          lines({" input:   1.00000  1.00000", " input:   2.00000  0.500000"}),
+      "stdout");
+  EXPECT_EQ(run.err, runtime_report("Illegal character in numeric input",
+                                    "READ(UNIT=10,..."));
   EXPECT_EQ(run.status, 255);
   EXPECT_SAME_TEXT(dir.read("a.prob"), profile_alone("1 1\n", "0\n2\n"),
                    "a.prob");
@@ -147,7 +147,8 @@ TEST(Failures, BlankSampleNameIsABadFileSpecification) {
     Workdir dir;
     ToolRun run = dir.run(std::string(name) + "\n0\n1\nstop\n");
     EXPECT_EQ(run.out, banner + name_prompt) << '"' << name << '"';
-    EXPECT_EQ(run.err, runtime_report("Bad file specification", "OPEN(UNIT=10,..."))
+    EXPECT_EQ(run.err,
+              runtime_report("Bad file specification", "OPEN(UNIT=10,..."))
         << '"' << name << '"';
     EXPECT_EQ(run.status, 255);
     EXPECT_FALSE(dir.exists(".prob")) << '"' << name << '"';
@@ -166,8 +167,8 @@ TEST(Failures, FilesThatCannotBeOpened) {
     const char* no_profile;
   };
   const Case cases[] = {
-      {"missing sample", [](const Workdir&) {}, false, "missing\n0\n1\nstop\n", ENOENT,
-       "OPEN(UNIT=10,...", "missing.prob"},
+      {"missing sample", [](const Workdir&) {}, false, "missing\n0\n1\nstop\n",
+       ENOENT, "OPEN(UNIT=10,...", "missing.prob"},
       {"unreadable sample",
        [](const Workdir& dir) {
          dir.write("u", "1 1\n");
@@ -185,7 +186,8 @@ TEST(Failures, FilesThatCannotBeOpened) {
   for (const Case& c : cases) {
     Workdir dir;
     c.prepare(dir);
-    ToolRun run = dir.run(c.answers, c.unprivileged ? unprivileged() : RunOptions{});
+    ToolRun run =
+        dir.run(c.answers, c.unprivileged ? unprivileged() : RunOptions{});
     SKIP_IF_STILL_PRIVILEGED(run);
     EXPECT_EQ(run.out, banner + name_prompt) << c.name;
     EXPECT_EQ(run.err, system_report(c.error, c.unit_line)) << c.name;
@@ -213,9 +215,9 @@ TEST(Failures, FullDiskAfterAnEarlierCompleteProfile) {
   dir.write("f", "2 1\n");
   dir.symlink("f.prob", "/dev/full");
   ToolRun run = dir.run("a\n0\n2\nf\n0\n2\nstop\n");
-  EXPECT_SAME_TEXT(run.out,
-                   banner + pass(one_echo) + pass(" input:   2.00000  1.00000\n"),
-                   "stdout");
+  EXPECT_SAME_TEXT(
+      run.out, banner + pass(one_echo) + pass(" input:   2.00000  1.00000\n"),
+      "stdout");
   EXPECT_EQ(run.err, system_report(ENOSPC, "WRITE(UNIT=22,..."));
   EXPECT_EQ(run.status, 255);
   std::string profile = dir.read("a.prob");

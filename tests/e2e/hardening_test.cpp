@@ -22,7 +22,8 @@ TEST(Hardening, AWalkWhoseStepIsLostInRoundingEndsWithAWarning) {
        "Warning: grid step too small for single precision; profile ends at x = "
        "1.000000E+07\n"},
       {"3E38\n-3E38", 2, "  -INF",
-       "Warning: grid step too small for single precision; profile ends at x = -INF\n"},
+       "Warning: grid step too small for single precision; profile ends at x = "
+       "-INF\n"},
   };
   for (const Case& c : cases) {
     Workdir dir;
@@ -72,7 +73,8 @@ TEST(Hardening, NoMemoryForTheSampleTableEndsInAReport) {
   options.address_space_limit = size_t{16} << 20;
   ToolRun run = dir.run("big\n0\n2\nstop\n", options);
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "? QORVATH Runtime Error:\n? Runtime memory allocation fails\n");
+  EXPECT_EQ(run.err,
+            "? QORVATH Runtime Error:\n? Runtime memory allocation fails\n");
 }
 
 TEST(Hardening, LongAndBinaryLinesEndInAProfileOrAReport) {
@@ -86,15 +88,18 @@ TEST(Hardening, LongAndBinaryLinesEndInAProfileOrAReport) {
     const char* in_err;  // part of standard error, or "" for none
   };
   const Case cases[] = {
-      {"a line of a million blanks before the pair", std::string(1 << 20, ' ') + "1 2\n",
-       0, ""},
+      {"a line of a million blanks before the pair",
+       std::string(1 << 20, ' ') + "1 2\n", 0, ""},
       {"ten megabytes of digits without a line end",
        std::string(10 << 20, '1') + " 1", 0, ""},
       {"ten megabytes of letters", std::string(10 << 20, 'x') + "\n", 255,
        "Illegal character in numeric input"},
       {"binary bytes", binary, 255, "Illegal character in numeric input"},
-      {"NUL bytes inside a value", std::string("1\0" "5 2\n", 6), 255,
-       "Illegal character in numeric input"},
+      {"NUL bytes inside a value",
+       std::string("1\0"
+                   "5 2\n",
+                   6),
+       255, "Illegal character in numeric input"},
   };
   for (const Case& c : cases) {
     Workdir dir;
@@ -104,7 +109,8 @@ TEST(Hardening, LongAndBinaryLinesEndInAProfileOrAReport) {
     if (*c.in_err == '\0') {
       EXPECT_EQ(run.err, "") << c.name;
     } else {
-      EXPECT_NE(run.err.find(c.in_err), std::string::npos) << c.name << ": " << run.err;
+      EXPECT_NE(run.err.find(c.in_err), std::string::npos)
+          << c.name << ": " << run.err;
     }
     EXPECT_TRUE(dir.exists("s.prob")) << c.name;
   }
@@ -114,10 +120,17 @@ TEST(Hardening, OddSampleNames) {
   {
     // Bytes above 127 name the file byte for byte.
     Workdir dir;
-    dir.write("donn\xc3\xa9" "es", "1 1\n");
-    ToolRun run = dir.run("donn\xc3\xa9" "es\n0\n2\nstop\n");
+    dir.write(
+        "donn\xc3\xa9"
+        "es",
+        "1 1\n");
+    ToolRun run = dir.run(
+        "donn\xc3\xa9"
+        "es\n0\n2\nstop\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(dir.exists("donn\xc3\xa9" "es.prob"));
+    EXPECT_TRUE(
+        dir.exists("donn\xc3\xa9"
+                   "es.prob"));
   }
   {
     // No file name can hold a NUL byte: the name is refused, not cut short.
@@ -126,7 +139,8 @@ TEST(Hardening, OddSampleNames) {
     ToolRun run = dir.run(std::string("ab\0cd\n0\n2\nstop\n", 16));
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err,
-              "? QORVATH Runtime Error:\n? Bad file specification\n? OPEN(UNIT=10,...\n");
+              "? QORVATH Runtime Error:\n? Bad file specification\n? "
+              "OPEN(UNIT=10,...\n");
     EXPECT_FALSE(dir.exists("ab.prob"));
   }
 }

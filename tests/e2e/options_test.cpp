@@ -70,16 +70,17 @@ TEST(Options, OptionStringIsReadUpToTheFirstUnknownWord) {
 
 TEST(Options, EveryOptionNameIsRecognised) {
   const char* names[] = {
-      "-defaultcarriage", "-fileprompt",    "-vaxnames",     "-unixnames",
-      "-bigendian",       "-littleendian",  "-noleadzero",   "-reclen32",
-      "-printstop",       "-nounit9",       "-connectunit9", "-maceol",
-      "-doseol",          "-unixeol",       "-hex_uppercase", "-relaxed_input",
+      "-defaultcarriage",  "-fileprompt",    "-vaxnames",      "-unixnames",
+      "-bigendian",        "-littleendian",  "-noleadzero",    "-reclen32",
+      "-printstop",        "-nounit9",       "-connectunit9",  "-maceol",
+      "-doseol",           "-unixeol",       "-hex_uppercase", "-relaxed_input",
       "-strict_nan_input", "-grouped_input",
   };
   for (const char* name : names) {
     Workdir dir;
     // The stop line shows that reading went on past the name.
-    ToolRun run = dir.run("stop\n", with_flags(std::string(name) + " -printstop"));
+    ToolRun run =
+        dir.run("stop\n", with_flags(std::string(name) + " -printstop"));
     EXPECT_EQ(run.err, " STOP \n") << name;
     EXPECT_EQ(run.status, 0) << name;
   }
@@ -87,11 +88,10 @@ TEST(Options, EveryOptionNameIsRecognised) {
 
 TEST(Options, SettingsWithoutEffectOnTheToolChangeNothing) {
   const char* flag_sets[] = {
-      "-vaxnames",       "-unixnames",    "-vaxnames -unixnames",
-      "-connectunit9",   "-nounit9",      "-fileprompt",
-      "-bigendian",      "-littleendian", "-reclen32",
-      "-hex_uppercase",  "-grouped_input", "-doseol",
-      "-unixeol",        "-maceol -unixeol", "-maceol -doseol",
+      "-vaxnames", "-unixnames",       "-vaxnames -unixnames", "-connectunit9",
+      "-nounit9",  "-fileprompt",      "-bigendian",           "-littleendian",
+      "-reclen32", "-hex_uppercase",   "-grouped_input",       "-doseol",
+      "-unixeol",  "-maceol -unixeol", "-maceol -doseol",
   };
   for (const char* flags : flag_sets) {
     Workdir dir;
@@ -100,7 +100,8 @@ TEST(Options, SettingsWithoutEffectOnTheToolChangeNothing) {
     EXPECT_SAME_TEXT(run.out, worked_console, flags);
     EXPECT_EQ(run.err, "") << flags;
     EXPECT_EQ(run.status, 0) << flags;
-    EXPECT_SAME_TEXT(dir.read("run1.prob"), Workdir::fixture("run1.prob"), flags);
+    EXPECT_SAME_TEXT(dir.read("run1.prob"), Workdir::fixture("run1.prob"),
+                     flags);
   }
 }
 
@@ -113,7 +114,8 @@ TEST(Options, MacLineEndsUseCarriageReturnAlone) {
     EXPECT_EQ(run.out, ended_by(worked_console, '\r')) << flags;
     EXPECT_EQ(run.err, "") << flags;
     EXPECT_EQ(run.status, 0) << flags;
-    EXPECT_EQ(dir.read("run1.prob"), ended_by(Workdir::fixture("run1.prob"), '\r'))
+    EXPECT_EQ(dir.read("run1.prob"),
+              ended_by(Workdir::fixture("run1.prob"), '\r'))
         << flags;
   }
 }
@@ -126,7 +128,8 @@ TEST(Options, MacLineEndsStillReadLfEndedInputLineByLine) {
   EXPECT_EQ(run.out, ended_by(worked_console, '\r'));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(dir.read("run1.prob"), ended_by(Workdir::fixture("run1.prob"), '\r'));
+  EXPECT_EQ(dir.read("run1.prob"),
+            ended_by(Workdir::fixture("run1.prob"), '\r'));
 }
 
 TEST(Options, DefaultCarriageFramesEveryConsoleLine) {
@@ -143,7 +146,8 @@ TEST(Options, DefaultCarriageFramesEveryConsoleLine) {
   for (const Case& c : cases) {
     Workdir dir;
     dir.write("run1", ended_by(worked_sample, c.line_end));
-    ToolRun run = dir.run(ended_by(worked_input, c.line_end), with_flags(c.flags));
+    ToolRun run =
+        dir.run(ended_by(worked_input, c.line_end), with_flags(c.flags));
     EXPECT_EQ(run.out, framed(worked_console, c.before, c.after)) << c.flags;
     EXPECT_EQ(run.err, "") << c.flags;
     EXPECT_EQ(run.status, 0) << c.flags;
@@ -176,9 +180,10 @@ TEST(Options, NoLeadZeroOnlyInFixedForm) {
   ToolRun run = dir.run("z\n-1\n1\nstop\n", with_flags("-noleadzero"));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_SAME_TEXT(run.out,
-                   banner + pass(lines({" input:   .500000  .250000",
-                                        " input:  -.250000  1.50000",
-                                        " input:   1.000000E-02  1.00000"})) +
+                   banner +
+                       pass(lines({" input:   .500000  .250000",
+                                   " input:  -.250000  1.50000",
+                                   " input:   1.000000E-02  1.00000"})) +
                        name_prompt + finished,
                    "stdout");
   std::string profile = dir.read("z.prob");
@@ -240,7 +245,8 @@ TEST(Options, UmaskGivesThePermissionBitsOfNewFiles) {
       {"644", 022, 0644},
       {"644", 077, 0600},
       {"0640", 0, 0640},
-      {"68", 0, 06},  // octal digits up to the first other character
+      {"68", 0, 06},  // octal digits up to the first other
+                      // character
       {"abc", 0, 0},
   };
   for (const Case& c : cases) {
@@ -261,9 +267,7 @@ TEST(Options, TabSizeWidensTabsInTheSampleName) {
     std::string name;   // what "a<TAB>b" becomes
   };
   const Case cases[] = {
-      {nullptr, "a       b"},
-      {"4", "a   b"},
-      {"0", "a\tb"},
+      {nullptr, "a       b"}, {"4", "a   b"}, {"0", "a\tb"},
       {"-3", "a       b"},  // a negative size is ignored
       {"2x", "a b"},
   };

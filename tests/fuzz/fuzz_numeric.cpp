@@ -49,7 +49,9 @@ using textio::NumericCheck;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-bool letter(char c) { return upper(c) == 'D' || upper(c) == 'E' || upper(c) == 'Q'; }
+bool letter(char c) {
+  return upper(c) == 'D' || upper(c) == 'E' || upper(c) == 'Q';
+}
 bool sign(char c) { return c == '+' || c == '-'; }
 
 // Digits, [point digits], [letter digits], [sign digits], and nothing else.
@@ -118,7 +120,8 @@ Reading read_text(std::string_view t) {
 // The exponent value, saturated just beyond the 32-bit range.
 int64_t exponent_value(const std::string& digits) {
   int64_t x = 0;
-  for (char c : digits) x = std::min<int64_t>(x * 10 + (c - '0'), int64_t{1} << 32);
+  for (char c : digits)
+    x = std::min<int64_t>(x * 10 + (c - '0'), int64_t{1} << 32);
   return x;
 }
 
@@ -127,7 +130,8 @@ uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
 void check_conversion(std::string_view text) {
   const textio::DecimalParts parts = textio::scan_decimal(text);
   const double dbl = textio::_ascii_dbl(text);
-  if (std::bit_cast<uint64_t>(dbl) != std::bit_cast<uint64_t>(textio::scale_decimal(parts))) {
+  if (std::bit_cast<uint64_t>(dbl) !=
+      std::bit_cast<uint64_t>(textio::scale_decimal(parts))) {
     fail(text, "64-bit result is not its parts scaled");
   }
   const float single = static_cast<float>(dbl);
@@ -148,7 +152,8 @@ void check_conversion(std::string_view text) {
   std::string significand = r.whole + fraction;
   significand.erase(0, significand.find_first_not_of('0'));
   const int64_t x = exponent_value(r.exponent);
-  const int64_t power = (r.exponent_negative ? -x : x) - int64_t(fraction.size());
+  const int64_t power =
+      (r.exponent_negative ? -x : x) - int64_t(fraction.size());
 
   if (significand.empty()) {
     const bool nan = !r.exponent_negative && x <= INT32_MAX && x >= 309;
@@ -176,7 +181,8 @@ void check_conversion(std::string_view text) {
     }
   }
   const uint32_t ref_bits = float_bits(ref_single);
-  const int64_t steps = int64_t(bits & 0x7FFFFFFFu) - int64_t(ref_bits & 0x7FFFFFFFu);
+  const int64_t steps =
+      int64_t(bits & 0x7FFFFFFFu) - int64_t(ref_bits & 0x7FFFFFFFu);
   if ((bits & 0x80000000u) != sign_bit || steps < -1 || steps > 1) {
     fail(text, "32-bit result more than one step from the decimal");
   }

@@ -25,11 +25,11 @@
 // it:
 //  - the status and every item agree with a model of the statement that
 //    works on the file cut into records (LF, CR LF and a lone CR each end
-//    one, the text after the last of them is a last record) and each record into value texts,
-//    repeat counts, commas and slashes. Items are filled with a sentinel
-//    before each statement: a null, an item after a slash or after end of
-//    file keeps the sentinel's bit pattern; an item given a value holds the
-//    conversion of the model's value text, so the items of one repeat count
+//    one, the text after the last of them is a last record) and each record
+//    into value texts, repeat counts, commas and slashes. Items are filled with
+//    a sentinel before each statement: a null, an item after a slash or after
+//    end of file keeps the sentinel's bit pattern; an item given a value holds
+//    the conversion of the model's value text, so the items of one repeat count
 //    are equal and no value comes from the discarded rest of a record or
 //    from beyond the data;
 //  - no statement crashes, reads or writes outside its buffers (sanitizers
@@ -62,8 +62,8 @@ std::string file_path;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool ends_value(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '*' || c == '\n' ||
-         c == '\r';
+  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '*' ||
+         c == '\n' || c == '\r';
 }
 
 // A value text led, after one sign, by N: the check passes it whatever follows.
@@ -103,7 +103,8 @@ std::string make_file(const uint8_t* data, size_t size) {
     }
     if (!in_alphabet && !n_word(value)) c = alphabet[data[i] % alphabet.size()];
     if (c == '*' && !all_digits(value)) c = ' ';
-    if (c == 'N' && !(value.empty() || value == "+" || value == "-" || n_word(value))) {
+    if (c == 'N' &&
+        !(value.empty() || value == "+" || value == "-" || n_word(value))) {
       c = ' ';
     }
     if (c == '/' && last_mark == ',') c = ' ';
@@ -121,8 +122,8 @@ std::string make_file(const uint8_t* data, size_t size) {
 // One piece of a record: a value text, a repeat count, a comma or a slash.
 struct Piece {
   enum Kind { Value, Repeat, Comma, Slash } kind;
-  std::string text;    // of a value
-  int64_t count = 0;   // of a repeat, capped far above any item count
+  std::string text;   // of a value
+  int64_t count = 0;  // of a repeat, capped far above any item count
 };
 using Record = std::vector<Piece>;
 
@@ -135,7 +136,8 @@ std::vector<Record> cut_records(const std::string& file) {
     std::string line = file.substr(start, end - start);
     start = end + 1;
     // The LF of a CR LF ends nothing of its own.
-    if (end < file.size() && file[end] == '\r' && start < file.size() && file[start] == '\n') {
+    if (end < file.size() && file[end] == '\r' && start < file.size() &&
+        file[start] == '\n') {
       ++start;
     }
     Record rec;
@@ -152,7 +154,8 @@ std::vector<Record> cut_records(const std::string& file) {
         Piece p{Piece::Value, line.substr(i, stop - i)};
         if (stop < line.size() && line[stop] == '*') {
           p.kind = Piece::Repeat;
-          for (char d : p.text) p.count = std::min<int64_t>(p.count * 10 + (d - '0'), 1000);
+          for (char d : p.text)
+            p.count = std::min<int64_t>(p.count * 10 + (d - '0'), 1000);
           ++stop;
         }
         rec.push_back(p);
@@ -246,10 +249,14 @@ class Model {
 
 int read_statement(float* v, int count) {
   switch (count) {
-    case 1: return rio::read_free_form(kUnit, {v}, true);
-    case 2: return rio::read_free_form(kUnit, {v, v + 1}, true);
-    case 3: return rio::read_free_form(kUnit, {v, v + 1, v + 2}, true);
-    default: return rio::read_free_form(kUnit, {v, v + 1, v + 2, v + 3}, true);
+    case 1:
+      return rio::read_free_form(kUnit, {v}, true);
+    case 2:
+      return rio::read_free_form(kUnit, {v, v + 1}, true);
+    case 3:
+      return rio::read_free_form(kUnit, {v, v + 1, v + 2}, true);
+    default:
+      return rio::read_free_form(kUnit, {v, v + 1, v + 2, v + 3}, true);
   }
 }
 
@@ -290,8 +297,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int count = 1 + data[0] % 4;
   const std::string file = make_file(data + 1, size - 1);
   {
-    const int fd = ::open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || ::write(fd, file.data(), file.size()) != ssize_t(file.size())) {
+    const int fd =
+        ::open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 ||
+        ::write(fd, file.data(), file.size()) != ssize_t(file.size())) {
       std::abort();
     }
     ::close(fd);
@@ -304,7 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool seen_end = false;
   for (int s = 0;; ++s) {
     // Every statement but the last takes at least one record.
-    if (size_t(s) > model.records() + 1) fail(file, s, -1, "too many statements");
+    if (size_t(s) > model.records() + 1)
+      fail(file, s, -1, "too many statements");
     const int want = model.statement(count, expected);
     float items[4];
     for (float& f : items) f = std::bit_cast<float>(kSentinel);
@@ -317,7 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<float>(textio::_ascii_dbl(*expected[size_t(i)])));
       }
       if (std::bit_cast<uint32_t>(items[i]) != bits) {
-        fail(file, s, i, expected[size_t(i)] ? "value" : "null changed the item");
+        fail(file, s, i,
+             expected[size_t(i)] ? "value" : "null changed the item");
       }
     }
     if (status == rio::read_end_of_file) {

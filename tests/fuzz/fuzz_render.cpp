@@ -35,8 +35,9 @@
 namespace {
 
 [[noreturn]] void fail(uint32_t bits, std::string_view text, const char* what) {
-  std::fprintf(stderr, "property failed: %s\nvalue %08X (%.9g), text \"%.*s\"\n",
-               what, bits, static_cast<double>(std::bit_cast<float>(bits)),
+  std::fprintf(stderr,
+               "property failed: %s\nvalue %08X (%.9g), text \"%.*s\"\n", what,
+               bits, static_cast<double>(std::bit_cast<float>(bits)),
                static_cast<int>(text.size()), text.data());
   std::abort();
 }
@@ -53,10 +54,12 @@ bool all_digits(std::string_view s) {
 std::string render(uint32_t bits, bool no_lead_zero) {
   char out[32];
   std::memset(out, '#', sizeof out);
-  const int len = textio::_wg_edit(std::bit_cast<float>(bits), no_lead_zero, out);
+  const int len =
+      textio::_wg_edit(std::bit_cast<float>(bits), no_lead_zero, out);
   if (len < 5 || len > textio::real_text_max) fail(bits, {out, 0}, "length");
   for (size_t i = size_t(len); i < sizeof out; ++i) {
-    if (out[i] != '#') fail(bits, {out, size_t(len)}, "written beyond the text");
+    if (out[i] != '#')
+      fail(bits, {out, size_t(len)}, "written beyond the text");
   }
   return std::string(out, size_t(len));
 }
@@ -72,7 +75,8 @@ Shown check_layout(uint32_t bits, const std::string& text, double mag) {
   const bool fixed = mag == 0.0 || (0.09999995 <= mag && mag < 999999.5);
   if (fixed) {
     const size_t point = body.find('.');
-    if (point == std::string_view::npos) fail(bits, text, "fixed form: no point");
+    if (point == std::string_view::npos)
+      fail(bits, text, "fixed form: no point");
     const std::string_view whole = body.substr(0, point);
     const std::string_view decimals = body.substr(point + 1);
     if (!all_digits(whole) || !all_digits(decimals) || whole.empty()) {
@@ -93,17 +97,20 @@ Shown check_layout(uint32_t bits, const std::string& text, double mag) {
       (body[9] != '+' && body[9] != '-') || !all_digits(body.substr(10))) {
     fail(bits, text, "exponent form: d.ddddddE+dd");
   }
-  const int p = (body[9] == '-' ? -1 : 1) * std::stoi(std::string(body.substr(10)));
+  const int p =
+      (body[9] == '-' ? -1 : 1) * std::stoi(std::string(body.substr(10)));
   if ((p >= -1 && p <= 4) || (p == 5 && mag < 999999.5)) {
     fail(bits, text, "exponent form: exponent of the fixed range");
   }
-  return {std::stoll(std::string(body.substr(0, 1)) + std::string(body.substr(2, 6))),
+  return {std::stoll(std::string(body.substr(0, 1)) +
+                     std::string(body.substr(2, 6))),
           p - 6};
 }
 
 // The exact value rounded at 10^unit: N must be the rounded value, or the
 // other neighbour of an exact halfway value when mag >= 10.
-void check_rounding(uint32_t bits, const std::string& text, double mag, Shown s) {
+void check_rounding(uint32_t bits, const std::string& text, double mag,
+                    Shown s) {
   // A float's exact decimal expansion has fewer than 150 significant digits.
   char exact[200];
   std::snprintf(exact, sizeof exact, "%.150e", mag);
@@ -117,7 +124,8 @@ void check_rounding(uint32_t bits, const std::string& text, double mag, Shown s)
   const long kept = long(top) - s.unit + 1;
   if (kept > 18) fail(bits, text, "too few digits shown");
   int64_t truncated = 0;
-  for (long i = 0; i < kept; ++i) truncated = truncated * 10 + (digits[size_t(i)] - '0');
+  for (long i = 0; i < kept; ++i)
+    truncated = truncated * 10 + (digits[size_t(i)] - '0');
   int side = -1;  // below, at or above half a unit
   const std::string rest = kept >= 0 ? digits.substr(size_t(kept))
                                      : std::string(size_t(-kept), '0') + digits;
@@ -126,14 +134,15 @@ void check_rounding(uint32_t bits, const std::string& text, double mag, Shown s)
   } else if (rest[0] == '5') {
     side = rest.find_first_not_of('0', 1) == std::string::npos ? 0 : 1;
   }
-  const bool ok = side < 0    ? s.n == truncated
-                  : side > 0  ? s.n == truncated + 1
+  const bool ok = side < 0     ? s.n == truncated
+                  : side > 0   ? s.n == truncated + 1
                   : mag < 10.0 ? s.n == truncated + 1
                                : s.n == truncated || s.n == truncated + 1;
   if (!ok) fail(bits, text, "digits are not the rounded value");
 }
 
-void check_read_back(uint32_t bits, const std::string& text, double x, Shown s) {
+void check_read_back(uint32_t bits, const std::string& text, double x,
+                     Shown s) {
   if (!textio::_numcheck(text.substr(text[1] == '-' ? 1 : 2), {})) {
     fail(bits, text, "text fails the numeric check");
   }

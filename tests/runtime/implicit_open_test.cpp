@@ -2,10 +2,9 @@
 // does: unit 9 on the console, default file names, the file name prompt.
 // Each case runs in a fresh process, since options are read once a run.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +21,8 @@ using test_support::slurp;
 
 // In a new folder, with the options set and standard input and output on
 // files; then one write to the unit. Exits 0 when check() holds.
-[[noreturn]] void run_case(const char* flags, int32_t unit, const std::string& input,
+[[noreturn]] void run_case(const char* flags, int32_t unit,
+                           const std::string& input,
                            bool (*check)(const std::string& console)) {
   char pattern[] = "/tmp/pdprofile-implicit-XXXXXX";
   if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::_Exit(3);
@@ -47,7 +47,8 @@ class ImplicitOpen : public ::testing::Test {
 TEST_F(ImplicitOpen, UnitNineIsTheConsoleOnlyWithItsOption) {
   EXPECT_EXIT(run_case("-connectunit9", 9, "",
                        [](const std::string& console) {
-                         return console == " x\n" && ::access("fort.9", F_OK) != 0;
+                         return console == " x\n" &&
+                                ::access("fort.9", F_OK) != 0;
                        }),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(run_case("-connectunit9 -nounit9", 9, "",
@@ -73,7 +74,9 @@ TEST_F(ImplicitOpen, DefaultFileNames) {
     static const char* expected_file;
     expected_file = c.file;
     EXPECT_EXIT(run_case(c.flags, 33, "",
-                         [](const std::string&) { return slurp(expected_file) == " x\n"; }),
+                         [](const std::string&) {
+                           return slurp(expected_file) == " x\n";
+                         }),
                 ::testing::ExitedWithCode(0), "")
         << c.flags;
   }
@@ -83,7 +86,8 @@ TEST_F(ImplicitOpen, TheEnvironmentIsReadOnceARun) {
   EXPECT_EXIT(
       {
         char pattern[] = "/tmp/pdprofile-once-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::_Exit(3);
+        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0)
+          std::_Exit(3);
         ::unsetenv("KORVEN_RT_FLAGS");
         ::setenv("UMASK", "600", 1);
         ::umask(0);
@@ -101,18 +105,21 @@ TEST_F(ImplicitOpen, TheEnvironmentIsReadOnceARun) {
 }
 
 TEST_F(ImplicitOpen, FilePromptAsksForTheName) {
-  EXPECT_EXIT(run_case("-fileprompt", 34, "chosen name\nrest\n",
-                       [](const std::string& console) {
-                         return console ==
-                                    "QORVATH I/O LIBRARY - file name needed on implicit "
-                                    "open\nUnit 34? " &&
-                                slurp("chosen name") == " x\n";
-                       }),
-              ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(run_case("-fileprompt", 34, "", [](const std::string&) { return true; }),
-              ::testing::ExitedWithCode(255),
-              "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n"
-              "\\? WRITE\\(UNIT=34,\\.\\.\\.\n$");
+  EXPECT_EXIT(
+      run_case(
+          "-fileprompt", 34, "chosen name\nrest\n",
+          [](const std::string& console) {
+            return console ==
+                       "QORVATH I/O LIBRARY - file name needed on implicit "
+                       "open\nUnit 34? " &&
+                   slurp("chosen name") == " x\n";
+          }),
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      run_case("-fileprompt", 34, "", [](const std::string&) { return true; }),
+      ::testing::ExitedWithCode(255),
+      "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n"
+      "\\? WRITE\\(UNIT=34,\\.\\.\\.\n$");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Reports, the stop, the message table, the floating-point environment of a
 // statement, and the statement lock.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
@@ -33,13 +32,15 @@ TEST(MessageTable, HoldsEveryTextTheToolCanMeet) {
       {rt::RtCode::BadIolistSpecifier, "Bad iolist specifier"},
       {rt::RtCode::ReadPastEndOfFile, "Attempt to read past end of file"},
       {rt::RtCode::BadFileSpecification, "Bad file specification"},
-      {rt::RtCode::IllegalNumericCharacter, "Illegal character in numeric input"},
+      {rt::RtCode::IllegalNumericCharacter,
+       "Illegal character in numeric input"},
       {rt::RtCode::UnableToTruncate,
        "Unable to truncate file after rewind, backspace, or endfile"},
       {rt::RtCode::IllegalUnit, "Unconnected or illegal unit specified"},
       {rt::RtCode::OpenSpecsMismatch,
        "Specifications in OPEN statement must match currently open file"},
-      {rt::RtCode::NewForExistingFile, "Status 'NEW' specified for an existing file"},
+      {rt::RtCode::NewForExistingFile,
+       "Status 'NEW' specified for an existing file"},
       {rt::RtCode{10038}, "Attempt to read past end of record"},
       {rt::RtCode{10060},
        "Attempt to write a record longer than specified record length"},
@@ -70,8 +71,10 @@ TEST(ReportDeath, ConsoleEndOfInputNamesTheDefaultUnit) {
 }
 
 TEST(ReportDeath, OutsideAStatementThereIsNoUnitLine) {
-  EXPECT_EXIT(rt::_lerror(rt::RtCode::RuntimeAllocation), ::testing::ExitedWithCode(255),
-              "^\\? QORVATH Runtime Error:\n\\? Runtime memory allocation fails\n$");
+  EXPECT_EXIT(
+      rt::_lerror(rt::RtCode::RuntimeAllocation),
+      ::testing::ExitedWithCode(255),
+      "^\\? QORVATH Runtime Error:\n\\? Runtime memory allocation fails\n$");
 }
 
 TEST(StopDeath, StopTextsAndStatus) {
@@ -127,7 +130,8 @@ TEST(FloatingPointEnvironment, StatementsRestoreTheCallersSettingsAndFlags) {
   // 2/3 rounds differently upward; the text must not.
   volatile float two = 2.0f;
   float two_thirds_nearest = 0.666666686534881f;
-  rio::write_free_form(41, {rio::real(two_thirds_nearest), rio::real(1e-45f * two)});
+  rio::write_free_form(
+      41, {rio::real(two_thirds_nearest), rio::real(1e-45f * two)});
   int round_after = std::fegetround();
   int flags_after = std::fetestexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
@@ -150,7 +154,8 @@ TEST(StatementLock, ConcurrentStatementsGiveWholeRecords) {
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([t] {
       for (int i = 0; i < 2000; ++i) {
-        rio::write_free_form(42, {rio::text("thread"), rio::integer(t), rio::real(1.5f)});
+        rio::write_free_form(
+            42, {rio::text("thread"), rio::integer(t), rio::real(1.5f)});
       }
     });
   }

@@ -1,11 +1,12 @@
 // The unit table through its functions: statuses, re-OPENs, names, blocks,
 // truncation, the console map, and every failure with its report.
+#include "unit_table.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,6 @@
 #include "file_text.h"
 #include "record_io.h"
 #include "statement.h"
-#include "unit_table.h"
 
 namespace {
 
@@ -82,7 +82,9 @@ TEST_F(UnitTable, ScratchFilesLiveInTmpdirUntilTheirClose) {
   ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
   rio::open_unit(16, "", "SCRATCH");
   write_line(16, "scratch");
-  EXPECT_EQ(std::distance(fs::directory_iterator("tmp"), fs::directory_iterator()), 1);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator("tmp"), fs::directory_iterator()),
+      1);
   rio::close_unit(16);
   ::unsetenv("TMPDIR");
   EXPECT_TRUE(fs::is_empty("tmp"));
@@ -182,13 +184,17 @@ struct FailureCase {
 
 const FailureCase failure_cases[] = {
     {"missing file", [] { rio::open_unit(10, "missing", "OLD"); },
-     "^\\? System Error:\n\\? No such file or directory\n\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
+     "^\\? System Error:\n\\? No such file or directory\n\\? "
+     "OPEN\\(UNIT=10,\\.\\.\\.\n$"},
     {"blank name", [] { rio::open_unit(10, "   ", "OLD"); },
-     "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
+     "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n\\? "
+     "OPEN\\(UNIT=10,\\.\\.\\.\n$"},
     {"empty name", [] { rio::open_unit(10, "", "OLD"); },
-     "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
+     "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n\\? "
+     "OPEN\\(UNIT=10,\\.\\.\\.\n$"},
     {"named scratch file", [] { rio::open_unit(10, "x", "SCRATCH"); },
-     "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
+     "^\\? QORVATH Runtime Error:\n\\? Bad file specification\n\\? "
+     "OPEN\\(UNIT=10,\\.\\.\\.\n$"},
     {"unit below -1", [] { rio::open_unit(-2, "x"); },
      "^\\? QORVATH Runtime Error:\n\\? Unconnected or illegal unit specified\n"
      "\\? OPEN\\(UNIT=-2,\\.\\.\\.\n$"},
@@ -199,32 +205,43 @@ const FailureCase failure_cases[] = {
      "^\\? QORVATH Runtime Error:\n\\? Unconnected or illegal unit specified\n"
      "\\? WRITE\\(UNIT=-7,\\.\\.\\.\n$"},
     {"bad status", [] { rio::open_unit(10, "x", "OLDER"); },
-     "^\\? QORVATH Runtime Error:\n\\? Bad iolist specifier\n\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
-    {"bad close status", [] {
+     "^\\? QORVATH Runtime Error:\n\\? Bad iolist specifier\n\\? "
+     "OPEN\\(UNIT=10,\\.\\.\\.\n$"},
+    {"bad close status",
+     [] {
        rio::open_unit(10, "x");
        rio::close_unit(10, "ERASE");
      },
-     "^\\? QORVATH Runtime Error:\n\\? Bad iolist specifier\n\\? CLOSE\\(UNIT=10,\\.\\.\\.\n$"},
-    {"NEW for an existing file", [] {
+     "^\\? QORVATH Runtime Error:\n\\? Bad iolist specifier\n\\? "
+     "CLOSE\\(UNIT=10,\\.\\.\\.\n$"},
+    {"NEW for an existing file",
+     [] {
        spill("exists", "");
        rio::open_unit(10, "exists", "NEW");
      },
-     "^\\? QORVATH Runtime Error:\n\\? Status 'NEW' specified for an existing file\n"
+     "^\\? QORVATH Runtime Error:\n\\? Status 'NEW' specified for an existing "
+     "file\n"
      "\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
-    {"re-OPEN with other specifications", [] {
+    {"re-OPEN with other specifications",
+     [] {
        rio::open_unit(10, "same", "NEW");
        rio::open_unit(10, "same", "OLD");
      },
-     "^\\? QORVATH Runtime Error:\n\\? Specifications in OPEN statement must match "
+     "^\\? QORVATH Runtime Error:\n\\? Specifications in OPEN statement must "
+     "match "
      "currently open file\n\\? OPEN\\(UNIT=10,\\.\\.\\.\n$"},
-    {"read on the console output", [] {
+    {"read on the console output",
+     [] {
        float v = 0;
        rio::read_free_form(6, {&v}, false);
      },
-     "^\\? QORVATH Runtime Error:\n\\? File not open for read\n\\? READ\\(UNIT=6,\\.\\.\\.\n$"},
+     "^\\? QORVATH Runtime Error:\n\\? File not open for read\n\\? "
+     "READ\\(UNIT=6,\\.\\.\\.\n$"},
     {"write on the console input", [] { write_line(5, "x"); },
-     "^\\? QORVATH Runtime Error:\n\\? File not open for write\n\\? WRITE\\(UNIT=5,\\.\\.\\.\n$"},
-    {"read-only file at its first write", [] {
+     "^\\? QORVATH Runtime Error:\n\\? File not open for write\n\\? "
+     "WRITE\\(UNIT=5,\\.\\.\\.\n$"},
+    {"read-only file at its first write",
+     [] {
        spill("readonly", "old\n");
        ::chmod("readonly", 0444);
        drop_root_rights();
@@ -232,13 +249,17 @@ const FailureCase failure_cases[] = {
        write_line(22, "x");
        rio::close_unit(22);
      },
-     "^\\? System Error:\n\\? Bad file descriptor\n\\? CLOSE\\(UNIT=22,\\.\\.\\.\n$"},
-    {"full device", [] {
+     "^\\? System Error:\n\\? Bad file descriptor\n\\? "
+     "CLOSE\\(UNIT=22,\\.\\.\\.\n$"},
+    {"full device",
+     [] {
        rio::open_unit(22, "/dev/full");
        write_line(22, "x");
      },
-     "^\\? System Error:\n\\? No space left on device\n\\? WRITE\\(UNIT=22,\\.\\.\\.\n$"},
-    {"file that cannot be cut", [] {
+     "^\\? System Error:\n\\? No space left on device\n\\? "
+     "WRITE\\(UNIT=22,\\.\\.\\.\n$"},
+    {"file that cannot be cut",
+     [] {
        rio::open_unit(22, "cut");
        // The first write goes to a pipe, where the position cannot be found.
        int pipe_ends[2];
@@ -247,27 +268,32 @@ const FailureCase failure_cases[] = {
        write_line(22, "x");
        rio::close_unit(22);
      },
-     "^\\? QORVATH Runtime Error:\n\\? Unable to truncate file after rewind, backspace, "
+     "^\\? QORVATH Runtime Error:\n\\? Unable to truncate file after rewind, "
+     "backspace, "
      "or endfile\n\\? CLOSE\\(UNIT=22,\\.\\.\\.\n$"},
-    {"a folder read as a file", [] {
+    {"a folder read as a file",
+     [] {
        fs::create_directory("folder");
        drop_root_rights();
        rio::open_unit(10, "folder", "OLD");
        float v = 0;
        rio::read_free_form(10, {&v}, true);
      },
-     "^\\? System Error:\n\\? Is a directory\n\\? (OPEN|READ)\\(UNIT=10,\\.\\.\\.\n$"},
+     "^\\? System Error:\n\\? Is a directory\n\\? "
+     "(OPEN|READ)\\(UNIT=10,\\.\\.\\.\n$"},
 };
 
 TEST_F(UnitTableDeath, EveryFailureEndsTheRunWithItsReport) {
   for (const FailureCase& c : failure_cases) {
-    EXPECT_EXIT(c.statement(), ::testing::ExitedWithCode(255), c.report) << c.name;
+    EXPECT_EXIT(c.statement(), ::testing::ExitedWithCode(255), c.report)
+        << c.name;
   }
 }
 
 TEST_F(UnitTableDeath, NoMemoryForARecordIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's allocator cannot run under a memory limit";
+  GTEST_SKIP()
+      << "the address sanitizer's allocator cannot run under a memory limit";
 #endif
   EXPECT_EXIT(
       {
@@ -280,7 +306,8 @@ TEST_F(UnitTableDeath, NoMemoryForARecordIsReported) {
         rio::read_free_form(10, {&v}, true);
       },
       ::testing::ExitedWithCode(255),
-      "^\\? QORVATH Runtime Error:\n\\? Buffer allocation failed\n\\? READ\\(UNIT=10,\\.\\.\\.\n$");
+      "^\\? QORVATH Runtime Error:\n\\? Buffer allocation failed\n\\? "
+      "READ\\(UNIT=10,\\.\\.\\.\n$");
 }
 
 TEST_F(UnitTableDeath, TheReportComesAfterEveryOtherFileIsWrittenOut) {

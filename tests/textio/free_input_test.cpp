@@ -55,8 +55,14 @@ TEST(FreeInput, StatementsMeetTypicalRecords) {
       {"CR LF line ends", "1.5\r\n0.2\r\n", 2, {1.5f, 0.2f}},
       {"lone CR ends its record", "1.\r5 0.2\n", 2, {1.0f, 5.0f}},
       {"decimal commas", "1,5 0,2\n", 2, {1.0f, 5.0f}},
-      {"sign inside a value starts its exponent", "1.5-1 2e-1\n", 2, {0.15f, 0.2f}},
-      {"text after the error never looked at", "1.5 0.2 first run\n", 2, {1.5f, 0.2f}},
+      {"sign inside a value starts its exponent",
+       "1.5-1 2e-1\n",
+       2,
+       {0.15f, 0.2f}},
+      {"text after the error never looked at",
+       "1.5 0.2 first run\n",
+       2,
+       {1.5f, 0.2f}},
       {"last line without line end is read", "1.5 0.2", 2, {1.5f, 0.2f}},
       {"repeat count of one", "1*4 5\n", 2, {4.0f, 5.0f}},
   };
@@ -66,7 +72,8 @@ TEST(FreeInput, StatementsMeetTypicalRecords) {
     std::vector<float> got = read_items(file.unit(), c.items, &status);
     EXPECT_EQ(status, rio::read_ok) << c.name;
     for (size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(c.expected[i]))
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[i]),
+                std::bit_cast<uint32_t>(c.expected[i]))
           << c.name << ", item " << i << ": " << got[i];
     }
   }

@@ -1,5 +1,4 @@
 #include "numeric_parse.h"
-#include "power_of_ten.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "power_of_ten.h"
+
 namespace textio {
 namespace {
 
 // Bit patterns are compared as hex text, so that a failure shows them.
 std::string hex(uint64_t bits, int width) {
   char buf[24];
-  std::snprintf(buf, sizeof buf, "%0*llX", width, static_cast<unsigned long long>(bits));
+  std::snprintf(buf, sizeof buf, "%0*llX", width,
+                static_cast<unsigned long long>(bits));
   return buf;
 }
 
@@ -31,7 +33,8 @@ double scaled(std::string_view text, int scale) {
 }
 
 uint32_t single_bits(std::string_view text, int scale = 0) {
-  float f = static_cast<float>(scale == 0 ? _ascii_dbl(text) : scaled(text, scale));
+  float f =
+      static_cast<float>(scale == 0 ? _ascii_dbl(text) : scaled(text, scale));
   return std::bit_cast<uint32_t>(f);
 }
 
@@ -69,8 +72,9 @@ constexpr NumericCheck kStrictNan{.strict_nan = true};
 
 TEST(NumericCheck, DefaultPasses) {
   for (const char* text :
-       {"1.5", "-1.5", "+.5", "1.", "1.5E", "1.5d+3", "1.5Q3", "1.5-3", "15-2", "1E+", ".", "E5",
-        "+", "-", "", "--1", "++1", "-0", "Inf", "in", "Nothing", "N", "nxyz!", "0000"}) {
+       {"1.5",  "-1.5", "+.5", "1.", "1.5E",    "1.5d+3", "1.5Q3", "1.5-3",
+        "15-2", "1E+",  ".",   "E5", "+",       "-",      "",      "--1",
+        "++1",  "-0",   "Inf", "in", "Nothing", "N",      "nxyz!", "0000"}) {
     EXPECT_TRUE(_numcheck(text, kDefault)) << '"' << text << '"';
   }
 }
@@ -112,15 +116,16 @@ TEST(NumericCheck, StrictNanDemandsInfOrNan) {
     const char* text;
     bool strict_passes;
   } cases[] = {
-      {"N", false},     {"Nothing", false}, {"-n", false},  {"in", false},
-      {"nan", true},    {"-Inf", true},     {"INFINITY", true},
-      {"inferior", true}, {"iNf", true},    {"+NaNx", true}, {"1.5", true},
+      {"N", false},  {"Nothing", false}, {"-n", false},      {"in", false},
+      {"nan", true}, {"-Inf", true},     {"INFINITY", true}, {"inferior", true},
+      {"iNf", true}, {"+NaNx", true},    {"1.5", true},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(_numcheck(c.text, kDefault)) << c.text;
     EXPECT_EQ(_numcheck(c.text, kStrictNan), c.strict_passes) << c.text;
-    EXPECT_EQ(_numcheck(c.text, NumericCheck{.relaxed = true, .strict_nan = true}),
-              c.strict_passes)
+    EXPECT_EQ(
+        _numcheck(c.text, NumericCheck{.relaxed = true, .strict_nan = true}),
+        c.strict_passes)
         << c.text;
   }
   // Only the view counts: "in" cut from "info" is too short.
@@ -154,7 +159,8 @@ TEST(AsciiDbl, EdgeCases) {
       {"-1E39", 0xFF800000},
       {"1E-45", 0x00000001},
       {"1E-46", 0x00000000},
-      {"1.0000000596046448", 0x3F800000, "double is the float midpoint; ties to even"},
+      {"1.0000000596046448", 0x3F800000,
+       "double is the float midpoint; ties to even"},
       {"Inf", 0x7F800000},
       {"infinity", 0x7F800000},
       {"in", 0x7F800000},
@@ -177,9 +183,12 @@ TEST(AsciiDbl, EdgeCases) {
 TEST(AsciiDbl, NeverReadsPastTheView) {
   const char buffer[] = "1.5E3";
   expect_single({"", 0x00000000});
-  EXPECT_EQ(hex(single_bits(std::string_view(buffer, 4)), 8), "3FC00000");  // "1.5E"
-  EXPECT_EQ(hex(single_bits(std::string_view(buffer, 2)), 8), "3F800000");  // "1."
-  EXPECT_EQ(hex(single_bits(std::string_view("123", 2)), 8), "41400000");   // "12"
+  EXPECT_EQ(hex(single_bits(std::string_view(buffer, 4)), 8),
+            "3FC00000");  // "1.5E"
+  EXPECT_EQ(hex(single_bits(std::string_view(buffer, 2)), 8),
+            "3F800000");  // "1."
+  EXPECT_EQ(hex(single_bits(std::string_view("123", 2)), 8),
+            "41400000");  // "12"
 }
 
 TEST(AsciiDbl, ZeroTimesInfinitePowerIsNotANumber) {
@@ -206,10 +215,12 @@ TEST(AsciiDbl, SplitDivisionBelowMinus307) {
 
 TEST(AsciiDbl, LongDigitStrings) {
   const SingleCase cases[] = {
-      {"10000000000000000000000000", 0x69045951, "M = 10^19, six dropped digits"},
+      {"10000000000000000000000000", 0x69045951,
+       "M = 10^19, six dropped digits"},
       {"12345678901234567890123", 0x642750AE, "more than 19 digits"},
       {"99999999999999999999", 0x60AD78EC},
-      {"12345678901234567890.123", 0x5F2B54AA, "fraction after a full M is ignored"},
+      {"12345678901234567890.123", 0x5F2B54AA,
+       "fraction after a full M is ignored"},
       {"1.000000000000000000000001", 0x3F800000,
        "zeros that meet a full M are dropped, without counting"},
       {"9223372586610590721", 0x5F000000,
@@ -218,9 +229,11 @@ TEST(AsciiDbl, LongDigitStrings) {
   for (const SingleCase& c : cases) expect_single(c);
 
   const DoubleCase doubles[] = {
-      {"18014398509481987", 0x4350000000000000, "2^54 + 3: low bits truncated, not rounded"},
+      {"18014398509481987", 0x4350000000000000,
+       "2^54 + 3: low bits truncated, not rounded"},
       {"12345678901234567890.123", 0x43E56A95319D63E1},
-      {"1.10E-30", 0x39B64F86CB9CEFB0, "trailing zero stays out of M: 11 / P(31)"},
+      {"1.10E-30", 0x39B64F86CB9CEFB0,
+       "trailing zero stays out of M: 11 / P(31)"},
   };
   for (const DoubleCase& c : doubles) expect_double(c);
 }
@@ -259,8 +272,10 @@ TEST(AsciiDbl, ExponentBeyond32Bits) {
   };
   for (const SingleCase& c : cases) expect_single(c);
 
-  expect_single({"1E-2147483648", 0x00000000, "scale pushes n below the range"}, -1);
-  expect_single({"1E2147483647", 0x7F800000, "scale pushes n above the range"}, 1);
+  expect_single({"1E-2147483648", 0x00000000, "scale pushes n below the range"},
+                -1);
+  expect_single({"1E2147483647", 0x7F800000, "scale pushes n above the range"},
+                1);
 }
 
 TEST(AsciiDbl, ScanTakesTheTextApartBeforeScaling) {
@@ -279,7 +294,8 @@ TEST(AsciiDbl, ScanTakesTheTextApartBeforeScaling) {
       {"1.25d1", Kind::Finite, false, 125, -1},
       {"-inFinity", Kind::Infinity, true, 0, 0},
       {"NaN", Kind::NotANumber, false, 0, 0},
-      {"12345678901234567890123", Kind::Finite, false, 12345678901234567890u, 3},
+      {"12345678901234567890123", Kind::Finite, false, 12345678901234567890u,
+       3},
       {"1E2147483647", Kind::Finite, false, 1, 2147483647},
       {"1.5E-2147483647", Kind::Finite, false, 15, -2147483648},
   };
@@ -301,7 +317,8 @@ TEST(PowerOfTen, TableMadeAtBuildTimeHoldsTheRunTimeSquares) {
   // the processor here.
   volatile uint32_t count = kept_powers;
   for (uint32_t k = 0; k < count; ++k) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(power_of_ten(k)), std::bit_cast<uint64_t>(squared_power(k)))
+    EXPECT_EQ(std::bit_cast<uint64_t>(power_of_ten(k)),
+              std::bit_cast<uint64_t>(squared_power(k)))
         << k;
   }
   EXPECT_EQ(power_of_ten(22), 1e22);
@@ -310,8 +327,9 @@ TEST(PowerOfTen, TableMadeAtBuildTimeHoldsTheRunTimeSquares) {
 
 TEST(AsciiDbl, PlainDecimalsTakeOnePass) {
   // Taken: the parts of the full scan, and every check passes.
-  for (const char* text : {"123.4567", "-0.5", "+7", "1.", ".25", "0.000", "10.500", "100",
-                           "-0", "123456789012345678", "1234567890.12345678"}) {
+  for (const char* text :
+       {"123.4567", "-0.5", "+7", "1.", ".25", "0.000", "10.500", "100", "-0",
+        "123456789012345678", "1234567890.12345678"}) {
     const std::optional<DecimalParts> plain = scan_plain_decimal(text);
     ASSERT_TRUE(plain.has_value()) << text;
     const DecimalParts full = scan_decimal(text);
@@ -323,8 +341,9 @@ TEST(AsciiDbl, PlainDecimalsTakeOnePass) {
         << text;
   }
   // Left to the check and the full scan.
-  for (const char* text : {"1.2.3", "1E5", "1-2", "NaN", "inf", "+", ".", "", "1 2",
-                           "1234567890123456789", "0.000000000000000001", "--1", "1,5"}) {
+  for (const char* text :
+       {"1.2.3", "1E5", "1-2", "NaN", "inf", "+", ".", "", "1 2",
+        "1234567890123456789", "0.000000000000000001", "--1", "1,5"}) {
     EXPECT_FALSE(scan_plain_decimal(text).has_value()) << text;
   }
 }
@@ -350,22 +369,27 @@ TEST(AsciiDbl, DoubleTargetSpecials) {
 // P(k) are exact and one correctly rounded operation gives the nearest double.
 TEST(AsciiDbl, ShortTextsMatchTheNearestDouble) {
   std::mt19937_64 rng(0x5EED1234);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto pick = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
   const char* letters[] = {"E", "e", "D", "d", "Q", "q", ""};
   for (int iteration = 0; iteration < 20000; ++iteration) {
     int total = pick(1, 15);
     int int_digits = pick(0, total);
     int frac_digits = total - int_digits;
-    int x = pick(frac_digits - 22, 22);  // n = x - (fraction digits taken) in [-22, 22]
+    int x = pick(frac_digits - 22,
+                 22);  // n = x - (fraction digits taken) in [-22, 22]
 
     std::string sign = pick(0, 2) == 0 ? "-" : (pick(0, 1) ? "+" : "");
     std::string int_part, frac_part;
     for (int k = 0; k < int_digits; ++k) int_part += char('0' + pick(0, 9));
     for (int k = 0; k < frac_digits; ++k) frac_part += char('0' + pick(0, 9));
-    std::string mantissa = int_part + (frac_digits > 0 || pick(0, 3) == 0 ? "." : "") + frac_part;
+    std::string mantissa =
+        int_part + (frac_digits > 0 || pick(0, 3) == 0 ? "." : "") + frac_part;
 
     std::string letter = letters[pick(0, 6)];
-    std::string exp_sign = x < 0 ? "-" : (letter.empty() || pick(0, 1) ? "+" : "");
+    std::string exp_sign =
+        x < 0 ? "-" : (letter.empty() || pick(0, 1) ? "+" : "");
     std::string exponent = letter + exp_sign + std::to_string(std::abs(x));
     if (x == 0 && pick(0, 1)) exponent.clear();
 
@@ -374,7 +398,8 @@ TEST(AsciiDbl, ShortTextsMatchTheNearestDouble) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(_numcheck(text, kDefault));
     double expected = std::strtod(c_text.c_str(), nullptr);
-    ASSERT_EQ(hex(double_bits(text), 16), hex(std::bit_cast<uint64_t>(expected), 16));
+    ASSERT_EQ(hex(double_bits(text), 16),
+              hex(std::bit_cast<uint64_t>(expected), 16));
     ASSERT_EQ(hex(single_bits(text), 8),
               hex(std::bit_cast<uint32_t>(static_cast<float>(expected)), 8));
   }

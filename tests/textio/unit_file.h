@@ -13,7 +13,8 @@ namespace testing_io {
 
 class UnitFile {
  public:
-  explicit UnitFile(const std::string& content, int32_t unit = 31) : unit_(unit) {
+  explicit UnitFile(const std::string& content, int32_t unit = 31)
+      : unit_(unit) {
     char pattern[] = "/tmp/pdprofile-unit-XXXXXX";
     int fd = ::mkstemp(pattern);
     ::close(fd);
