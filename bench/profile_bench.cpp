@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel_plan.h"
@@ -77,17 +78,22 @@ using ProfilePath = void (*)(const std::vector<float>&, std::vector<float>&,
                              const engine::PairView&, const engine::KernelPlan&,
                              unsigned);
 
-template <ProfilePath path>
-void BM_Profile(benchmark::State& state) {
+void run_profile(benchmark::State& state, ProfilePath path,
+                 const engine::KernelPlan& plan) {
   const Profile& p = profile(static_cast<Sample>(state.range(0)));
   std::vector<float> sums;
   for (auto _ : state) {
     sums.clear();
-    path(p.x, sums, p.pairs.view(), engine::kernel_plan(), 0);
+    path(p.x, sums, p.pairs.view(), plan, 0);
     benchmark::DoNotOptimize(sums.data());
   }
   set_full_profile_seconds(state, 1);
-  state.SetLabel(engine::kernel_plan().name);
+  state.SetLabel(plan.name);
+}
+
+template <ProfilePath path>
+void BM_Profile(benchmark::State& state) {
+  run_profile(state, path, engine::kernel_plan());
 }
 
 // The tool's path with kernels that do nothing: what finding the windows,
@@ -134,6 +140,33 @@ BENCHMARK(BM_BlockSetUp)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The tool's path on each vector plan this machine runs but the chosen one:
+// what a processor without the wider kernels would take, on the same cores.
+int register_other_plans() {
+  const std::vector<engine::KernelPlan>& plans =
+      engine::plans_this_machine_runs();
+  for (size_t k = 1; k + 1 < plans.size(); ++k) {
+    const engine::KernelPlan& plan = plans[k];
+    std::string name = std::string("BM_OtherPlan/") + plan.name;
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [&plan](benchmark::State& state) {
+                                   run_profile(state, engine::compute_row_sums,
+                                               plan);
+                                 })
+        ->Arg(Narrow)
+        ->Arg(Spread)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  register_other_plans();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
