@@ -97,7 +97,7 @@ void BM_Profile(benchmark::State& state) {
 }
 
 // The tool's path with kernels that do nothing: what finding the windows,
-// cutting the runs and listing each block's pairs cost on their own.
+// ordering the blocks and listing each block's pairs cost on their own.
 void no_terms(const float*, float*, size_t, const engine::PairView&) {}
 
 void BM_BlockSetUp(benchmark::State& state) {
