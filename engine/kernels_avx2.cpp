@@ -314,13 +314,18 @@ class WindowedPass {
     }
   }
 
+  // a is never NaN and never above 0 here, so only the zero below the
+  // bound is taken, on all 8 lanes at once.
   void exponentials() {
     for (int v = 0; v < vectors; ++v) {
-      __m256d low = exp_of<Fused, true>(
-          _mm256_cvtps_pd(_mm256_castps256_ps128(a_[v])), table_);
-      __m256d high = exp_of<Fused, true>(
+      __m256d low =
+          exp_core<Fused>(_mm256_cvtps_pd(_mm256_castps256_ps128(a_[v])), table_);
+      __m256d high = exp_core<Fused>(
           _mm256_cvtps_pd(_mm256_extractf128_ps(a_[v], 1)), table_);
-      e_[v] = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+      __m256 e = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+      __m256 under = _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::underflow_below),
+                                   _CMP_LT_OQ);
+      e_[v] = _mm256_andnot_ps(under, e);
     }
   }
 
