@@ -133,6 +133,8 @@ void BM_BlockSetUp(benchmark::State& state) {
   plan.any_pair = no_terms;
   plan.windowed = no_terms;
   double least = run_profile(state, engine::compute_row_sums, plan);
+  // No profile is made: only the share is said.
+  state.counters.erase("times_plain_loop");
   double chosen = chosen_path_seconds[state.range(0)];
   if (chosen > 0.0)
     state.counters["percent_of_chosen_path"] = 100.0 * least / chosen;
