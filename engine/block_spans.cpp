@@ -70,8 +70,8 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
           // A block is left out only when all its rows lie beyond one edge:
           // its last row below the window, or its first row above it.
           first = first_past(block_high.data(), blocks, w.lo);
-          end = std::max(first,
-                         first_past<true>(block_low.data(), blocks, w.hi));
+          end =
+              std::max(first, first_past<true>(block_low.data(), blocks, w.hi));
         } else {
           tally.unwindowed.push_back(static_cast<uint32_t>(j));
         }
@@ -98,8 +98,9 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
   s.heaviest_first.resize(blocks);
   for (size_t b = 0; b < blocks; ++b)
     s.heaviest_first[b] = static_cast<uint32_t>(b);
-  std::stable_sort(s.heaviest_first.begin(), s.heaviest_first.end(),
-                   [&](uint32_t a, uint32_t b) { return meeting[a] > meeting[b]; });
+  std::stable_sort(
+      s.heaviest_first.begin(), s.heaviest_first.end(),
+      [&](uint32_t a, uint32_t b) { return meeting[a] > meeting[b]; });
   return s;
 }
 

@@ -176,9 +176,9 @@ double seconds_per_run(const KernelPlan& plan) {
 // this processor. All give the same bits, so timing them changes no output.
 std::vector<KernelPlan> make_plans() {
   bool skippable = platform_expf_is_zero_below_bound();
-  std::vector<KernelPlan> plans = {{row_sums_scalar, row_sums_scalar, spanning_pairs_scalar, skippable,
-                                    KernelPath::Scalar, KernelKind::Scalar,
-                                    "scalar"}};
+  std::vector<KernelPlan> plans = {
+      {row_sums_scalar, row_sums_scalar, spanning_pairs_scalar, skippable,
+       KernelPath::Scalar, KernelKind::Scalar, "scalar"}};
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
     return plans;

@@ -275,8 +275,7 @@ class WindowedPass {
  public:
   static constexpr int vectors = 4;
 
-  WindowedPass(const float* x, const ExpTable<Lookup>& table)
-      : table_(table) {
+  WindowedPass(const float* x, const ExpTable<Lookup>& table) : table_(table) {
     for (int v = 0; v < vectors; ++v) {
       xs_[v] = _mm256_loadu_ps(x + 8 * v);
       a_[v] = _mm256_setzero_ps();
@@ -318,13 +317,13 @@ class WindowedPass {
   // bound is taken, on all 8 lanes at once.
   void exponentials() {
     for (int v = 0; v < vectors; ++v) {
-      __m256d low =
-          exp_core<Fused>(_mm256_cvtps_pd(_mm256_castps256_ps128(a_[v])), table_);
+      __m256d low = exp_core<Fused>(
+          _mm256_cvtps_pd(_mm256_castps256_ps128(a_[v])), table_);
       __m256d high = exp_core<Fused>(
           _mm256_cvtps_pd(_mm256_extractf128_ps(a_[v], 1)), table_);
       __m256 e = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
-      __m256 under = _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::underflow_below),
-                                   _CMP_LT_OQ);
+      __m256 under =
+          _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
       e_[v] = _mm256_andnot_ps(under, e);
     }
   }

@@ -133,10 +133,14 @@ TEST(Kernels, AddPickedPairsInFileOrder) {
     size_t divide_run;
   };
   const Case cases[] = {
-      {"no pair", 0, 0, 0},         {"one pair", 1, 0, 0},
-      {"two pairs", 2, 0, 0},       {"one look", 64, 0, 0},
-      {"a look and one", 65, 0, 0}, {"one dividing pair", 1, 1, 1},
-      {"every third", 150, 3, 1},   {"runs of five", 200, 11, 5},
+      {"no pair", 0, 0, 0},
+      {"one pair", 1, 0, 0},
+      {"two pairs", 2, 0, 0},
+      {"one look", 64, 0, 0},
+      {"a look and one", 65, 0, 0},
+      {"one dividing pair", 1, 1, 1},
+      {"every third", 150, 3, 1},
+      {"runs of five", 200, 11, 5},
       {"at a look's edge", 130, 64, 2},
   };
   std::mt19937 rng(59);
@@ -160,8 +164,8 @@ TEST(Kernels, AddPickedPairsInFileOrder) {
     for (const Kernel& k : vector_kernels()) {
       if (!k.windowed) continue;
       Outcome o = sums_of(k.fn, x, p, start);
-      EXPECT_EQ(o.got, o.want) << k.name << ", " << c.name << ": "
-                               << first_difference(o, x);
+      EXPECT_EQ(o.got, o.want)
+          << k.name << ", " << c.name << ": " << first_difference(o, x);
     }
   }
 }
