@@ -28,17 +28,12 @@ size_t first_past(const float* values, size_t n, double v) {
 
 constexpr size_t pairs_per_slice = size_t{1} << 14;
 
-// What one slice of pairs adds to the layout: its pairs without a window,
-// and how the number of pairs changes from one block to the next.
-struct SliceTally {
-  std::vector<uint32_t> unwindowed;
-  std::vector<int64_t> change;  // blocks + 1
-};
-
 }  // namespace
 
-// Step 1, on every thread, a slice of pairs at a time: each pair's span and
-// its slice's tally. Step 2: the slices' tallies joined in file order.
+// Step 1, on every thread, a slice of pairs at a time: each pair's span,
+// the slice's pairs without a window, and the thread's tally of how the
+// number of pairs changes from one block to the next. Step 2: the slices'
+// lists joined in file order, the threads' tallies added up.
 BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
                     unsigned spare_cpus) {
   size_t blocks = grid.size() / rows_per_block;
@@ -54,13 +49,16 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
   s.first.reset(new uint32_t[pairs.n]);
   s.end.reset(new uint32_t[pairs.n]);
   size_t slices = (pairs.n + pairs_per_slice - 1) / pairs_per_slice;
-  std::vector<SliceTally> tallies(slices);
+  std::vector<std::vector<uint32_t>> unwindowed(slices);
+  size_t threads = threads_for(pairs.n * 64, slices, spare_cpus);
+  std::vector<std::vector<int64_t>> changes(threads);
+  std::atomic<size_t> next_thread{0};
   std::atomic<size_t> next_slice{0};
-  run_on_threads(threads_for(pairs.n * 64, slices, spare_cpus), [&] {
+  run_on_threads(threads, [&] {
+    std::vector<int64_t>& change = changes[next_thread.fetch_add(1)];
+    change.assign(blocks + 1, 0);
     for (size_t slice = next_slice.fetch_add(1); slice < slices;
          slice = next_slice.fetch_add(1)) {
-      SliceTally& tally = tallies[slice];
-      tally.change.assign(blocks + 1, 0);
       size_t last = std::min(pairs.n, (slice + 1) * pairs_per_slice);
       for (size_t j = slice * pairs_per_slice; j < last; ++j) {
         size_t first = 0;
@@ -73,25 +71,23 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
           end =
               std::max(first, first_past<true>(block_low.data(), blocks, w.hi));
         } else {
-          tally.unwindowed.push_back(static_cast<uint32_t>(j));
+          unwindowed[slice].push_back(static_cast<uint32_t>(j));
         }
         s.first[j] = static_cast<uint32_t>(first);
         s.end[j] = static_cast<uint32_t>(end);
-        ++tally.change[first];
-        --tally.change[end];
+        ++change[first];
+        --change[end];
       }
     }
   });
-  std::vector<int64_t> change(blocks + 1, 0);
-  for (const SliceTally& tally : tallies) {
-    s.unwindowed.insert(s.unwindowed.end(), tally.unwindowed.begin(),
-                        tally.unwindowed.end());
-    for (size_t b = 0; b <= blocks; ++b) change[b] += tally.change[b];
-  }
+  for (const std::vector<uint32_t>& list : unwindowed)
+    s.unwindowed.insert(s.unwindowed.end(), list.begin(), list.end());
   std::vector<size_t> meeting(blocks);
   int64_t count = 0;
   for (size_t b = 0; b < blocks; ++b) {
-    count += change[b];
+    // A thread that could not be started tallied nothing.
+    for (const std::vector<int64_t>& change : changes)
+      count += change.empty() ? 0 : change[b];
     meeting[b] = static_cast<size_t>(count);
     s.block_rows += meeting[b] * rows_per_block;
   }
