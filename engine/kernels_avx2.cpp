@@ -16,6 +16,7 @@
 #include "kernel.h"
 #include "negligible_terms.h"
 #include "pair_windows.h"
+#include "pass_picks.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
@@ -229,8 +230,6 @@ inline float least_sum(const __m256* s) {
   return _mm_cvtss_f32(m);
 }
 
-// The sums are looked at again after this many pairs.
-constexpr size_t pairs_per_look = 64;
 
 }  // namespace
 
@@ -380,16 +379,8 @@ void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
       // Step 1.
       double level = skip_level(least_sum(s));
       uint32_t picked[pairs_per_look];
-      size_t count = 0;
-      for (size_t j = from, to = std::min(p.n, from + pairs_per_look); j < to;
-           ++j) {
-        size_t k = p.at(j);
-        double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
-        if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k])
-          continue;
-        if (!(p.sigma[k] > 0.0f)) level = INFINITY;
-        picked[count++] = static_cast<uint32_t>(k);
-      }
+      size_t count = pick_pairs(p, from, std::min(p.n, from + pairs_per_look),
+                                x_low, x_high, level, picked);
       // Step 2: runs of one kind of division; with float divisions every
       // pair is of one kind.
       if constexpr (Division == Avx2Division::Float) {

@@ -352,4 +352,25 @@ TEST(Kernels, LeaveOutOnlyTermsThatCannotChangeTheSums) {
   }
 }
 
+// A negative term can bring the sums far below the least one a look saw: a
+// term negligible against that one may not be against the lowered sums, so
+// after it no term of the look is left out as negligible. Sums of 0.4, a
+// term of about -0.3989, then one of about 2^-30 of 0.4 but 2^-21 of what is
+// left.
+TEST(Kernels, LeaveOutNoTermAfterANegativeOneUntilTheNextLook) {
+  if (vector_kernels().empty())
+    GTEST_SKIP() << "no vector kernel on this machine";
+  std::vector<float> x(32);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = 10.0f + 0.001f * static_cast<float>(i);
+  Pairs p;
+  p.add(10.016f, -1.0f);
+  p.add(10.016f + 6.45f, 1.0f);
+  std::vector<float> start(x.size(), 0.4f);
+  for (const Kernel& k : vector_kernels()) {
+    Outcome o = sums_of(k.fn, x, p, start);
+    EXPECT_EQ(o.got, o.want) << k.name << ": " << first_difference(o, x);
+  }
+}
+
 }  // namespace
