@@ -230,7 +230,6 @@ inline float least_sum(const __m256* s) {
   return _mm_cvtss_f32(m);
 }
 
-
 }  // namespace
 
 template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>

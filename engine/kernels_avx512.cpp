@@ -237,16 +237,18 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
     for (size_t from = 0; from < p.n; from += pairs_per_look) {
       // Step 1.
       uint32_t picked[pairs_per_look];
-      size_t count = pick_pairs(p, from, std::min(p.n, from + pairs_per_look),
-                                x_low, x_high, skip_level(least_sum(s[0], s[1])),
-                                picked);
+      size_t count =
+          pick_pairs(p, from, std::min(p.n, from + pairs_per_look), x_low,
+                     x_high, skip_level(least_sum(s[0], s[1])), picked);
       // Step 2.
       for (size_t c = 0; c < count; ++c) {
         uint32_t k = picked[c];
         auto add_pair = [&](auto divide) {
           PairVectors v = PairVectors::of<divide>(p, k);
-          s[0] = _mm512_add_ps(s[0], terms16<Fused, true, divide>(x0, v, table));
-          s[1] = _mm512_add_ps(s[1], terms16<Fused, true, divide>(x1, v, table));
+          s[0] =
+              _mm512_add_ps(s[0], terms16<Fused, true, divide>(x0, v, table));
+          s[1] =
+              _mm512_add_ps(s[1], terms16<Fused, true, divide>(x1, v, table));
         };
         if (p.divide[k]) {
           add_pair(std::true_type{});
