@@ -26,6 +26,28 @@ size_t first_past(const float* values, size_t n, double v) {
   return static_cast<size_t>(base - values) + (before(*base) ? 1 : 0);
 }
 
+// The same from a guess: the grid is close to even, so the place is
+// usually the guess or next to it. Each step keeps the answer exact (the
+// values before it are before v, those from it on are not); a guess that
+// is further off falls back to the halving search.
+template <bool Above = false>
+size_t first_past_from(const float* values, size_t n, double v, double guess) {
+  auto before = [v](float value) { return Above ? value <= v : value < v; };
+  size_t i = guess <= 0.0                      ? 0
+             : guess >= static_cast<double>(n) ? n
+                                               : static_cast<size_t>(guess);
+  for (int step = 0; step < 3; ++step) {
+    if (i > 0 && !before(values[i - 1])) {
+      --i;
+    } else if (i < n && before(values[i])) {
+      ++i;
+    } else {
+      return i;
+    }
+  }
+  return first_past<Above>(values, n, v);
+}
+
 constexpr size_t pairs_per_slice = size_t{1} << 14;
 
 }  // namespace
@@ -43,6 +65,14 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
     block_low[b] = grid[b * rows_per_block];
     block_high[b] = grid[(b + 1) * rows_per_block - 1];
   }
+  // Where a window's edge falls among the blocks, were they evenly spaced.
+  double low_start = blocks ? block_low[0] : 0.0;
+  double high_start = blocks ? block_high[0] : 0.0;
+  double spread = blocks > 1 ? static_cast<double>(block_low[blocks - 1]) -
+                                   static_cast<double>(block_low[0])
+                             : 0.0;
+  double per_block =
+      spread > 0.0 ? static_cast<double>(blocks - 1) / spread : 0.0;
   BlockSpans s;
   // Left unset: each slice writes its own, on the thread that reads them
   // first.
@@ -67,9 +97,11 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
           PairWindow w = window_of(pairs.mu[j], pairs.s2[j]);
           // A block is left out only when all its rows lie beyond one edge:
           // its last row below the window, or its first row above it.
-          first = first_past(block_high.data(), blocks, w.lo);
-          end =
-              std::max(first, first_past<true>(block_low.data(), blocks, w.hi));
+          first = first_past_from(block_high.data(), blocks, w.lo,
+                                  (w.lo - high_start) * per_block);
+          end = std::max(first, first_past_from<true>(
+                                    block_low.data(), blocks, w.hi,
+                                    (w.hi - low_start) * per_block + 1.0));
         } else {
           unwindowed[slice].push_back(static_cast<uint32_t>(j));
         }
