@@ -6,10 +6,15 @@
 # other load only ever adds to a time.
 # The profile work of a one-core run is the whole run less reading alone,
 # both on one core. Then the profile computation alone on each path
-# (bench/profile_bench).
+# (bench/profile_bench), each as a multiple of the plain loop of that run;
+# the tool must be configured with -DPDPROFILE_BENCH=ON.
 # Usage: bench/time_whole_run.sh [build-folder]
 set -euo pipefail
 build=${1:-build}
+if [[ ! -x $build/bench/profile_bench ]]; then
+  echo "$build/bench/profile_bench is missing: configure with -DPDPROFILE_BENCH=ON and build" >&2
+  exit 1
+fi
 tool=$(realpath "$build/pdprofile")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,10 +48,14 @@ for sample in narrow spread; do
   echo "== $sample sample"
   echo "whole run, console to /dev/null:        $(best /dev/null whole)"
   echo "whole run, console to a file:           $(best console.txt whole)"
-  echo "whole run, one core, console /dev/null: $(best /dev/null whole taskset -c 0)"
+  one_core=$(best /dev/null whole taskset -c 0)
+  echo "whole run, one core, console /dev/null: $one_core"
   echo "reading and echo alone (one-row profile), /dev/null: $(best /dev/null reading)"
   echo "reading and echo alone (one-row profile), a file:    $(best console.txt reading)"
-  echo "reading and echo alone (one-row profile), one core:  $(best /dev/null reading taskset -c 0)"
+  reading_one_core=$(best /dev/null reading taskset -c 0)
+  echo "reading and echo alone (one-row profile), one core:  $reading_one_core"
+  echo "profile work, one core (whole less reading): $(awk -v a="${one_core%% *}" \
+       -v b="${reading_one_core%% *}" 'BEGIN { printf "%.2f s", a - b }')"
 done
 printf 'one\n0\n4000\nstop\n' > rows
 echo "== writing 16,384 rows of a one-pair sample: $(best /dev/null rows)"

@@ -1,31 +1,25 @@
-// Where each pair's window meets the blocks of a grid, and the runs of
-// blocks the threads sweep: the layout the skipping sums are made from.
+// Where each pair's window meets the blocks of a grid: the layout the
+// skipping sums are made from, worked out on every thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pair_columns.h"
 
 namespace engine {
 
-// Pair positions grouped by a block number, in file order within a group.
-struct Buckets {
-  std::vector<uint32_t>
-      start;  // group b is pair[start[b]] .. pair[start[b + 1]]
-  std::vector<uint32_t> pair;
-};
-
-// The positions j with taken[j], grouped by block_of[j].
-Buckets bucket_by(const std::vector<uint32_t>& block_of,
-                  const std::vector<uint8_t>& taken, size_t blocks);
-
-// For each pair, the blocks [first, end) whose rows meet its window.
 struct BlockSpans {
-  std::vector<uint32_t> first, end;
-  std::vector<uint8_t> taken;  // first < end
-  std::vector<uint8_t> windowed;
+  // For each pair, the blocks [first[j], end[j]) whose rows meet its window;
+  // first == end where it meets none.
+  std::unique_ptr<uint32_t[]> first, end;
+  // The pairs without a window, ascending: they meet every block.
+  std::vector<uint32_t> unwindowed;
+  // The blocks, those that meet the most pairs first: the order the threads
+  // take them in, so that the last ones to finish are short.
+  std::vector<uint32_t> heaviest_first;
   size_t block_rows = 0;  // rows evaluated, over all pairs
 };
 
@@ -33,15 +27,5 @@ struct BlockSpans {
 // worked out on the threads the process may run on but spare_cpus.
 BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
                     unsigned spare_cpus);
-
-struct BlockRun {
-  size_t begin, end;
-  size_t pairs;  // summed over the run's blocks
-};
-
-// Runs of blocks cut to about equal numbers of evaluations for the threads,
-// the heaviest first, so that the last ones to finish are short.
-std::vector<BlockRun> cut_runs(const Buckets& starting, const Buckets& ending,
-                               size_t blocks, size_t total, size_t threads);
 
 }  // namespace engine

@@ -101,6 +101,7 @@ template <bool Fused>
 KernelPlan avx512_plan(bool zero_terms_skippable) {
   return {row_sums_avx512<Fused>,
           windowed_row_sums_avx512<Fused>,
+          spanning_pairs_avx512,
           zero_terms_skippable,
           Fused ? KernelPath::VectorFused : KernelPath::VectorPlain,
           KernelKind::Avx512,
@@ -111,6 +112,7 @@ template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
 KernelPlan avx2_plan(bool zero_terms_skippable, const char* name) {
   return {row_sums_avx2<Fused, Lookup, Division>,
           windowed_row_sums_avx2<Fused, Lookup, Division>,
+          spanning_pairs_avx2,
           zero_terms_skippable,
           Fused ? KernelPath::VectorFused : KernelPath::VectorPlain,
           KernelKind::Avx2,
@@ -174,9 +176,9 @@ double seconds_per_run(const KernelPlan& plan) {
 // this processor. All give the same bits, so timing them changes no output.
 std::vector<KernelPlan> make_plans() {
   bool skippable = platform_expf_is_zero_below_bound();
-  std::vector<KernelPlan> plans = {{row_sums_scalar, row_sums_scalar, skippable,
-                                    KernelPath::Scalar, KernelKind::Scalar,
-                                    "scalar"}};
+  std::vector<KernelPlan> plans = {
+      {row_sums_scalar, row_sums_scalar, spanning_pairs_scalar, skippable,
+       KernelPath::Scalar, KernelKind::Scalar, "scalar"}};
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
     return plans;

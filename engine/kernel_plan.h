@@ -9,6 +9,7 @@
 
 #include "pair_columns.h"
 #include "profile_engine.h"
+#include "spanning_pairs.h"
 
 namespace engine {
 
@@ -28,6 +29,8 @@ struct KernelPlan {
   // For pairs that have a window (pair_windows.h), on finite rows; rows a
   // multiple of 32.
   RowSumsFn windowed;
+  // The list of the pairs that meet a block, for the skipping sums.
+  SpanningPairsFn spanning;
   // The platform's expf is +0 below -zero_exponent_bound, as every path's
   // exponential must be for a pair to be left out of a row.
   bool zero_terms_skippable;

@@ -16,6 +16,7 @@
 #include "kernel.h"
 #include "negligible_terms.h"
 #include "pair_windows.h"
+#include "pass_picks.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
@@ -229,9 +230,6 @@ inline float least_sum(const __m256* s) {
   return _mm_cvtss_f32(m);
 }
 
-// The sums are looked at again after this many pairs.
-constexpr size_t pairs_per_look = 64;
-
 }  // namespace
 
 template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
@@ -262,50 +260,142 @@ void row_sums_avx2(const float* x, float* sums, size_t rows,
   }
 }
 
+namespace {
+
+// The windowed kernel's three stages for 32 rows, four vectors: the
+// exponents -q of one pair, their exponentials (e as floats), and the terms
+// from e on. Software-pipelined over the pairs a pass computes, so that the
+// stages of three pairs, which do not wait on each other, stand side by side
+// for the processor to overlap: each pair's own chain of steps is far longer
+// than the processor looks ahead.
+template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
+class WindowedPass {
+ public:
+  static constexpr int vectors = 4;
+
+  WindowedPass(const float* x, const ExpTable<Lookup>& table) : table_(table) {
+    for (int v = 0; v < vectors; ++v) {
+      xs_[v] = _mm256_loadu_ps(x + 8 * v);
+      a_[v] = _mm256_setzero_ps();
+      e_[v] = _mm256_setzero_ps();
+    }
+  }
+
+  // s[v] += the terms of pairs k[0 .. count) in turn, all of one kind of
+  // division.
+  template <bool Divide>
+  void add(const PairView& p, const uint32_t* k, size_t count, __m256* s) {
+    // Stage 3 reads e before stage 2 overwrites it, stage 2 reads a before
+    // stage 1 does.
+    for (size_t i = 0; i < count + 2; ++i) {
+      __m256 terms[vectors];
+      if (i >= 2) finish<Divide>(p, k[i - 2], terms);
+      if (i >= 1 && i <= count) exponentials();
+      if (i < count) exponents(p, k[i]);
+      if (i >= 2) {
+        for (int v = 0; v < vectors; ++v) s[v] = _mm256_add_ps(s[v], terms[v]);
+      }
+    }
+  }
+
+ private:
+  void exponents(const PairView& p, uint32_t k) {
+    __m256 mu = _mm256_set1_ps(p.mu[k]);
+    __m256 s2 = _mm256_set1_ps(p.s2[k]);
+    for (int v = 0; v < vectors; ++v) {
+      __m256 d = _mm256_sub_ps(xs_[v], mu);
+      __m256 d2 = _mm256_mul_ps(d, d);
+      __m256 h = _mm256_mul_ps(d2, _mm256_set1_ps(0.5f));
+      __m256 q = _mm256_div_ps(h, s2);
+      a_[v] = _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
+    }
+  }
+
+  // a is never NaN and never above 0 here, so only the zero below the
+  // bound is taken, on all 8 lanes at once.
+  void exponentials() {
+    for (int v = 0; v < vectors; ++v) {
+      __m256d low = exp_core<Fused>(
+          _mm256_cvtps_pd(_mm256_castps256_ps128(a_[v])), table_);
+      __m256d high = exp_core<Fused>(
+          _mm256_cvtps_pd(_mm256_extractf128_ps(a_[v], 1)), table_);
+      __m256 e = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+      __m256 under =
+          _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
+      e_[v] = _mm256_andnot_ps(under, e);
+    }
+  }
+
+  template <bool Divide>
+  void finish(const PairView& p, uint32_t k, __m256* terms) const {
+    if constexpr (Division == Avx2Division::Float) {
+      __m256 sigma = _mm256_set1_ps(p.sigma[k]);
+      for (int v = 0; v < vectors; ++v) {
+        __m256 r = _mm256_div_ps(e_[v], sigma);
+        terms[v] = _mm256_div_ps(r, _mm256_set1_ps(sqrt_two_pi));
+      }
+    } else {
+      PairVectors pv = PairVectors::of<Divide>(p, k);
+      for (int v = 0; v < vectors; ++v) {
+        __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(e_[v]));
+        __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(e_[v], 1));
+        terms[v] = _mm256_set_m128(reciprocal_finish4<false, Divide>(high, pv),
+                                   reciprocal_finish4<false, Divide>(low, pv));
+      }
+    }
+  }
+
+  const ExpTable<Lookup>& table_;
+  __m256 xs_[vectors];
+  __m256 a_[vectors];
+  __m256 e_[vectors];
+};
+
+}  // namespace
+
 // Windowed pairs on a finite grid: every kernel value is finite, so a plain
-// addition keeps a NaN sum as it is. Four vectors of rows share each pass;
-// a pair whose terms are negligible against every sum of the pass is left
-// out of it (negligible_terms.h).
+// addition keeps a NaN sum as it is. Four vectors of rows share each pass.
+// Step 1 picks, a look at the sums at a time, the pairs whose terms are
+// neither exact zeros on the pass nor negligible against every sum of it
+// (negligible_terms.h); step 2 adds the picked ones, in file order.
 template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
 void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
                             const PairView& p) {
+  using Pass = WindowedPass<Fused, Lookup, Division>;
+  constexpr int vectors = Pass::vectors;
   const ExpTable<Lookup> table;
-  constexpr int vectors = 4;
   for (size_t i = 0; i < rows; i += 8 * vectors) {
-    __m256 xs[vectors];
+    Pass pass(x + i, table);
     __m256 s[vectors];
+    for (int v = 0; v < vectors; ++v) s[v] = _mm256_loadu_ps(sums + i + 8 * v);
     float x_low = INFINITY;
     float x_high = -INFINITY;
-    for (int v = 0; v < vectors; ++v) {
-      xs[v] = _mm256_loadu_ps(x + i + 8 * v);
-      s[v] = _mm256_loadu_ps(sums + i + 8 * v);
-    }
     for (size_t r = i; r < i + 8 * vectors; ++r) {
       x_low = std::min(x_low, x[r]);
       x_high = std::max(x_high, x[r]);
     }
-    double level = INFINITY;
-    for (size_t j = 0; j < p.n; ++j) {
-      size_t k = p.at(j);
-      if (j % pairs_per_look == 0) level = skip_level(least_sum(s));
-      // Exact zeros where the pass misses the window, negligible terms
-      // against the sums.
-      double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
-      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k])
-        continue;
-      if (!(p.sigma[k] > 0.0f)) level = INFINITY;
-      auto add_pair = [&](auto divide) {
-        PairVectors pv = PairVectors::of<divide>(p, k);
-        for (int v = 0; v < vectors; ++v) {
-          s[v] = _mm256_add_ps(
-              s[v],
-              terms8<Fused, true, divide, Lookup, Division>(xs[v], pv, table));
-        }
-      };
-      if (Division == Avx2Division::Reciprocal && p.divide[k]) {
-        add_pair(std::true_type{});
+    for (size_t from = 0; from < p.n; from += pairs_per_look) {
+      // Step 1.
+      double level = skip_level(least_sum(s));
+      uint32_t picked[pairs_per_look];
+      size_t count = pick_pairs(p, from, std::min(p.n, from + pairs_per_look),
+                                x_low, x_high, level, picked);
+      // Step 2: runs of one kind of division; with float divisions every
+      // pair is of one kind.
+      if constexpr (Division == Avx2Division::Float) {
+        pass.template add<false>(p, picked, count, s);
       } else {
-        add_pair(std::false_type{});
+        for (size_t run = 0; run < count;) {
+          bool divide = p.divide[picked[run]] != 0;
+          size_t end = run + 1;
+          while (end < count && (p.divide[picked[end]] != 0) == divide) ++end;
+          if (divide) {
+            pass.template add<true>(p, picked + run, end - run, s);
+          } else {
+            pass.template add<false>(p, picked + run, end - run, s);
+          }
+          run = end;
+        }
       }
     }
     for (int v = 0; v < vectors; ++v) _mm256_storeu_ps(sums + i + 8 * v, s[v]);

@@ -14,6 +14,7 @@
 #include "kernel.h"
 #include "negligible_terms.h"
 #include "pair_windows.h"
+#include "pass_picks.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl,fma")
@@ -217,13 +218,12 @@ inline float least_sum(__m512 s0, __m512 s1) {
   return _mm512_reduce_min_ps(_mm512_min_ps(s0, s1));
 }
 
-// The sums are looked at again after this many pairs.
-constexpr size_t pairs_per_look = 64;
-
 // Windowed pairs on a finite grid: every kernel value is finite, so a plain
-// addition keeps a NaN sum as it is. Two vectors of rows share each pass;
-// a pair whose terms are negligible against every sum of the pass is left
-// out of it (negligible_terms.h).
+// addition keeps a NaN sum as it is. Two vectors of rows share each pass.
+// Step 1 picks the pairs of a look that the pass computes (pass_picks.h);
+// step 2 adds them in file order. (Three pairs in flight, as the AVX2
+// kernel has them, gain nothing here: the 16-lane steps keep the processor
+// busy enough.)
 template <bool Fused>
 void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
                               const PairView& p) {
@@ -231,33 +231,34 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
   for (size_t i = 0; i < rows; i += 32) {
     __m512 x0 = _mm512_loadu_ps(x + i);
     __m512 x1 = _mm512_loadu_ps(x + i + 16);
-    __m512 s0 = _mm512_loadu_ps(sums + i);
-    __m512 s1 = _mm512_loadu_ps(sums + i + 16);
+    __m512 s[2] = {_mm512_loadu_ps(sums + i), _mm512_loadu_ps(sums + i + 16)};
     float x_low = _mm512_reduce_min_ps(_mm512_min_ps(x0, x1));
     float x_high = _mm512_reduce_max_ps(_mm512_max_ps(x0, x1));
-    double level = INFINITY;
-    for (size_t j = 0; j < p.n; ++j) {
-      size_t k = p.at(j);
-      if (j % pairs_per_look == 0) level = skip_level(least_sum(s0, s1));
-      // Exact zeros where the pass misses the window, negligible terms
-      // against the sums.
-      double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
-      if (q_low > zero_exponent_bound || q_low >= level - p.log_scale[k])
-        continue;
-      if (!(p.sigma[k] > 0.0f)) level = INFINITY;
-      auto add_pair = [&](auto divide) {
-        PairVectors v = PairVectors::of<divide>(p, k);
-        s0 = _mm512_add_ps(s0, terms16<Fused, true, divide>(x0, v, table));
-        s1 = _mm512_add_ps(s1, terms16<Fused, true, divide>(x1, v, table));
-      };
-      if (p.divide[k]) {
-        add_pair(std::true_type{});
-      } else {
-        add_pair(std::false_type{});
+    for (size_t from = 0; from < p.n; from += pairs_per_look) {
+      // Step 1.
+      uint32_t picked[pairs_per_look];
+      size_t count =
+          pick_pairs(p, from, std::min(p.n, from + pairs_per_look), x_low,
+                     x_high, skip_level(least_sum(s[0], s[1])), picked);
+      // Step 2.
+      for (size_t c = 0; c < count; ++c) {
+        uint32_t k = picked[c];
+        auto add_pair = [&](auto divide) {
+          PairVectors v = PairVectors::of<divide>(p, k);
+          s[0] =
+              _mm512_add_ps(s[0], terms16<Fused, true, divide>(x0, v, table));
+          s[1] =
+              _mm512_add_ps(s[1], terms16<Fused, true, divide>(x1, v, table));
+        };
+        if (p.divide[k]) {
+          add_pair(std::true_type{});
+        } else {
+          add_pair(std::false_type{});
+        }
       }
     }
-    _mm512_storeu_ps(sums + i, s0);
-    _mm512_storeu_ps(sums + i + 16, s1);
+    _mm512_storeu_ps(sums + i, s[0]);
+    _mm512_storeu_ps(sums + i + 16, s[1]);
   }
 }
 

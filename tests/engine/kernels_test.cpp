@@ -119,6 +119,57 @@ TEST(Kernels, GiveTheBitsOfTheScalarKernelOnTheTestSamples) {
   }
 }
 
+// The windowed kernels pick a look's pairs first and then add them, runs
+// of one kind of division at a time: counts around the 64 pairs of a look,
+// pairs that keep the division alone, in runs and at a look's edges, far
+// pairs left out among them, all in file order.
+TEST(Kernels, AddPickedPairsInFileOrder) {
+  if (vector_kernels().empty())
+    GTEST_SKIP() << "no vector kernel on this machine";
+  struct Case {
+    const char* name;
+    size_t pairs;
+    size_t divide_every;  // 0: none keeps the division
+    size_t divide_run;
+  };
+  const Case cases[] = {
+      {"no pair", 0, 0, 0},
+      {"one pair", 1, 0, 0},
+      {"two pairs", 2, 0, 0},
+      {"one look", 64, 0, 0},
+      {"a look and one", 65, 0, 0},
+      {"one dividing pair", 1, 1, 1},
+      {"every third", 150, 3, 1},
+      {"runs of five", 200, 11, 5},
+      {"at a look's edge", 130, 64, 2},
+  };
+  std::mt19937 rng(59);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<float> x(256);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = 980.0f + 0.125f * static_cast<float>(i);
+  for (const Case& c : cases) {
+    Pairs p;
+    for (size_t j = 0; j < c.pairs; ++j) {
+      bool divide = c.divide_every && j % c.divide_every < c.divide_run;
+      float sigma = divide ? 98.0f : 2.0f + 30.0f * unit(rng);
+      // A few far ones, whose terms are exact zeros on a pass or all rows.
+      float mu = j % 7 == 3 ? 1000.0f + 40.0f * sigma * unit(rng)
+                            : 990.0f + 25.0f * unit(rng);
+      p.add(mu, sigma);
+    }
+    std::vector<float> start = zeros(x);
+    start[3] = 1.0f;
+    start[130] = NAN;
+    for (const Kernel& k : vector_kernels()) {
+      if (!k.windowed) continue;
+      Outcome o = sums_of(k.fn, x, p, start);
+      EXPECT_EQ(o.got, o.want)
+          << k.name << ", " << c.name << ": " << first_difference(o, x);
+    }
+  }
+}
+
 // Errors whose reciprocal is not exact (even integers that are not powers
 // of two), each at rows where q runs through the band: e is subnormal
 // there, and some quotients e / sigma are exact midpoints, which a product
@@ -298,6 +349,27 @@ TEST(Kernels, LeaveOutOnlyTermsThatCannotChangeTheSums) {
       EXPECT_EQ(o.got, o.want)
           << k.name << ", sums at " << level << ": " << first_difference(o, x);
     }
+  }
+}
+
+// A negative term can bring the sums far below the least one a look saw: a
+// term negligible against that one may not be against the lowered sums, so
+// after it no term of the look is left out as negligible. Sums of 0.4, a
+// term of about -0.3989, then one of about 2^-30 of 0.4 but 2^-21 of what is
+// left.
+TEST(Kernels, LeaveOutNoTermAfterANegativeOneUntilTheNextLook) {
+  if (vector_kernels().empty())
+    GTEST_SKIP() << "no vector kernel on this machine";
+  std::vector<float> x(32);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = 10.0f + 0.001f * static_cast<float>(i);
+  Pairs p;
+  p.add(10.016f, -1.0f);
+  p.add(10.016f + 6.45f, 1.0f);
+  std::vector<float> start(x.size(), 0.4f);
+  for (const Kernel& k : vector_kernels()) {
+    Outcome o = sums_of(k.fn, x, p, start);
+    EXPECT_EQ(o.got, o.want) << k.name << ": " << first_difference(o, x);
   }
 }
 

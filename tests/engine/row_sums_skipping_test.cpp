@@ -54,12 +54,15 @@ TEST(SkippingSums, EqualTheFullSums) {
     float lo = std::isfinite(c.xmin) ? c.xmin : 0.0f;
     for (bool specials : {false, true}) {
       Pairs p = spread_pairs(rng, c.pairs, lo, c.xmax, specials);
-      for (const engine::KernelPlan* plan : {&engine::scalar_plan(), &engine::kernel_plan()}) {
-        std::vector<float> full;
-        engine::compute_row_sums_full(x, full, p.view(), *plan);
+      std::vector<float> full;
+      engine::compute_row_sums_full(x, full, p.view(), engine::scalar_plan());
+      // Every plan, with its own kernels and its own scan for each block's
+      // pairs.
+      for (const engine::KernelPlan& plan : engine::plans_this_machine_runs()) {
         std::vector<float> skipping;
-        engine::compute_row_sums(x, skipping, p.view(), *plan);
-        EXPECT_EQ(bits_of(skipping), bits_of(full)) << c.name << (specials ? ", specials" : "");
+        engine::compute_row_sums(x, skipping, p.view(), plan);
+        EXPECT_EQ(bits_of(skipping), bits_of(full))
+            << plan.name << ", " << c.name << (specials ? ", specials" : "");
       }
     }
   }
