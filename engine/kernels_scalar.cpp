@@ -10,7 +10,8 @@ void row_sums_scalar(const float* x, float* sums, size_t rows,
     float sum = sums[i];
     for (size_t j = 0; j < pairs.n; ++j) {
       size_t k = pairs.at(j);
-      sum = add_left(sum, gdist_s2(x[i], pairs.mu[k], pairs.sigma[k], pairs.s2[k]));
+      sum = add_left(sum,
+                     gdist_s2(x[i], pairs.mu[k], pairs.sigma[k], pairs.s2[k]));
     }
     sums[i] = sum;
   }

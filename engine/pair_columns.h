@@ -60,10 +60,15 @@ struct PairColumns {
   }
 
   PairView view(size_t from, size_t to) const {
-    return {mu.data() + from,        sigma.data() + from,
-            s2.data() + from,        inv_s2.data() + from,
-            inv_sigma.data() + from, divide.data() + from,
-            log_scale.data() + from, nullptr, to - from};
+    return {mu.data() + from,
+            sigma.data() + from,
+            s2.data() + from,
+            inv_s2.data() + from,
+            inv_sigma.data() + from,
+            divide.data() + from,
+            log_scale.data() + from,
+            nullptr,
+            to - from};
   }
   PairView view() const { return view(0, size()); }
 };

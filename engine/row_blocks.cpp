@@ -21,8 +21,9 @@ unsigned usable_cpus() {
 size_t threads_for(size_t evaluations, size_t blocks, unsigned spare_cpus) {
   unsigned cpus = usable_cpus();
   cpus = cpus > spare_cpus ? cpus - spare_cpus : 1;
-  return std::min<size_t>({cpus, std::max<size_t>(blocks, 1),
-                           std::max<size_t>(evaluations / evaluations_per_thread, 1)});
+  return std::min<size_t>(
+      {cpus, std::max<size_t>(blocks, 1),
+       std::max<size_t>(evaluations / evaluations_per_thread, 1)});
 }
 
 void run_on_threads(size_t threads, const std::function<void()>& worker) {
@@ -52,7 +53,8 @@ void run_on_threads(size_t threads, const std::function<void()>& worker) {
 }
 
 std::vector<float> padded_grid(const std::vector<float>& x) {
-  size_t padded = (x.size() + rows_per_block - 1) / rows_per_block * rows_per_block;
+  size_t padded =
+      (x.size() + rows_per_block - 1) / rows_per_block * rows_per_block;
   std::vector<float> grid(x);
   grid.resize(padded, x.empty() ? 0.0f : x.back());
   return grid;

@@ -1,13 +1,13 @@
 // A worker that runs out of memory fails the whole call, on the calling
 // thread and only once every thread has ended.
+#include "row_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <new>
 #include <thread>
-
-#include "row_blocks.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ TEST(RunOnThreads, AFailingWorkerFailsTheCallAfterEveryThreadEnds) {
     const char* name;
     bool caller_fails;
   };
-  for (Case c : {Case{"a helper fails", false}, Case{"the caller fails", true}}) {
+  for (Case c :
+       {Case{"a helper fails", false}, Case{"the caller fails", true}}) {
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> ended{0};
     auto worker = [&] {

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "pair_windows.h"
 #include "kernel_plan.h"
 #include "kernels_avx2.h"
 #include "kernels_avx512.h"
+#include "pair_windows.h"
 #include "row_sums.h"
 #include "sample_pairs.h"
 
@@ -75,7 +75,8 @@ TEST(SkippingSums, TakeOnRunningSums) {
   std::vector<float> x = walk(0.0f, 4000.0f);
   Pairs p = spread_pairs(rng, 2000, 0.0f, 4000.0f, false);
   std::vector<float> start(x.size(), 0.0f);
-  for (size_t i = 0; i < start.size(); i += 97) start[i] = 1e-3f * static_cast<float>(i);
+  for (size_t i = 0; i < start.size(); i += 97)
+    start[i] = 1e-3f * static_cast<float>(i);
   start[5] = NAN;
   start[700] = -NAN;
   start[9000] = INFINITY;
@@ -98,7 +99,8 @@ TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
   std::uniform_real_distribution<float> offset(-300.0f, 300.0f);
   Pairs p;
   int found[3] = {0, 0, 0};
-  for (int attempt = 0; attempt < 20000 && (found[0] < 20 || found[1] < 20 || found[2] < 20);
+  for (int attempt = 0;
+       attempt < 20000 && (found[0] < 20 || found[1] < 20 || found[2] < 20);
        ++attempt) {
     float xr = x[row(rng)];
     float mu = xr + offset(rng);
@@ -106,7 +108,8 @@ TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
     float sigma = std::sqrt(h / bound);
     for (int step = 0; step < 64; ++step) {
       float s = sigma;
-      for (int k = 0; k < step; ++k) s = std::nextafter(s, step % 2 ? 0.0f : INFINITY);
+      for (int k = 0; k < step; ++k)
+        s = std::nextafter(s, step % 2 ? 0.0f : INFINITY);
       float q = q_of(xr, mu, s * s);
       for (int t = 0; t < 3; ++t) {
         if (q != targets[t]) continue;
@@ -114,12 +117,14 @@ TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
         p.add(mu, s);
         if (t < 2) {
           engine::PairWindow w = engine::window_of(mu, s * s);
-          EXPECT_TRUE(xr >= w.lo && xr <= w.hi) << mu << " " << s << " at " << xr;
+          EXPECT_TRUE(xr >= w.lo && xr <= w.hi)
+              << mu << " " << s << " at " << xr;
         }
       }
     }
   }
-  for (int t = 0; t < 3; ++t) EXPECT_GT(found[t], 0) << "no pair lands on target " << t;
+  for (int t = 0; t < 3; ++t)
+    EXPECT_GT(found[t], 0) << "no pair lands on target " << t;
   std::vector<float> full;
   engine::compute_row_sums_full(x, full, p.view(), engine::kernel_plan());
   std::vector<float> skipping;
@@ -148,7 +153,8 @@ TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
     if (above <= w.hi) above = std::nextafter(above, INFINITY);
     for (float x : {below, above}) {
       if (!std::isfinite(x)) continue;
-      ASSERT_GT(q_of(x, mu, s2), engine::zero_exponent_bound) << mu << " " << sigma << " " << x;
+      ASSERT_GT(q_of(x, mu, s2), engine::zero_exponent_bound)
+          << mu << " " << sigma << " " << x;
       ++checked;
     }
   }
@@ -166,18 +172,19 @@ TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
     bool windowed;
   };
   const Case cases[] = {
-      {1.0f, 1.0f, true},       {1.0f, 0x1p-100f, true}, {1.0f, 0x1p-101f, false},
-      {1.0f, 0.0f, false},      {1.0f, INFINITY, false}, {1.0f, NAN, false},
-      {NAN, 1.0f, false},       {-INFINITY, 1.0f, false}, {-3e38f, 3e38f, true},
+      {1.0f, 1.0f, true},  {1.0f, 0x1p-100f, true},  {1.0f, 0x1p-101f, false},
+      {1.0f, 0.0f, false}, {1.0f, INFINITY, false},  {1.0f, NAN, false},
+      {NAN, 1.0f, false},  {-INFINITY, 1.0f, false}, {-3e38f, 3e38f, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(engine::has_window(c.mu, c.s2), c.windowed) << c.mu << " " << c.s2;
+    EXPECT_EQ(engine::has_window(c.mu, c.s2), c.windowed)
+        << c.mu << " " << c.s2;
   }
 }
 
 // The kernel for windowed pairs gives the bits of the kernel for any pair,
-// on both builds of the exponential and every lookup, inside and outside the windows, onto
-// running sums that are NaN or infinite in places.
+// on both builds of the exponential and every lookup, inside and outside the
+// windows, onto running sums that are NaN or infinite in places.
 TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
   struct Build {
     const char* name;
@@ -188,23 +195,32 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     using engine::Avx2Division;
-    builds.push_back({"avx2 gather, fused",
-                      engine::row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>,
-                      engine::windowed_row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>});
-    builds.push_back({"avx2 gather, plain",
-                      engine::row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>,
-                      engine::windowed_row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>});
+    builds.push_back(
+        {"avx2 gather, fused",
+         engine::row_sums_avx2<true, Avx2Lookup::Gather, Avx2Division::Float>,
+         engine::windowed_row_sums_avx2<true, Avx2Lookup::Gather,
+                                        Avx2Division::Float>});
+    builds.push_back(
+        {"avx2 gather, plain",
+         engine::row_sums_avx2<false, Avx2Lookup::Gather, Avx2Division::Float>,
+         engine::windowed_row_sums_avx2<false, Avx2Lookup::Gather,
+                                        Avx2Division::Float>});
     builds.push_back(
         {"avx2 permutes, reciprocals, fused",
-         engine::row_sums_avx2<true, Avx2Lookup::Permute, Avx2Division::Reciprocal>,
-         engine::windowed_row_sums_avx2<true, Avx2Lookup::Permute, Avx2Division::Reciprocal>});
+         engine::row_sums_avx2<true, Avx2Lookup::Permute,
+                               Avx2Division::Reciprocal>,
+         engine::windowed_row_sums_avx2<true, Avx2Lookup::Permute,
+                                        Avx2Division::Reciprocal>});
     builds.push_back(
         {"avx2 permutes, reciprocals, plain",
-         engine::row_sums_avx2<false, Avx2Lookup::Permute, Avx2Division::Reciprocal>,
-         engine::windowed_row_sums_avx2<false, Avx2Lookup::Permute, Avx2Division::Reciprocal>});
+         engine::row_sums_avx2<false, Avx2Lookup::Permute,
+                               Avx2Division::Reciprocal>,
+         engine::windowed_row_sums_avx2<false, Avx2Lookup::Permute,
+                                        Avx2Division::Reciprocal>});
   }
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+      __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl")) {
     builds.push_back({"avx512, fused", engine::row_sums_avx512<true>,
                       engine::windowed_row_sums_avx512<true>});
     builds.push_back({"avx512, plain", engine::row_sums_avx512<false>,
@@ -217,10 +233,12 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
     float origin = 4000.0f * unit(rng) - 1000.0f;
     float step = std::ldexp(unit(rng) + 0.5f, -6 - round % 10);
     std::vector<float> x(64);
-    for (size_t i = 0; i < x.size(); ++i) x[i] = origin + step * static_cast<float>(i);
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = origin + step * static_cast<float>(i);
     Pairs p;
     for (size_t count = 1 + round % 37, j = 0; j < count; ++j) {
-      float sigma = std::ldexp(unit(rng) + 0.5f, -8 + round % 12) * (j % 5 == 0 ? -1.0f : 1.0f);
+      float sigma = std::ldexp(unit(rng) + 0.5f, -8 + round % 12) *
+                    (j % 5 == 0 ? -1.0f : 1.0f);
       p.add(origin + (unit(rng) - 0.3f) * 30.0f * std::fabs(sigma), sigma);
     }
     std::vector<float> start(x.size(), 0.0f);
@@ -231,7 +249,8 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
       b.any_pair(x.data(), general.data(), x.size(), p.view());
       std::vector<float> windowed(start);
       b.windowed(x.data(), windowed.data(), x.size(), p.view());
-      ASSERT_EQ(bits_of(windowed), bits_of(general)) << b.name << " round " << round;
+      ASSERT_EQ(bits_of(windowed), bits_of(general))
+          << b.name << " round " << round;
     }
   }
 }

@@ -1,6 +1,8 @@
 // The vector path gives the bits of the scalar path, which calls the
 // platform's expf itself; the sweep of the exponential replica over every input
 // is in exp_replica_exhaustive_test.cpp.
+#include "row_sums.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,7 +17,6 @@
 #include "kernels_avx2.h"
 #include "kernels_scalar.h"
 #include "profile_engine.h"
-#include "row_sums.h"
 #include "sample_pairs.h"
 
 namespace {
@@ -32,35 +33,59 @@ using test_pairs::Pairs;
 // Random pairs near the grid, with the values that take the special paths:
 // NaN and infinite values and errors, errors of zero and negative errors,
 // subnormal values.
-Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool specials) {
+Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi,
+                   bool specials) {
   std::uniform_real_distribution<float> value(lo, hi);
-  std::uniform_real_distribution<float> error(0.001f * (hi - lo), 0.05f * (hi - lo));
+  std::uniform_real_distribution<float> error(0.001f * (hi - lo),
+                                              0.05f * (hi - lo));
   std::uniform_int_distribution<int> pick(0, 40);
   Pairs p;
   for (size_t j = 0; j < n; ++j) {
     float m = value(rng);
     float s = error(rng);
     switch (specials ? pick(rng) : 0) {
-      case 1: m = NAN; break;
-      case 2: s = -NAN; break;
-      case 3: m = INFINITY; break;
-      case 4: s = -INFINITY; break;
-      case 5: s = 0.0f; break;
-      case 6: s = -s; break;
-      case 7: m = 1e-40f; break;
-      case 8: s = 1e-41f; break;
-      case 9: s = 3e38f; break;
-      default: break;
+      case 1:
+        m = NAN;
+        break;
+      case 2:
+        s = -NAN;
+        break;
+      case 3:
+        m = INFINITY;
+        break;
+      case 4:
+        s = -INFINITY;
+        break;
+      case 5:
+        s = 0.0f;
+        break;
+      case 6:
+        s = -s;
+        break;
+      case 7:
+        m = 1e-40f;
+        break;
+      case 8:
+        s = 1e-41f;
+        break;
+      case 9:
+        s = 3e38f;
+        break;
+      default:
+        break;
     }
     p.add(m, s);
   }
   return p;
 }
 
-std::vector<float> grid(float xmin, float xmax) { return test_pairs::walk(xmin, xmax); }
+std::vector<float> grid(float xmin, float xmax) {
+  return test_pairs::walk(xmin, xmax);
+}
 
 TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
-  if (!vector_path_available()) GTEST_SKIP() << "no vector path on this machine";
+  if (!vector_path_available())
+    GTEST_SKIP() << "no vector path on this machine";
   struct Case {
     const char* name;
     float xmin, xmax;
@@ -111,29 +136,33 @@ TEST(Kernel, KnownValuesAndNaNSigns) {
   };
   const Case cases[] = {
       {0.0f, 0.0f, 1.0f, std::bit_cast<uint32_t>(1.0f / 2.5066283f)},
-      {5.0f, 5.0f, 0.0f, 0x7FC00000u},   // 0/0 in the exponent, sign flipped
-      {4.0f, 5.0f, 0.0f, 0xFFC00000u},   // 0/0 after the exponential
+      {5.0f, 5.0f, 0.0f, 0x7FC00000u},  // 0/0 in the exponent, sign flipped
+      {4.0f, 5.0f, 0.0f, 0xFFC00000u},  // 0/0 after the exponential
       {0.0f, 0.0f, -1.0f, std::bit_cast<uint32_t>(-1.0f / 2.5066283f)},
       {100.0f, 0.0f, 1.0f, 0x00000000u},
       {100.0f, 0.0f, -1.0f, 0x80000000u},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::bit_cast<uint32_t>(engine::gdist(c.x, c.mu, c.sigma)), c.bits)
+    EXPECT_EQ(std::bit_cast<uint32_t>(engine::gdist(c.x, c.mu, c.sigma)),
+              c.bits)
         << c.x << " " << c.mu << " " << c.sigma;
   }
   // With two NaN operands the left one wins, whatever order the compiler picks.
   float negative_nan = -NAN;
   float positive_nan = NAN;
-  EXPECT_EQ(std::bit_cast<uint32_t>(engine::add_left(negative_nan, positive_nan)),
-            std::bit_cast<uint32_t>(negative_nan));
-  EXPECT_EQ(std::bit_cast<uint32_t>(engine::add_left(positive_nan, negative_nan)),
-            std::bit_cast<uint32_t>(positive_nan));
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(engine::add_left(negative_nan, positive_nan)),
+      std::bit_cast<uint32_t>(negative_nan));
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(engine::add_left(positive_nan, negative_nan)),
+      std::bit_cast<uint32_t>(positive_nan));
 }
 
 TEST(ExpReplica, ScalarReplicasTellTheTwoBuildsApart) {
   for (float x : engine::exp_replica::telling_inputs) {
-    EXPECT_NE(std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<true>(x)),
-              std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<false>(x)))
+    EXPECT_NE(
+        std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<true>(x)),
+        std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<false>(x)))
         << x;
   }
 }
@@ -161,7 +190,8 @@ TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
       given += piece;
     }
     sums.add_pairs(p.mu.data() + given, p.sigma.data() + given, count - given);
-    EXPECT_EQ(bits_of(sums.finish()), bits_of(whole)) << (specials ? "specials" : "plain");
+    EXPECT_EQ(bits_of(sums.finish()), bits_of(whole))
+        << (specials ? "specials" : "plain");
   }
 }
 
@@ -172,8 +202,10 @@ TEST(ProfileSums, ASmallSampleIsSummedAtTheEnd) {
   float error[2] = {1.0f, 1.0f};
   sums.add_pairs(value, error, 2);
   std::vector<float> got = sums.finish();
-  EXPECT_EQ(got[0], engine::gdist(0.0f, 0.0f, 1.0f) + engine::gdist(0.0f, 1.0f, 1.0f));
-  EXPECT_EQ(got[1], engine::gdist(1.0f, 0.0f, 1.0f) + engine::gdist(1.0f, 1.0f, 1.0f));
+  EXPECT_EQ(got[0],
+            engine::gdist(0.0f, 0.0f, 1.0f) + engine::gdist(0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(got[1],
+            engine::gdist(1.0f, 0.0f, 1.0f) + engine::gdist(1.0f, 1.0f, 1.0f));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ inline std::vector<float> walk(float xmin, float xmax) {
 // negative errors, subnormal values and squares. (A NaN term makes a row's
 // sum NaN for good, so a sample without them is needed too: with them, a
 // wrong term later in the row would not show.)
-inline Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool specials) {
+inline Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi,
+                          bool specials) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_int_distribution<int> pick(0, 60);
   float width = hi - lo;
@@ -48,18 +49,41 @@ inline Pairs spread_pairs(std::mt19937& rng, size_t n, float lo, float hi, bool 
     float m = lo - 0.1f * width + 1.2f * width * unit(rng);
     float s = std::fabs(m) * (0.001f + 0.05f * unit(rng)) + 1e-3f;
     switch (specials ? pick(rng) : 0) {
-      case 1: m = NAN; break;
-      case 2: s = -NAN; break;
-      case 3: m = -INFINITY; break;
-      case 4: s = INFINITY; break;
-      case 5: s = 0.0f; break;
-      case 6: s = -s; break;
-      case 7: m = 1e-40f; break;
-      case 8: s = 1e-20f; break;  // its square is subnormal
-      case 9: s = 3e38f; break;
-      case 10: s = width * 10.0f; break;
-      case 11: s = 1e-6f; break;
-      default: break;
+      case 1:
+        m = NAN;
+        break;
+      case 2:
+        s = -NAN;
+        break;
+      case 3:
+        m = -INFINITY;
+        break;
+      case 4:
+        s = INFINITY;
+        break;
+      case 5:
+        s = 0.0f;
+        break;
+      case 6:
+        s = -s;
+        break;
+      case 7:
+        m = 1e-40f;
+        break;
+      case 8:
+        s = 1e-20f;
+        break;  // its square is subnormal
+      case 9:
+        s = 3e38f;
+        break;
+      case 10:
+        s = width * 10.0f;
+        break;
+      case 11:
+        s = 1e-6f;
+        break;
+      default:
+        break;
     }
     p.add(m, s);
   }
