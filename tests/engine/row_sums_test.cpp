@@ -30,9 +30,8 @@ bool vector_path_available() {
 using test_pairs::bits_of;
 using test_pairs::Pairs;
 
-// Random pairs near the grid, with the values that take the special paths:
-// NaN and infinite values and errors, errors of zero and negative errors,
-// subnormal values.
+// Random pairs near the grid, errors of a fraction of the range, with the
+// pairs that take the special paths mixed in.
 Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi,
                    bool specials) {
   std::uniform_real_distribution<float> value(lo, hi);
@@ -43,37 +42,7 @@ Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi,
   for (size_t j = 0; j < n; ++j) {
     float m = value(rng);
     float s = error(rng);
-    switch (specials ? pick(rng) : 0) {
-      case 1:
-        m = NAN;
-        break;
-      case 2:
-        s = -NAN;
-        break;
-      case 3:
-        m = INFINITY;
-        break;
-      case 4:
-        s = -INFINITY;
-        break;
-      case 5:
-        s = 0.0f;
-        break;
-      case 6:
-        s = -s;
-        break;
-      case 7:
-        m = 1e-40f;
-        break;
-      case 8:
-        s = 1e-41f;
-        break;
-      case 9:
-        s = 3e38f;
-        break;
-      default:
-        break;
-    }
+    if (specials) test_pairs::make_special(pick(rng), hi - lo, m, s);
     p.add(m, s);
   }
   return p;
