@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "profile.h"
 #include "profile_engine.h"
 #include "record_io.h"
@@ -13,14 +14,7 @@ namespace app {
 
 namespace {
 
-constexpr int32_t console = rio::default_unit;
-constexpr int32_t sample_unit = 10;
-constexpr int32_t profile_unit = 22;
 constexpr int32_t name_length = 30;
-
-void say(std::string_view text) {
-  rio::write_free_form(console, {rio::text(text)});
-}
 
 }  // namespace
 

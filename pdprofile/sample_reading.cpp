@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "console.h"
 #include "profile_engine.h"
 #include "record_io.h"
 #include "sample.h"
@@ -27,7 +28,6 @@ int32_t read_sample(int32_t unit, SampleTable& table,
 }
 
 SamplePairs read_sample_file(std::string_view name) {
-  constexpr int32_t sample_unit = 10;
   SampleTable table;
   rio::open_unit(sample_unit, name, "OLD");
   int32_t n = 0;

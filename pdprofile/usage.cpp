@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console.h"
 #include "record_io.h"
 
 namespace app {
@@ -22,10 +23,6 @@ constexpr std::string_view usage_lines[] = {
     "Environment: KORVEN_RT_FLAGS (options such as -printstop, -maceol,",
     "-noleadzero), UMASK, TABSIZE, TMPDIR.",
 };
-
-void say(std::string_view text) {
-  rio::write_free_form(rio::default_unit, {rio::text(text)});
-}
 
 }  // namespace
 

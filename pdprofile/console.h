@@ -1,0 +1,20 @@
+// The units the tool talks through, and one line said on the console.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "record_io.h"
+
+namespace app {
+
+inline constexpr int32_t console = rio::default_unit;
+// The sample being read; the companions read their samples through it too.
+inline constexpr int32_t sample_unit = 10;
+inline constexpr int32_t profile_unit = 22;
+
+inline void say(std::string_view text) {
+  rio::write_free_form(console, {rio::text(text)});
+}
+
+}  // namespace app
