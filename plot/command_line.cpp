@@ -48,31 +48,24 @@ constexpr int kMaxDpi = 2400;
 constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
-// A whole number from low to high filling the text; none otherwise.
-std::optional<int> whole_number_in(const std::string& text, int low, int high) {
+// A whole number of UNITS from low to high filling the text.
+int parse_whole_number(const std::string& option, const std::string& text,
+                       const char* units, int low, int high) {
   std::optional<int> number = profiles::whole_number(text);
-  if (number && (*number < low || *number > high)) return std::nullopt;
-  return number;
+  if (!number || *number < low || *number > high) {
+    throw Error(option + " needs a whole number of " + units + " from " +
+                std::to_string(low) + " to " + std::to_string(high) +
+                ", not \"" + text + "\"");
+  }
+  return *number;
 }
 
 int parse_pixels(const std::string& option, const std::string& text) {
-  std::optional<int> value = whole_number_in(text, kMinSize, kMaxSize);
-  if (!value) {
-    throw Error(option + " needs a whole number of pixels from " +
-                std::to_string(kMinSize) + " to " + std::to_string(kMaxSize) +
-                ", not \"" + text + "\"");
-  }
-  return *value;
+  return parse_whole_number(option, text, "pixels", kMinSize, kMaxSize);
 }
 
 int parse_dpi(const std::string& option, const std::string& text) {
-  std::optional<int> value = whole_number_in(text, kMinDpi, kMaxDpi);
-  if (!value) {
-    throw Error(option + " needs a whole number of dots per inch from " +
-                std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
-                ", not \"" + text + "\"");
-  }
-  return *value;
+  return parse_whole_number(option, text, "dots per inch", kMinDpi, kMaxDpi);
 }
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
