@@ -127,6 +127,13 @@ void set_samples(CommandLine& cl, Arguments& o) {
   }
 }
 
+// An option of no value that turns a drawing setting on or off.
+template <bool PlotSettings::*setting, bool on>
+void set_switch(CommandLine& cl, Arguments& o) {
+  o.no_value();
+  cl.settings.*setting = on;
+}
+
 using Handler = void (*)(CommandLine&, Arguments&);
 
 const std::pair<std::string_view, Handler> kOptions[] = {
@@ -146,17 +153,9 @@ const std::pair<std::string_view, Handler> kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
-    {"--stack",
-     [](CommandLine& cl, Arguments& o) {
-       o.no_value();
-       cl.settings.stack = true;
-     }},
+    {"--stack", set_switch<&PlotSettings::stack, true>},
     {"--samples", set_samples},
-    {"--rug",
-     [](CommandLine& cl, Arguments& o) {
-       o.no_value();
-       cl.settings.rug = true;
-     }},
+    {"--rug", set_switch<&PlotSettings::rug, true>},
     {"--histogram",
      [](CommandLine& cl, Arguments& o) {
        cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
@@ -166,11 +165,7 @@ const std::pair<std::string_view, Handler> kOptions[] = {
        o.no_value();
        cl.peaks = true;
      }},
-    {"--no-cumulative",
-     [](CommandLine& cl, Arguments& o) {
-       o.no_value();
-       cl.settings.cumulative = false;
-     }},
+    {"--no-cumulative", set_switch<&PlotSettings::cumulative, false>},
     {"--width",
      [](CommandLine& cl, Arguments& o) {
        cl.settings.width = parse_pixels(o.name(), o.value());
