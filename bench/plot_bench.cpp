@@ -57,8 +57,7 @@ BENCHMARK(BM_RenderTwentyProfiles)->Unit(benchmark::kMillisecond);
 
 constexpr int kLargeSample = 500000;
 
-// A sample spread over 0..4000 with errors of 1 to 3 percent, and its
-// profile (in double precision: the check allows for the difference).
+// A sample spread over 0..4000 with errors of 1 to 3 percent.
 plot::Measurements large_sample(unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> value(0, 4000), share(0.01, 0.03);

@@ -48,31 +48,24 @@ constexpr int kMaxDpi = 2400;
 constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
-// A whole number from low to high filling the text; none otherwise.
-std::optional<int> whole_number_in(const std::string& text, int low, int high) {
+// A whole number of UNITS from low to high filling the text.
+int parse_whole_number(const std::string& option, const std::string& text,
+                       const char* units, int low, int high) {
   std::optional<int> number = profiles::whole_number(text);
-  if (number && (*number < low || *number > high)) return std::nullopt;
-  return number;
+  if (!number || *number < low || *number > high) {
+    throw Error(option + " needs a whole number of " + units + " from " +
+                std::to_string(low) + " to " + std::to_string(high) +
+                ", not \"" + text + "\"");
+  }
+  return *number;
 }
 
 int parse_pixels(const std::string& option, const std::string& text) {
-  std::optional<int> value = whole_number_in(text, kMinSize, kMaxSize);
-  if (!value) {
-    throw Error(option + " needs a whole number of pixels from " +
-                std::to_string(kMinSize) + " to " + std::to_string(kMaxSize) +
-                ", not \"" + text + "\"");
-  }
-  return *value;
+  return parse_whole_number(option, text, "pixels", kMinSize, kMaxSize);
 }
 
 int parse_dpi(const std::string& option, const std::string& text) {
-  std::optional<int> value = whole_number_in(text, kMinDpi, kMaxDpi);
-  if (!value) {
-    throw Error(option + " needs a whole number of dots per inch from " +
-                std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
-                ", not \"" + text + "\"");
-  }
-  return *value;
+  return parse_whole_number(option, text, "dots per inch", kMinDpi, kMaxDpi);
 }
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
@@ -134,6 +127,13 @@ void set_samples(CommandLine& cl, Arguments& o) {
   }
 }
 
+// An option of no value that turns a drawing setting on or off.
+template <bool PlotSettings::*setting, bool on>
+void set_switch(CommandLine& cl, Arguments& o) {
+  o.no_value();
+  cl.settings.*setting = on;
+}
+
 using Handler = void (*)(CommandLine&, Arguments&);
 
 const std::pair<std::string_view, Handler> kOptions[] = {
@@ -153,17 +153,9 @@ const std::pair<std::string_view, Handler> kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
-    {"--stack",
-     [](CommandLine& cl, Arguments& o) {
-       o.no_value();
-       cl.settings.stack = true;
-     }},
+    {"--stack", set_switch<&PlotSettings::stack, true>},
     {"--samples", set_samples},
-    {"--rug",
-     [](CommandLine& cl, Arguments& o) {
-       o.no_value();
-       cl.settings.rug = true;
-     }},
+    {"--rug", set_switch<&PlotSettings::rug, true>},
     {"--histogram",
      [](CommandLine& cl, Arguments& o) {
        cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
@@ -173,11 +165,7 @@ const std::pair<std::string_view, Handler> kOptions[] = {
        o.no_value();
        cl.peaks = true;
      }},
-    {"--no-cumulative",
-     [](CommandLine& cl, Arguments& o) {
-       o.no_value();
-       cl.settings.cumulative = false;
-     }},
+    {"--no-cumulative", set_switch<&PlotSettings::cumulative, false>},
     {"--width",
      [](CommandLine& cl, Arguments& o) {
        cl.settings.width = parse_pixels(o.name(), o.value());

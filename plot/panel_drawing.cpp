@@ -16,6 +16,11 @@ bool shown(const Frame& f, double x) {
   return std::isfinite(x) && x >= f.x_low && x <= f.x_high;
 }
 
+// A peak gets its marker and label where its top is a point in the frame.
+bool shown(const Frame& f, const PeakMark& peak) {
+  return shown(f, peak.x) && std::isfinite(peak.height);
+}
+
 void draw_histogram(std::string& out, const Frame& f,
                     const std::vector<Bin>& bins, const char* colour) {
   std::string d;
@@ -54,7 +59,7 @@ void draw_peak_markers(std::string& out, const Frame& f, const Series& one,
                        const char* colour) {
   std::string d;
   for (const PeakMark& peak : one.peaks) {
-    if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
+    if (!shown(f, peak)) continue;
     put(d, "M", num(f.px(peak.x)), " ", num(f.py(peak.height) - 3),
         "l-4 -7h8z");
   }
@@ -171,7 +176,7 @@ void draw_peak_labels(std::string& out, const Layout& l,
     std::vector<Label> labels;
     for (std::size_t m : p.members) {
       for (const PeakMark& peak : series[m].peaks) {
-        if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
+        if (!shown(f, peak)) continue;
         labels.push_back({f.px(peak.x), f.py(peak.height) - 13,
                           peak_label(peak.x, f.x_high - f.x_low)});
       }

@@ -189,8 +189,7 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     for (std::size_t m : panel.members) {
       if (s.rug && series[m].values) ++panel.rug_rows;
     }
-    double band = panel.rug_band();
-    double curve_height = std::max(20.0, panel.height - band);
+    double curve_height = panel.curve_height();
     Range yr = density_span(series, l.bins, panel, s, shown);
     if (yr.empty()) {
       yr = {0, 1};
@@ -260,10 +259,8 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
 
   // Step 6: each panel's curves above its strips of rug ticks.
   for (Panel& p : l.panels) {
-    double band = p.rug_band();
-    double curve_height = std::max(20.0, p.height - band);
     p.density = {x_low,  x_high, p.yt.low(),   p.yt.high(),
-                 l.left, p.top,  l.plot_width, curve_height};
+                 l.left, p.top,  l.plot_width, p.curve_height()};
     p.cumulative = p.density;
     p.cumulative.y_low = p.ct.low();
     p.cumulative.y_high = p.ct.high();

@@ -2,6 +2,7 @@
 // is written.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct Panel {
   double top = 0, height = 0;        // the frame, in pixels
   int rug_rows = 0;                  // strips of rug ticks at its bottom
   double rug_band() const { return rug_rows > 0 ? rug_rows * kRugRow + 2 : 0; }
+  // The curves' height: the frame above the rug band.
+  double curve_height() const { return std::max(20.0, height - rug_band()); }
   Ticks yt, ct;                   // density and cumulative ticks
   Frame density{}, cumulative{};  // the curves' boxes, above the rugs
   std::string clip_id;

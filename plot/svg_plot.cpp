@@ -20,12 +20,18 @@ void draw_header(std::string& out, const Layout& l, const PlotSettings& s) {
   draw_clip_paths(out, l, s);
 }
 
+// The x tick labels' baseline, under the ticks; the x axis title goes
+// below it.
+double x_label_baseline(const Layout& l) {
+  return l.plot_bottom + kTickLength + 4 + kTickFont - 2;
+}
+
 // Tick labels: x under the lowest panel, density on the left and
 // percentages on the right of each.
 void draw_tick_labels(std::string& out, const Layout& l,
                       const PlotSettings& s) {
   const Frame& lowest = l.panels.back().density;
-  const double label_y = l.plot_bottom + kTickLength + 4 + kTickFont - 2;
+  const double label_y = x_label_baseline(l);
   for (std::size_t i = 0; i < l.xt.values.size(); ++i) {
     text(out, std::round(lowest.px(l.xt.values[i])), label_y, l.xt.labels[i],
          "middle");
@@ -45,7 +51,7 @@ void draw_tick_labels(std::string& out, const Layout& l,
 
 void draw_axis_titles(std::string& out, const Layout& l,
                       const PlotSettings& s) {
-  const double label_y = l.plot_bottom + kTickLength + 4 + kTickFont - 2;
+  const double label_y = x_label_baseline(l);
   const double middle = (l.plot_top + l.plot_bottom) / 2;
   text(out, l.left + l.plot_width / 2, label_y + 8 + kAxisFont, s.xlabel,
        "middle", "font-size=\"13\"");

@@ -50,23 +50,17 @@ std::vector<std::size_t> spaced(const std::vector<std::size_t>& rows,
                    [&](std::size_t a, std::size_t b) {
                      return profile.density[rows[a]] > profile.density[rows[b]];
                    });
-  std::vector<bool> kept(rows.size(), false);
   std::vector<std::size_t> chosen;
   for (std::size_t k : order) {
     double x = profile.x[rows[k]];
-    bool near = std::any_of(chosen.begin(), chosen.end(), [&](std::size_t c) {
-      return std::fabs(profile.x[rows[c]] - x) < gap;
+    bool near = std::any_of(chosen.begin(), chosen.end(), [&](std::size_t r) {
+      return std::fabs(profile.x[r] - x) < gap;
     });
-    if (!near) {
-      chosen.push_back(k);
-      kept[k] = true;
-    }
+    if (!near) chosen.push_back(rows[k]);
   }
-  std::vector<std::size_t> result;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (kept[k]) result.push_back(rows[k]);
-  }
-  return result;
+  // Back in row order, as the maxima came.
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
 }
 
 }  // namespace
@@ -104,8 +98,8 @@ std::vector<Peak> find_peaks(const Profile& profile,
           std::min_element(d.begin() + static_cast<std::ptrdiff_t>(rows[k - 1]),
                            d.begin() + static_cast<std::ptrdiff_t>(rows[k])) -
           d.begin());
+      peaks.back().end_row = first;
     }
-    if (k > 0) peaks.back().end_row = first;
     peaks.push_back({rows[k], profile.x[rows[k]], d[rows[k]], 0, first, n});
   }
   for (Peak& p : peaks) {
