@@ -124,25 +124,18 @@ template <bool Fused>
 std::vector<KernelPlan> avx2_plans(bool skippable) {
   using L = Avx2Lookup;
   using D = Avx2Division;
-  if constexpr (Fused) {
-    return {avx2_plan<true, L::Gather, D::Float>(
-                skippable, "avx2 gather, float divisions, fused expf"),
-            avx2_plan<true, L::Permute, D::Float>(
-                skippable, "avx2 permutes, float divisions, fused expf"),
-            avx2_plan<true, L::Gather, D::Reciprocal>(
-                skippable, "avx2 gather, reciprocals, fused expf"),
-            avx2_plan<true, L::Permute, D::Reciprocal>(
-                skippable, "avx2 permutes, reciprocals, fused expf")};
-  } else {
-    return {avx2_plan<false, L::Gather, D::Float>(
-                skippable, "avx2 gather, float divisions, plain expf"),
-            avx2_plan<false, L::Permute, D::Float>(
-                skippable, "avx2 permutes, float divisions, plain expf"),
-            avx2_plan<false, L::Gather, D::Reciprocal>(
-                skippable, "avx2 gather, reciprocals, plain expf"),
-            avx2_plan<false, L::Permute, D::Reciprocal>(
-                skippable, "avx2 permutes, reciprocals, plain expf")};
-  }
+  return {avx2_plan<Fused, L::Gather, D::Float>(
+              skippable, Fused ? "avx2 gather, float divisions, fused expf"
+                               : "avx2 gather, float divisions, plain expf"),
+          avx2_plan<Fused, L::Permute, D::Float>(
+              skippable, Fused ? "avx2 permutes, float divisions, fused expf"
+                               : "avx2 permutes, float divisions, plain expf"),
+          avx2_plan<Fused, L::Gather, D::Reciprocal>(
+              skippable, Fused ? "avx2 gather, reciprocals, fused expf"
+                               : "avx2 gather, reciprocals, plain expf"),
+          avx2_plan<Fused, L::Permute, D::Reciprocal>(
+              skippable, Fused ? "avx2 permutes, reciprocals, fused expf"
+                               : "avx2 permutes, reciprocals, plain expf")};
 }
 
 // Step 4: the least time of a few runs of a plan's windowed kernel on 256
