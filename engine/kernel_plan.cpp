@@ -178,10 +178,14 @@ std::vector<KernelPlan> make_plans() {
   KernelPath build = platform_expf_build();
   if (build == KernelPath::Scalar) return plans;
   bool fused = build == KernelPath::VectorFused;
+  bool avx512 =
+      has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused);
   if (vector_replica_agrees(exp8_replica, fused)) {
     std::vector<KernelPlan> avx2 =
         fused ? avx2_plans<true>(skippable) : avx2_plans<false>(skippable);
-    if (!has_avx512()) {
+    // Timed wherever an AVX2 plan is the one taken, also on a processor
+    // whose AVX-512 replica failed its check.
+    if (!avx512) {
       // The fastest last: the one taken.
       std::vector<double> seconds;
       seconds.reserve(avx2.size());
@@ -193,7 +197,7 @@ std::vector<KernelPlan> make_plans() {
     }
     plans.insert(plans.end(), avx2.begin(), avx2.end());
   }
-  if (has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused)) {
+  if (avx512) {
     plans.push_back(fused ? avx512_plan<true>(skippable)
                           : avx512_plan<false>(skippable));
   }
