@@ -124,25 +124,18 @@ template <bool Fused>
 std::vector<KernelPlan> avx2_plans(bool skippable) {
   using L = Avx2Lookup;
   using D = Avx2Division;
-  if constexpr (Fused) {
-    return {avx2_plan<true, L::Gather, D::Float>(
-                skippable, "avx2 gather, float divisions, fused expf"),
-            avx2_plan<true, L::Permute, D::Float>(
-                skippable, "avx2 permutes, float divisions, fused expf"),
-            avx2_plan<true, L::Gather, D::Reciprocal>(
-                skippable, "avx2 gather, reciprocals, fused expf"),
-            avx2_plan<true, L::Permute, D::Reciprocal>(
-                skippable, "avx2 permutes, reciprocals, fused expf")};
-  } else {
-    return {avx2_plan<false, L::Gather, D::Float>(
-                skippable, "avx2 gather, float divisions, plain expf"),
-            avx2_plan<false, L::Permute, D::Float>(
-                skippable, "avx2 permutes, float divisions, plain expf"),
-            avx2_plan<false, L::Gather, D::Reciprocal>(
-                skippable, "avx2 gather, reciprocals, plain expf"),
-            avx2_plan<false, L::Permute, D::Reciprocal>(
-                skippable, "avx2 permutes, reciprocals, plain expf")};
-  }
+  return {avx2_plan<Fused, L::Gather, D::Float>(
+              skippable, Fused ? "avx2 gather, float divisions, fused expf"
+                               : "avx2 gather, float divisions, plain expf"),
+          avx2_plan<Fused, L::Permute, D::Float>(
+              skippable, Fused ? "avx2 permutes, float divisions, fused expf"
+                               : "avx2 permutes, float divisions, plain expf"),
+          avx2_plan<Fused, L::Gather, D::Reciprocal>(
+              skippable, Fused ? "avx2 gather, reciprocals, fused expf"
+                               : "avx2 gather, reciprocals, plain expf"),
+          avx2_plan<Fused, L::Permute, D::Reciprocal>(
+              skippable, Fused ? "avx2 permutes, reciprocals, fused expf"
+                               : "avx2 permutes, reciprocals, plain expf")};
 }
 
 // Step 4: the least time of a few runs of a plan's windowed kernel on 256
@@ -185,10 +178,14 @@ std::vector<KernelPlan> make_plans() {
   KernelPath build = platform_expf_build();
   if (build == KernelPath::Scalar) return plans;
   bool fused = build == KernelPath::VectorFused;
+  bool avx512 =
+      has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused);
   if (vector_replica_agrees(exp8_replica, fused)) {
     std::vector<KernelPlan> avx2 =
         fused ? avx2_plans<true>(skippable) : avx2_plans<false>(skippable);
-    if (!has_avx512()) {
+    // Timed wherever an AVX2 plan is the one taken, also on a processor
+    // whose AVX-512 replica failed its check.
+    if (!avx512) {
       // The fastest last: the one taken.
       std::vector<double> seconds;
       seconds.reserve(avx2.size());
@@ -200,7 +197,7 @@ std::vector<KernelPlan> make_plans() {
     }
     plans.insert(plans.end(), avx2.begin(), avx2.end());
   }
-  if (has_avx512() && vector_replica_agrees(exp8_replica_avx512, fused)) {
+  if (avx512) {
     plans.push_back(fused ? avx512_plan<true>(skippable)
                           : avx512_plan<false>(skippable));
   }

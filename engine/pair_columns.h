@@ -59,18 +59,11 @@ struct PairColumns {
     log_scale.push_back(log_scale_of(error));
   }
 
-  PairView view(size_t from, size_t to) const {
-    return {mu.data() + from,
-            sigma.data() + from,
-            s2.data() + from,
-            inv_s2.data() + from,
-            inv_sigma.data() + from,
-            divide.data() + from,
-            log_scale.data() + from,
-            nullptr,
-            to - from};
+  PairView view() const {
+    return {mu.data(),        sigma.data(),     s2.data(),
+            inv_s2.data(),    inv_sigma.data(), divide.data(),
+            log_scale.data(), nullptr,          size()};
   }
-  PairView view() const { return view(0, size()); }
 };
 
 }  // namespace engine

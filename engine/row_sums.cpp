@@ -89,6 +89,20 @@ class BlockSweep {
   std::vector<size_t> unwindowed_;
 };
 
+// The sums go on over the grid padded to whole blocks: sum_rows adds to
+// out, one sum per row of the padded grid, and the padding's rows are
+// dropped after.
+template <class SumRows>
+void on_padded_grid(const std::vector<float>& x, std::vector<float>& sums,
+                    SumRows sum_rows) {
+  std::vector<float> grid = padded_grid(x);
+  std::vector<float> out(sums);
+  out.resize(grid.size(), 0.0f);
+  sum_rows(grid, out.data());
+  out.resize(x.size());
+  sums = std::move(out);
+}
+
 }  // namespace
 
 void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
@@ -99,42 +113,35 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
     compute_row_sums_full(x, sums, pairs, plan, spare_cpus);
     return;
   }
-  std::vector<float> grid = padded_grid(x);
-  std::vector<float> out(sums);
-  out.resize(grid.size(), 0.0f);
-  size_t blocks = grid.size() / rows_per_block;
-  BlockSpans spans = spans_of(grid, pairs, spare_cpus);
-  size_t threads = threads_for(spans.block_rows, blocks, spare_cpus);
-  std::atomic<size_t> next_block{0};
-  run_on_threads(threads, [&] {
-    BlockSweep sweep(spans, pairs, plan, grid.data(), out.data());
-    for (size_t k = next_block.fetch_add(1); k < blocks;
-         k = next_block.fetch_add(1)) {
-      sweep.sum(spans.heaviest_first[k]);
-    }
+  on_padded_grid(x, sums, [&](const std::vector<float>& grid, float* out) {
+    size_t blocks = grid.size() / rows_per_block;
+    BlockSpans spans = spans_of(grid, pairs, spare_cpus);
+    size_t threads = threads_for(spans.block_rows, blocks, spare_cpus);
+    std::atomic<size_t> next_block{0};
+    run_on_threads(threads, [&] {
+      BlockSweep sweep(spans, pairs, plan, grid.data(), out);
+      for (size_t k = next_block.fetch_add(1); k < blocks;
+           k = next_block.fetch_add(1)) {
+        sweep.sum(spans.heaviest_first[k]);
+      }
+    });
   });
-  out.resize(x.size());
-  sums = std::move(out);
 }
 
 void compute_row_sums_full(const std::vector<float>& x,
                            std::vector<float>& sums, const PairView& pairs,
                            const KernelPlan& plan, unsigned spare_cpus) {
-  std::vector<float> grid = padded_grid(x);
-  std::vector<float> out(sums);
-  out.resize(grid.size(), 0.0f);
-  size_t blocks = grid.size() / rows_per_block;
-  std::atomic<size_t> next_block{0};
-  run_on_threads(threads_for(x.size() * pairs.n, blocks, spare_cpus), [&] {
-    for (size_t b = next_block.fetch_add(1); b < blocks;
-         b = next_block.fetch_add(1)) {
-      size_t first = b * rows_per_block;
-      plan.any_pair(grid.data() + first, out.data() + first, rows_per_block,
-                    pairs);
-    }
+  on_padded_grid(x, sums, [&](const std::vector<float>& grid, float* out) {
+    size_t blocks = grid.size() / rows_per_block;
+    std::atomic<size_t> next_block{0};
+    run_on_threads(threads_for(x.size() * pairs.n, blocks, spare_cpus), [&] {
+      for (size_t b = next_block.fetch_add(1); b < blocks;
+           b = next_block.fetch_add(1)) {
+        size_t first = b * rows_per_block;
+        plan.any_pair(grid.data() + first, out + first, rows_per_block, pairs);
+      }
+    });
   });
-  out.resize(x.size());
-  sums = std::move(out);
 }
 
 }  // namespace engine

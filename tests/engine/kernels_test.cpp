@@ -17,18 +17,13 @@
 #include "kernels_scalar.h"
 #include "pair_windows.h"
 #include "reciprocal_division.h"
+#include "row_blocks.h"
 #include "sample_pairs.h"
 
 namespace {
 
 using test_pairs::bits_of;
 using test_pairs::Pairs;
-
-// Rows for a kernel call: whole passes of 128.
-std::vector<float> padded(std::vector<float> x) {
-  x.resize((x.size() + 127) / 128 * 128, x.empty() ? 0.0f : x.back());
-  return x;
-}
 
 struct Kernel {
   std::string name;
@@ -104,7 +99,8 @@ TEST(Kernels, GiveTheBitsOfTheScalarKernelOnTheTestSamples) {
   };
   std::mt19937 rng(31);
   for (const Case& c : cases) {
-    std::vector<float> x = padded(test_pairs::walk(c.xmin, c.xmax));
+    std::vector<float> x =
+        engine::padded_grid(test_pairs::walk(c.xmin, c.xmax));
     x.resize(std::min<size_t>(x.size(), 1024));
     Pairs p =
         test_pairs::spread_pairs(rng, c.pairs, c.xmin, c.xmax, c.specials);

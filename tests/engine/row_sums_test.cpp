@@ -29,6 +29,7 @@ bool vector_path_available() {
 
 using test_pairs::bits_of;
 using test_pairs::Pairs;
+using test_pairs::walk;
 
 // Random pairs near the grid, errors of a fraction of the range, with the
 // pairs that take the special paths mixed in.
@@ -46,10 +47,6 @@ Pairs random_pairs(std::mt19937& rng, size_t n, float lo, float hi,
     p.add(m, s);
   }
   return p;
-}
-
-std::vector<float> grid(float xmin, float xmax) {
-  return test_pairs::walk(xmin, xmax);
 }
 
 TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
@@ -70,7 +67,7 @@ TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
   };
   std::mt19937 rng(2024);
   for (const Case& c : cases) {
-    std::vector<float> x = grid(c.xmin, c.xmax);
+    std::vector<float> x = walk(c.xmin, c.xmax);
     if (std::string(c.name) == "2049 rows") {
       ASSERT_EQ(x.size(), 2049u);
     }
@@ -86,7 +83,7 @@ TEST(RowSums, VectorPathGivesTheBitsOfTheScalarPath) {
 TEST(RowSums, ThreadedSumsOfALargeSampleMatchTheScalarPath) {
   std::mt19937 rng(99);
   Pairs p = random_pairs(rng, 20000, 0.0f, 500.0f, false);
-  std::vector<float> x = grid(0.0f, 500.0f);
+  std::vector<float> x = walk(0.0f, 500.0f);
   x.resize(600);  // enough rows for several threads, few enough to be quick
   std::vector<float> scalar(x.size());
   engine::row_sums_scalar(x.data(), scalar.data(), x.size(), p.view());
@@ -145,7 +142,7 @@ namespace {
 TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
   std::mt19937 rng(77);
   size_t count = 3 * engine::ProfileSums::batch_pairs + 1234;
-  std::vector<float> x = grid(0.0f, 20.0f);
+  std::vector<float> x = walk(0.0f, 20.0f);
   x.resize(64);
   // Without special values too: a NaN term would hide a later wrong one.
   for (bool specials : {false, true}) {
