@@ -107,8 +107,10 @@ int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
   // float E + q = 6.
   const int whole = std::clamp(rounded_digits.exponent, 0, kDigitCount);
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
-  // whole <= last <= 6: every shift below stays under 64 bits.
-  if (std::endian::native == std::endian::little && last <= kFixedDigits) {
+  // Always whole <= last; tested all the same, so that the checkers see every
+  // shift below stay under 64 bits.
+  if (std::endian::native == std::endian::little && last <= kFixedDigits &&
+      whole <= last) {
     // Every float: at most eight characters, put together in one word with
     // the point inserted after d_whole.
     const uint64_t digits = digit_word(rounded_digits);
