@@ -43,8 +43,10 @@ std::string failure_message(int code) {
   if (stmt != nullptr && stmt->holds_record) {
     failure.line = stmt->file->records_read;
     failure.record = std::string(stmt->record);
+    // A value text is always a view into the record it was taken from.
     if (!stmt->value.empty()) {
-      failure.column = static_cast<int32_t>(stmt->value_start + 1);
+      failure.column =
+          static_cast<int32_t>(stmt->value.data() - stmt->record.data() + 1);
     }
   }
   throw failure;

@@ -39,7 +39,6 @@ struct io_comm {
   // Free-form scanning.
   std::string_view
       value;  // the value text being taken, in record; empty for a null
-  size_t value_start = 0;  // where in record the value text begins
   int32_t repeat = 0;
   bool record_end_mark = false;
   bool eof_latch = false;

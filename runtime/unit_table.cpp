@@ -211,8 +211,7 @@ fcb& _findunit(io_comm& stmt) {
     _ioerr(RtCode::NotOpenForWrite, stmt);
   }
   stmt.file = f;
-  if (transfer)
-    last_found[stmt.kind == StmtKind::Read ? 1 : 0] = {stmt.unit, f};
+  if (transfer) last_found_for(stmt.kind) = {stmt.unit, f};
   return *f;
 }
 

@@ -77,9 +77,14 @@ struct FoundUnit {
 };
 extern FoundUnit last_found[2];
 
+// The entry of last_found for a read or a write statement.
+inline FoundUnit& last_found_for(StmtKind kind) {
+  return last_found[kind == StmtKind::Read ? 1 : 0];
+}
+
 // _findunit for a transfer statement: most name the unit the one before did.
 inline fcb& find_transfer_unit(io_comm& stmt) {
-  const FoundUnit& found = last_found[stmt.kind == StmtKind::Read ? 1 : 0];
+  const FoundUnit& found = last_found_for(stmt.kind);
   if (found.file != nullptr && found.unit == stmt.unit) {
     stmt.file = found.file;
     return *found.file;

@@ -109,7 +109,6 @@ bool gather_value(rt::io_comm& stmt) {
   size_t end = start + 1;
   while (end < record.size() && !stops_value(record[end])) ++end;
   stmt.value = record.substr(start, end - start);
-  stmt.value_start = start;
   stmt.rec_pos = end;
   return end_value(stmt);
 }

@@ -70,27 +70,15 @@ struct Significand {
 // never full.
 constexpr size_t short_digits = 18;
 
-constexpr uint64_t kPowersOfTen64[short_digits + 1] = {
-    1u,
-    10u,
-    100u,
-    1000u,
-    10000u,
-    100000u,
-    1000000u,
-    10000000u,
-    100000000u,
-    1000000000u,
-    10000000000u,
-    100000000000u,
-    1000000000000u,
-    10000000000000u,
-    100000000000000u,
-    1000000000000000u,
-    10000000000000000u,
-    100000000000000000u,
-    1000000000000000000u,
-};
+// Step 5 for at most short_digits digits, all of them gathered in m: zeros
+// after the point enter M only before a nonzero digit, so trailing ones are
+// taken out again, exactly. One zero at a time: a division by the constant
+// 10 is a multiplication.
+Significand short_significand(uint64_t m, std::string_view fraction) {
+  size_t taken = fraction.size();
+  for (; taken > 0 && fraction[taken - 1] == '0'; --taken) m /= 10;
+  return {m, -static_cast<int64_t>(taken)};
+}
 
 // Step 5 for any count of digits. A digit for which 10 * M + d would wrap
 // leaves M full for the rest of the text, so that no later, smaller digit
@@ -226,17 +214,9 @@ DecimalParts scan_decimal(std::string_view text) {
     for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
     fraction = std::string_view(fraction_begin, size_t(p - fraction_begin));
   }
-  Significand significand;
-  if (whole.size() + fraction.size() <= short_digits) {
-    // Zeros after the point enter M only before a nonzero digit: trailing
-    // ones are taken out again, exactly.
-    size_t taken = fraction.size();
-    while (taken > 0 && fraction[taken - 1] == '0') --taken;
-    if (taken < fraction.size()) m /= kPowersOfTen64[fraction.size() - taken];
-    significand = {m, -static_cast<int64_t>(taken)};
-  } else {
-    significand = long_significand(whole, fraction);
-  }
+  const Significand significand = whole.size() + fraction.size() <= short_digits
+                                      ? short_significand(m, fraction)
+                                      : long_significand(whole, fraction);
 
   // 6. Read the exponent. Digits beyond the 32-bit range make it far out
   // whatever follows; anything after the digits is not read.
@@ -277,16 +257,12 @@ std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
     fraction_begin = ++p;
     take_digits();
   }
-  const char* fraction_end = p;
-  const auto digits = whole + size_t(fraction_end - fraction_begin);
+  const std::string_view fraction(fraction_begin, size_t(p - fraction_begin));
+  const auto digits = whole + fraction.size();
   if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
-  // As in step 5: zeros after the point enter M only before a nonzero digit.
-  while (fraction_end != fraction_begin && fraction_end[-1] == '0')
-    --fraction_end;
-  // One zero at a time: a division by the constant 10 is a multiplication.
-  for (const char* zero = fraction_end; zero != p; ++zero) m /= 10;
-  parts.significand = m;
-  parts.power = -static_cast<int64_t>(fraction_end - fraction_begin);
+  const Significand significand = short_significand(m, fraction);
+  parts.significand = significand.m;
+  parts.power = significand.drop;
   return parts;
 }
 

@@ -64,9 +64,6 @@ void spell(Digits d, char (&digits)[20]) {
   }
 }
 
-// Fixed form with q digits after the point, from the digits rounded at the
-// q-th decimal place; the caller chose q so that the rounded value has 6 - q
-// digits before it.
 // d1..d6 as six characters in one word, d1 in its lowest byte.
 uint64_t digit_word(Digits d) {
   uint64_t word = 0;
@@ -102,12 +99,16 @@ void store_low_bytes(uint64_t word, int len, char* out) {
   if (len & 1) *out = static_cast<char>(word);
 }
 
+// Fixed form with q digits after the point, from the digits rounded at the
+// q-th decimal place; the caller chose q so that the rounded value has 6 - q
+// digits before it.
 int _wf_edit(Digits rounded_digits, int q, bool no_lead_zero, char* out) {
   // The clamps only keep the indexing inside the digit buffer; for every
   // float E + q = 6.
   const int whole = std::clamp(rounded_digits.exponent, 0, kDigitCount);
   const int last = std::min(whole + std::max(q, 0), kDigitCount);
-  // whole <= last: every shift below stays under 64 bits.
+  // Always whole <= last; tested all the same, so that the checkers see every
+  // shift below stay under 64 bits.
   if (std::endian::native == std::endian::little && last <= kFixedDigits &&
       whole <= last) {
     // Every float: at most eight characters, put together in one word with
