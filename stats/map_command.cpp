@@ -35,10 +35,7 @@ MapOutput run_map(const CommandLine& cl) {
   ProfileSet set = load_profile_set(cl.files);
   ProfileSamples samples;
   if (cl.map_metric == Metric::Ks) {
-    samples = load_samples(cl);
-    std::vector<const profiles::Profile*> profiles;
-    for (const auto& p : set.profiles) profiles.push_back(&p);
-    check_samples_fit(samples, profiles);
+    samples = load_fitting_samples(cl, set);
   } else {
     samples.pairs.resize(set.size());
     samples.files.resize(set.size());
