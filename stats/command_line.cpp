@@ -76,16 +76,17 @@ const char* metric_name(Metric metric) {
 
 namespace {
 
-constexpr auto kAllMetrics = [] {
+std::array<Metric, std::size(kMetricNames)> all_metrics() {
   std::array<Metric, std::size(kMetricNames)> all{};
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = kMetricNames[i].metric;
   return all;
-}();
+}
 
 Metric parse_metric(const std::string& option, const std::string& text,
                     bool for_map) {
+  const auto all = all_metrics();
   std::span<const Metric> allowed =
-      for_map ? std::span<const Metric>(kMapMetrics) : kAllMetrics;
+      for_map ? std::span<const Metric>(kMapMetrics) : all;
   std::string names;
   for (Metric m : allowed) {
     if (text == metric_name(m)) return m;
