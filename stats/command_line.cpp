@@ -1,6 +1,8 @@
 #include "command_line.h"
 
+#include <array>
 #include <optional>
+#include <span>
 
 #include "arguments.h"
 #include "error.h"
@@ -41,46 +43,56 @@ const char* const kUsage =
     "  --csv FILE            map: write the coordinates to FILE\n"
     "  -h, --help            show this text\n";
 
+namespace {
+
+using profiles::Error;
+
+struct MetricName {
+  Metric metric;
+  const char* name;
+};
+
+// Compare's matrix takes every metric, in this order.
+constexpr MetricName kMetricNames[] = {{Metric::Similarity, "similarity"},
+                                       {Metric::Likeness, "likeness"},
+                                       {Metric::R2, "r2"},
+                                       {Metric::Ks, "ks"},
+                                       {Metric::KsP, "ks_p"},
+                                       {Metric::Kuiper, "kuiper"},
+                                       {Metric::KuiperP, "kuiper_p"}};
+
+// The map takes only the distances, its default first.
+constexpr Metric kMapMetrics[] = {Metric::Likeness, Metric::Similarity,
+                                  Metric::R2, Metric::Ks};
+
+}  // namespace
+
 const char* metric_name(Metric metric) {
-  switch (metric) {
-    case Metric::Similarity:
-      return "similarity";
-    case Metric::Likeness:
-      return "likeness";
-    case Metric::R2:
-      return "r2";
-    case Metric::Ks:
-      return "ks";
-    case Metric::KsP:
-      return "ks_p";
-    case Metric::Kuiper:
-      return "kuiper";
-    case Metric::KuiperP:
-      return "kuiper_p";
+  for (const MetricName& entry : kMetricNames) {
+    if (entry.metric == metric) return entry.name;
   }
   return "";
 }
 
 namespace {
 
-using profiles::Error;
-
-constexpr Metric kMetrics[] = {
-    Metric::Similarity, Metric::Likeness, Metric::R2,     Metric::Ks,
-    Metric::KsP,        Metric::Kuiper,   Metric::KuiperP};
+std::array<Metric, std::size(kMetricNames)> all_metrics() {
+  std::array<Metric, std::size(kMetricNames)> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = kMetricNames[i].metric;
+  return all;
+}
 
 Metric parse_metric(const std::string& option, const std::string& text,
                     bool for_map) {
-  for (Metric m : kMetrics) {
-    bool allowed = !for_map || m == Metric::Similarity ||
-                   m == Metric::Likeness || m == Metric::R2 || m == Metric::Ks;
-    if (allowed && text == metric_name(m)) return m;
+  const auto all = all_metrics();
+  std::span<const Metric> allowed =
+      for_map ? std::span<const Metric>(kMapMetrics) : all;
+  std::string names;
+  for (Metric m : allowed) {
+    if (text == metric_name(m)) return m;
+    names += (names.empty() ? "" : ", ") + std::string(metric_name(m));
   }
-  throw Error(option + " needs one of " +
-              (for_map
-                   ? "likeness, similarity, r2, ks"
-                   : "similarity, likeness, r2, ks, ks_p, kuiper, kuiper_p") +
-              ", not \"" + text + "\"");
+  throw Error(option + " needs one of " + names + ", not \"" + text + "\"");
 }
 
 // A fraction from 0 to 1, or a distance of 0 or more.

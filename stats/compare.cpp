@@ -65,13 +65,10 @@ std::string matrix_table(const ProfileSet& set, const Eigen::MatrixXd& values) {
 
 std::string run_compare(const CommandLine& cl) {
   ProfileSet set = load_profile_set(cl.files);
-  ProfileSamples samples = load_samples(cl);
-  std::vector<const profiles::Profile*> profiles;
-  for (const auto& p : set.profiles) profiles.push_back(&p);
-  check_samples_fit(samples, profiles);
-  PairMetrics m = pair_metrics(set, samples);
-  if (cl.matrix) return matrix_table(set, metric_matrix(m, *cl.matrix, set));
-  return long_table(set, m, samples.any());
+  ProfileSamples samples = load_fitting_samples(cl, set);
+  if (cl.matrix)
+    return matrix_table(set, metric_matrix(set, samples, *cl.matrix));
+  return long_table(set, pair_metrics(set, samples), samples.any());
 }
 
 }  // namespace stats

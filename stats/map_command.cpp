@@ -33,18 +33,10 @@ std::string stress_text(double stress) {
 
 MapOutput run_map(const CommandLine& cl) {
   ProfileSet set = load_profile_set(cl.files);
+  // Only the KS distance is made of the samples.
   ProfileSamples samples;
-  if (cl.map_metric == Metric::Ks) {
-    samples = load_samples(cl);
-    std::vector<const profiles::Profile*> profiles;
-    for (const auto& p : set.profiles) profiles.push_back(&p);
-    check_samples_fit(samples, profiles);
-  } else {
-    samples.pairs.resize(set.size());
-    samples.files.resize(set.size());
-  }
-  PairMetrics m = pair_metrics(set, samples);
-  Eigen::MatrixXd values = metric_matrix(m, cl.map_metric, set);
+  if (cl.map_metric == Metric::Ks) samples = load_fitting_samples(cl, set);
+  Eigen::MatrixXd values = metric_matrix(set, samples, cl.map_metric);
   if (!values.allFinite()) {
     throw profiles::Error(std::string("the ") + metric_name(cl.map_metric) +
                           " of some pair is NaN (a profile with constant "

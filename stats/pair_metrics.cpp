@@ -4,27 +4,27 @@
 
 namespace stats {
 
-PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples) {
-  PairMetrics m;
-  m.profile = profile_metrics(set);
-  const std::size_t n = set.size();
+namespace {
+
+using PairTests = std::vector<std::vector<std::optional<TwoSampleResult>>>;
+
+PairTests pair_tests(const ProfileSamples& samples) {
+  const std::size_t n = samples.pairs.size();
   // Each sample is sorted once; every pair is then one merge.
   std::vector<std::vector<float>> sorted(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (samples.pairs[i]) sorted[i] = sorted_values(samples.pairs[i]->value);
   }
-  m.tests.assign(n, std::vector<std::optional<TwoSampleResult>>(n));
+  PairTests tests(n, std::vector<std::optional<TwoSampleResult>>(n));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i; j < n; ++j) {
       if (samples.pairs[i] && samples.pairs[j]) {
-        m.tests[i][j] = two_sample_tests(sorted[i], sorted[j]);
+        tests[i][j] = two_sample_tests(sorted[i], sorted[j]);
       }
     }
   }
-  return m;
+  return tests;
 }
-
-namespace {
 
 double test_value(const TwoSampleResult& r, Metric metric) {
   switch (metric) {
@@ -43,27 +43,32 @@ double test_value(const TwoSampleResult& r, Metric metric) {
 
 }  // namespace
 
-Eigen::MatrixXd metric_matrix(const PairMetrics& m, Metric metric,
-                              const ProfileSet& set) {
+PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples) {
+  return {profile_metrics(set), pair_tests(samples)};
+}
+
+Eigen::MatrixXd metric_matrix(const ProfileSet& set,
+                              const ProfileSamples& samples, Metric metric) {
   switch (metric) {
     case Metric::Similarity:
-      return m.profile.similarity;
+      return profile_metrics(set).similarity;
     case Metric::Likeness:
-      return m.profile.likeness;
+      return profile_metrics(set).likeness;
     case Metric::R2:
-      return m.profile.r2;
+      return profile_metrics(set).r2;
     default:
       break;
   }
+  const PairTests tests = pair_tests(samples);
   const auto n = static_cast<Eigen::Index>(set.size());
   Eigen::MatrixXd values(n, n);
   for (Eigen::Index i = 0; i < n; ++i) {
     for (Eigen::Index j = i; j < n; ++j) {
       const auto& r =
-          m.tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+          tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
       if (!r) {
         std::size_t missing =
-            m.tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)]
+            tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)]
                 ? static_cast<std::size_t>(j)
                 : static_cast<std::size_t>(i);
         throw profiles::Error(std::string(metric_name(metric)) +

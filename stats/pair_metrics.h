@@ -15,15 +15,16 @@ namespace stats {
 // tests of the samples where both samples are there.
 struct PairMetrics {
   ProfileMetrics profile;
-  // tests[i][j] for i < j, where both samples are there.
+  // tests[i][j] for i <= j, where both samples are there.
   std::vector<std::vector<std::optional<TwoSampleResult>>> tests;
 };
 
 PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples);
 
-// One metric as a full symmetric matrix. Throws profiles::Error for a
-// sample metric when a profile has no sample.
-Eigen::MatrixXd metric_matrix(const PairMetrics& metrics, Metric metric,
-                              const ProfileSet& set);
+// One metric as a full symmetric matrix, computing only what it is made of:
+// the profiles for a profile metric, else the samples. Throws
+// profiles::Error for a sample metric when a profile has no sample.
+Eigen::MatrixXd metric_matrix(const ProfileSet& set,
+                              const ProfileSamples& samples, Metric metric);
 
 }  // namespace stats

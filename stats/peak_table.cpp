@@ -29,11 +29,10 @@ std::string run_peaks(const CommandLine& cl) {
   std::vector<ProfileSet> sets;
   for (const std::string& file : cl.files)
     sets.push_back(load_profile_set({file}));
-  ProfileSamples samples = load_samples(cl);
   std::vector<const profiles::Profile*> profiles;
   profiles.reserve(sets.size());
   for (const auto& set : sets) profiles.push_back(&set.profiles.front());
-  check_samples_fit(samples, profiles);
+  ProfileSamples samples = load_fitting_samples(cl, profiles);
 
   std::vector<std::string> header{"sample", "x", "density", "share"};
   if (samples.any()) header.push_back("pairs");

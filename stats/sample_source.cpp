@@ -7,6 +7,21 @@
 
 namespace stats {
 
+namespace {
+
+void check_samples_fit(const ProfileSamples& samples,
+                       const std::vector<const profiles::Profile*>& profiles) {
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const auto& pairs = samples.pairs[i];
+    if (!pairs) continue;
+    plot::Measurements measured{{pairs->value.begin(), pairs->value.end()},
+                                {pairs->error.begin(), pairs->error.end()}};
+    plot::check_sample_of_profile(measured, samples.files[i], *profiles[i]);
+  }
+}
+
+}  // namespace
+
 bool ProfileSamples::any() const {
   for (const auto& p : pairs) {
     if (p) return true;
@@ -23,17 +38,6 @@ app::SamplePairs read_sample_or_fail(const std::string& file) {
     if (failure.line > 0) where += ":" + std::to_string(failure.line);
     throw profiles::Error("sample " + where + ": " + failure.message +
                           " (pdstats check " + file + " says more)");
-  }
-}
-
-void check_samples_fit(const ProfileSamples& samples,
-                       const std::vector<const profiles::Profile*>& profiles) {
-  for (std::size_t i = 0; i < profiles.size(); ++i) {
-    const auto& pairs = samples.pairs[i];
-    if (!pairs) continue;
-    plot::Measurements measured{{pairs->value.begin(), pairs->value.end()},
-                                {pairs->error.begin(), pairs->error.end()}};
-    plot::check_sample_of_profile(measured, samples.files[i], *profiles[i]);
   }
 }
 
@@ -54,6 +58,21 @@ ProfileSamples load_samples(const CommandLine& cl) {
     }
   }
   return samples;
+}
+
+ProfileSamples load_fitting_samples(
+    const CommandLine& cl,
+    const std::vector<const profiles::Profile*>& profiles) {
+  ProfileSamples samples = load_samples(cl);
+  check_samples_fit(samples, profiles);
+  return samples;
+}
+
+ProfileSamples load_fitting_samples(const CommandLine& cl,
+                                    const ProfileSet& set) {
+  std::vector<const profiles::Profile*> profiles;
+  for (const auto& p : set.profiles) profiles.push_back(&p);
+  return load_fitting_samples(cl, profiles);
 }
 
 }  // namespace stats

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "profile_file.h"
+#include "profile_set.h"
 #include "sample.h"
 
 namespace stats {
@@ -23,11 +24,15 @@ struct ProfileSamples {
 // stop reading a sample, or a --samples file that cannot be opened.
 ProfileSamples load_samples(const CommandLine& cl);
 
-// Throws profiles::Error where a sample cannot have made its profile (the
+// The samples as load_samples reads them, each checked against its profile:
+// throws profiles::Error where a sample cannot have made its profile (the
 // wrong file, --samples out of the profiles' order, a sample changed since
 // it was profiled), as pdplot refuses it.
-void check_samples_fit(const ProfileSamples& samples,
-                       const std::vector<const profiles::Profile*>& profiles);
+ProfileSamples load_fitting_samples(
+    const CommandLine& cl,
+    const std::vector<const profiles::Profile*>& profiles);
+ProfileSamples load_fitting_samples(const CommandLine& cl,
+                                    const ProfileSet& set);
 
 // The pairs of one sample file, or profiles::Error saying where and why
 // reading stops.

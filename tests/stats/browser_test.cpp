@@ -3,14 +3,11 @@
 // its label beside it, and the note above the plot.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <vector>
 
 #include "child_process.h"
 #include "headless_browser.h"
