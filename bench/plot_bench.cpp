@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "peaks.h"
-#include "profile_file.h"
+#include "plot/svg_plot.h"
+#include "profiles/peaks.h"
+#include "profiles/profile_file.h"
 #include "sample_check.h"
-#include "svg_plot.h"
 #include "synthetic_profiles.h"
 
 namespace {

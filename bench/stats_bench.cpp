@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "profile_metrics.h"
-#include "profile_set.h"
+#include "profiles/atomic_file.h"
+#include "stats/command_line.h"
+#include "stats/profile_metrics.h"
+#include "stats/profile_set.h"
+#include "stats/two_sample.h"
+#include "stats/verbs.h"
 #include "synthetic_profiles.h"
-#include "two_sample.h"
-#include "verbs.h"
 
 namespace {
 

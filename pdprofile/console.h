@@ -9,8 +9,7 @@
 namespace app {
 
 inline constexpr int32_t console = rio::default_unit;
-// The sample being read; the companions read their samples through it too.
-inline constexpr int32_t sample_unit = 10;
+// The sample is read through samples::sample_unit.
 inline constexpr int32_t profile_unit = 22;
 
 inline void say(std::string_view text) {

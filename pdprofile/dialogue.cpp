@@ -1,29 +1,27 @@
-#include "dialogue.h"
+#include "pdprofile/dialogue.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "profile.h"
-#include "profile_engine.h"
+#include "engine/profile_engine.h"
+#include "pdprofile/console.h"
+#include "pdprofile/profile.h"
+#include "pdprofile/sample_reading.h"
 #include "record_io.h"
-#include "sample.h"
+#include "samples/sample_table.h"
 
 namespace app {
 
-namespace {
-
-constexpr int32_t name_length = 30;
-
-}  // namespace
+using samples::name_length;
+using samples::sample_unit;
 
 void run_dialogue() {
   char sample_name[name_length];
   // The bounds keep their last answer when an answer is left empty.
   float xmin = 0.0f;
   float xmax = 0.0f;
-  SampleTable table;
+  samples::SampleTable table;
 
   say(" ");
   say("CALCULATES PROBABILITY DENSITY PROFILE FOR");
@@ -53,7 +51,7 @@ void run_dialogue() {
     rio::write_free_form(console, {rio::text("N = "), rio::integer(1)});
     // The grid is known before the first pair: the rows' sums are taken on
     // while the rest of the sample is read.
-    Grid grid = walk_grid(xmin, xmax);
+    Grid grid = engine::walk_grid(xmin, xmax);
     engine::ProfileSums sums(grid.x);
     int32_t n = read_sample(sample_unit, table, sums);
     // Disconnected once read, so the same name given again is read again

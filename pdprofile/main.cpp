@@ -1,8 +1,8 @@
 #include <new>
 
-#include "dialogue.h"
+#include "pdprofile/dialogue.h"
+#include "pdprofile/usage.h"
 #include "record_io.h"
-#include "usage.h"
 
 int main(int argc, char** argv) {
   try {

@@ -1,31 +1,8 @@
-#include "profile.h"
+#include "pdprofile/profile.h"
 
-#include "profile_engine.h"
 #include "record_io.h"
 
 namespace app {
-
-Grid walk_grid(float xmin, float xmax) {
-  Grid grid;
-  // A NaN range fails the test and takes 16384 steps.
-  float range = xmax - xmin;
-  int32_t steps = range <= 400.0f ? 2048 : 16384;
-  grid.dx = range / static_cast<float>(steps);
-  float x = xmin;
-  for (;;) {
-    grid.x.push_back(x);
-    // x advances by repeated addition, carrying each rounding along; the
-    // test comes after the row.
-    float next = engine::add_left(x, grid.dx);
-    if (!(next < xmax)) break;
-    if (next == x) {
-      grid.step_lost = true;
-      break;
-    }
-    x = next;
-  }
-  return grid;
-}
 
 void write_profile(int32_t unit, const Grid& grid,
                    const std::vector<float>& sums, int32_t n) {

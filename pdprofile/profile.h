@@ -1,20 +1,15 @@
-// The density profile of a sample over a grid from xmin towards xmax.
+// The density profile of a sample written over its grid (the engine walks
+// the grid and sums the rows).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/profile_engine.h"
+
 namespace app {
 
-struct Grid {
-  std::vector<float> x;  // every point of the walk, xmin first
-  float dx = 0.0f;
-  bool step_lost = false;  // the walk stopped where x + dx rounds back to x
-};
-
-// The points from xmin towards xmax: 2048 steps up to a range of 400, else
-// 16384, by repeated addition; always at least the row at xmin.
-Grid walk_grid(float xmin, float xmax);
+using engine::Grid;
 
 // Writes one row (x, density, cumulative percent) per grid point to the unit,
 // from the kernel sums over the n pairs at each point.

@@ -1,8 +1,8 @@
-#include "usage.h"
+#include "pdprofile/usage.h"
 
 #include <string_view>
 
-#include "console.h"
+#include "pdprofile/console.h"
 #include "record_io.h"
 
 namespace app {

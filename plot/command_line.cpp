@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "plot/command_line.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "arguments.h"
-#include "error.h"
-#include "profile_file.h"
+#include "profiles/arguments.h"
+#include "profiles/error.h"
+#include "profiles/profile_file.h"
 
 namespace plot {
 

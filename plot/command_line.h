@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "svg_plot.h"
+#include "plot/svg_plot.h"
 
 namespace plot {
 

@@ -1,4 +1,4 @@
-#include "curve_path.h"
+#include "plot/curve_path.h"
 
 #include <algorithm>
 #include <array>

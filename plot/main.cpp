@@ -2,20 +2,20 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "output_checks.h"
-#include "picture_render.h"
-#include "profile_file.h"
-#include "series_setup.h"
-#include "svg_plot.h"
-#include "tool_run.h"
+#include "figure/picture_render.h"
+#include "plot/command_line.h"
+#include "plot/output_checks.h"
+#include "plot/series_setup.h"
+#include "plot/svg_plot.h"
+#include "profiles/atomic_file.h"
+#include "profiles/profile_file.h"
+#include "profiles/tool_run.h"
 
 namespace {
 
 void plot_files(const plot::CommandLine& cl) {
-  plot::PictureFormat format = plot::picture_format(cl.output);
-  if (cl.dpi_given && format != plot::PictureFormat::Png) {
+  figure::PictureFormat format = figure::picture_format(cl.output, "pdplot");
+  if (cl.dpi_given && format != figure::PictureFormat::Png) {
     throw plot::Error("--dpi is for PNG pictures, and " + cl.output +
                       " is not one");
   }
@@ -29,8 +29,8 @@ void plot_files(const plot::CommandLine& cl) {
   plot::refuse_overwriting_inputs(cl.output, inputs);
   std::string svg = plot::render_svg(series, cl.settings);
   profiles::write_file_atomically(
-      cl.output, plot::render_picture(svg, format, cl.settings.width,
-                                      cl.settings.height, cl.dpi));
+      cl.output, figure::render_picture(svg, format, cl.settings.width,
+                                        cl.settings.height, cl.dpi));
 }
 
 int run(const std::vector<std::string>& args) {

@@ -1,14 +1,22 @@
-#include "panel_drawing.h"
+#include "plot/panel_drawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "palette.h"
-#include "sample_marks.h"
-#include "svg_writer.h"
+#include "figure/axes_box.h"
+#include "figure/palette.h"
+#include "figure/svg_writer.h"
+#include "plot/sample_marks.h"
 
 namespace plot {
+
+using figure::curve_colour;
+using figure::kTickFont;
+using figure::num;
+using figure::put;
+using figure::text;
+using figure::text_width;
 
 namespace {
 
@@ -120,37 +128,22 @@ void draw_clip_paths(std::string& out, const Layout& l, const PlotSettings& s) {
 }
 
 void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
-  std::string grid, marks, frames;
+  figure::AxesPaths axes;
   for (const Panel& p : l.panels) {
+    const figure::AxesBox box{l.left, p.top, l.plot_width, p.height};
     bool lowest = &p == &l.panels.back();
     for (double v : l.xt.values) {
-      double x = std::round(p.density.px(v));
-      if (x > l.left && x < l.right()) {
-        put(grid, "M", num(x), " ", num(p.top), "V", num(p.bottom()));
-      }
-      if (lowest)
-        put(marks, "M", num(x), " ", num(p.bottom()), "v", num(kTickLength));
+      axes.x_tick(box, std::round(p.density.px(v)), lowest);
     }
-    for (double v : p.yt.values) {
-      double y = std::round(p.density.py(v));
-      if (y > p.top && y < p.bottom()) {
-        put(grid, "M", num(l.left), " ", num(y), "H", num(l.right()));
-      }
-      put(marks, "M", num(l.left), " ", num(y), "h", num(-kTickLength));
-    }
+    for (double v : p.yt.values) axes.y_tick(box, std::round(p.density.py(v)));
     if (s.cumulative) {
       for (double v : p.ct.values) {
-        double y = std::round(p.cumulative.py(v));
-        put(marks, "M", num(l.right()), " ", num(y), "h", num(kTickLength));
+        axes.right_tick(box, std::round(p.cumulative.py(v)));
       }
     }
-    put(frames, "<rect x=\"", num(l.left), "\" y=\"", num(p.top), "\" width=\"",
-        num(l.plot_width), "\" height=\"", num(p.height),
-        "\" stroke=\"#444444\"/>\n");
+    axes.frame(box);
   }
-  out += "<g fill=\"none\" shape-rendering=\"crispEdges\">\n";
-  if (!grid.empty()) put(out, "<path stroke=\"#e4e4e4\" d=\"", grid, "\"/>\n");
-  put(out, frames, "<path stroke=\"#444444\" d=\"", marks, "\"/>\n</g>\n");
+  axes.draw(out);
 }
 
 void draw_contents(std::string& out, const Layout& l,

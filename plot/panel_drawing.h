@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_layout.h"
+#include "plot/plot_layout.h"
 
 namespace plot {
 

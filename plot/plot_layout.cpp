@@ -1,14 +1,23 @@
-#include "plot_layout.h"
+#include "plot/plot_layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "palette.h"
-#include "sample_marks.h"
-#include "svg_writer.h"
+#include "figure/palette.h"
+#include "figure/svg_writer.h"
+#include "plot/sample_marks.h"
 
 namespace plot {
+
+using figure::choose_ticks;
+using figure::curve_colour;
+using figure::kAxisFont;
+using figure::kKeyGrey;
+using figure::kTickFont;
+using figure::kTitleFont;
+using figure::text_width;
+using figure::Ticks;
 
 namespace {
 

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "curve_path.h"
-#include "sample_marks.h"
-#include "svg_plot.h"
-#include "ticks.h"
+#include "figure/axes_box.h"
+#include "figure/ticks.h"
+#include "plot/curve_path.h"
+#include "plot/sample_marks.h"
+#include "plot/svg_plot.h"
 
 namespace plot {
 
-constexpr int kPad = 10;
-constexpr int kTickLength = 5;
+using figure::kPad;
+using figure::kTickLength;
 constexpr int kLegendRow = 18;
 constexpr int kSwatch = 22;
 constexpr int kRugRow = 8;     // each sample's strip of rug ticks
@@ -37,7 +38,7 @@ struct Panel {
   double rug_band() const { return rug_rows > 0 ? rug_rows * kRugRow + 2 : 0; }
   // The curves' height: the frame above the rug band.
   double curve_height() const { return std::max(20.0, height - rug_band()); }
-  Ticks yt, ct;                   // density and cumulative ticks
+  figure::Ticks yt, ct;           // density and cumulative ticks
   Frame density{}, cumulative{};  // the curves' boxes, above the rugs
   std::string clip_id;
   double bottom() const { return top + height; }
@@ -47,7 +48,7 @@ struct Layout {
   double width = 0, height = 0;
   double left = 0, plot_width = 0;
   double plot_top = 0, plot_bottom = 0;  // of the whole stack
-  Ticks xt;
+  figure::Ticks xt;
   std::vector<Panel> panels;
   std::vector<LegendEntry> legend;
   std::vector<std::vector<Bin>> bins;  // of each series' histogram

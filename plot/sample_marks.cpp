@@ -1,10 +1,10 @@
-#include "sample_marks.h"
+#include "plot/sample_marks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "error.h"
+#include "profiles/error.h"
 
 namespace plot {
 

@@ -1,11 +1,11 @@
-#include "series_setup.h"
+#include "plot/series_setup.h"
 
 #include <algorithm>
 
-#include "peaks.h"
-#include "profile_file.h"
-#include "sample_check.h"
-#include "sample_values.h"
+#include "profiles/peaks.h"
+#include "profiles/profile_file.h"
+#include "samples/sample_file.h"
+#include "samples/sample_fit.h"
 
 namespace plot {
 
@@ -90,9 +90,9 @@ std::vector<Series> load_series(const CommandLine& cl,
   for (std::size_t i = 0; i < series.size(); ++i) {
     std::string sample = sample_file_of(cl, i);
     if (!sample.empty()) {
-      Measurements pairs = read_measurements(sample);
-      check_sample_of_profile(pairs, sample, series[i].profile);
-      series[i].values = std::move(pairs.value);
+      samples::SamplePairs pairs = samples::read_sample_file(sample);
+      samples::check_sample_of_profile(pairs, sample, series[i].profile);
+      series[i].values.emplace(pairs.value.begin(), pairs.value.end());
       inputs.push_back(sample);
     }
     if (cl.peaks) series[i].peaks = peaks_of(series[i].profile);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "svg_plot.h"
+#include "plot/command_line.h"
+#include "plot/svg_plot.h"
 
 namespace plot {
 

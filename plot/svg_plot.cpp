@@ -1,13 +1,22 @@
-#include "svg_plot.h"
+#include "plot/svg_plot.h"
 
 #include <cmath>
 
-#include "palette.h"
-#include "panel_drawing.h"
-#include "plot_layout.h"
-#include "svg_writer.h"
+#include "figure/palette.h"
+#include "figure/svg_writer.h"
+#include "plot/panel_drawing.h"
+#include "plot/plot_layout.h"
 
 namespace plot {
+
+using figure::curve_colour;
+using figure::kAxisFont;
+using figure::kTickFont;
+using figure::kTitleFont;
+using figure::num;
+using figure::put;
+using figure::rotated_text;
+using figure::text;
 
 namespace {
 
@@ -77,9 +86,7 @@ void draw_panel_names(std::string& out, const Layout& l,
 
 void draw_texts(std::string& out, const Layout& l,
                 const std::vector<Series>& series, const PlotSettings& s) {
-  put(out,
-      "<g font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" "
-      "font-size=\"",
+  put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
   if (!s.title.empty()) {
     text(out, l.width / 2, kPad + kTitleFont - 2, s.title, "middle",

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "palette.h"
-#include "profile_file.h"
+#include "figure/palette.h"
+#include "profiles/error.h"
+#include "profiles/profile_file.h"
 
 namespace plot {
 

@@ -1,10 +1,10 @@
-#include "arguments.h"
+#include "profiles/arguments.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-#include "error.h"
+#include "profiles/error.h"
 
 namespace profiles {
 

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "profiles/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "error.h"
+#include "profiles/error.h"
 
 namespace profiles {
 

@@ -1,4 +1,4 @@
-#include "peaks.h"
+#include "profiles/peaks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "profile_file.h"
+#include "profiles/profile_file.h"
 
 namespace profiles {
 

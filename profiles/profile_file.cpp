@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "profiles/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "error.h"
-#include "field_number.h"
+#include "profiles/error.h"
+#include "profiles/field_number.h"
 
 namespace profiles {
 

@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "stats/command_line.h"
 
 #include <array>
 #include <optional>
 #include <span>
 
-#include "arguments.h"
-#include "error.h"
+#include "profiles/arguments.h"
+#include "profiles/error.h"
 
 namespace stats {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "peaks.h"
+#include "profiles/peaks.h"
 
 namespace stats {
 

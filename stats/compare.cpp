@@ -1,6 +1,6 @@
-#include "csv.h"
-#include "pair_metrics.h"
-#include "verbs.h"
+#include "stats/csv.h"
+#include "stats/pair_metrics.h"
+#include "stats/verbs.h"
 
 namespace stats {
 

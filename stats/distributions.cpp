@@ -1,4 +1,4 @@
-#include "distributions.h"
+#include "stats/distributions.h"
 
 #include <algorithm>
 #include <cmath>

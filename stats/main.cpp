@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "error.h"
-#include "tool_run.h"
-#include "verbs.h"
+#include "profiles/atomic_file.h"
+#include "profiles/error.h"
+#include "profiles/tool_run.h"
+#include "stats/command_line.h"
+#include "stats/verbs.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "csv.h"
-#include "error.h"
-#include "map_svg.h"
-#include "pair_metrics.h"
-#include "scaling.h"
-#include "verbs.h"
+#include "profiles/error.h"
+#include "stats/csv.h"
+#include "stats/map_svg.h"
+#include "stats/pair_metrics.h"
+#include "stats/scaling.h"
+#include "stats/verbs.h"
 
 namespace stats {
 

@@ -1,28 +1,26 @@
-#include "map_svg.h"
+#include "stats/map_svg.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "palette.h"
-#include "plot_layout.h"
-#include "svg_writer.h"
-#include "ticks.h"
+#include "figure/axes_box.h"
+#include "figure/palette.h"
+#include "figure/svg_writer.h"
+#include "figure/ticks.h"
 
 namespace stats {
 
 namespace {
 
-using plot::kAxisFont;
-using plot::kPad;
-using plot::kTickFont;
-using plot::kTickLength;
-using plot::num;
-using plot::put;
+using figure::kAxisFont;
+using figure::kPad;
+using figure::kTickFont;
+using figure::kTickLength;
+using figure::num;
+using figure::put;
 
 constexpr double kWidth = 800, kHeight = 500;  // pdplot's default size
 constexpr double kPointRadius = 4;
-constexpr const char* kFonts =
-    "DejaVu Sans, Liberation Sans, Arial, sans-serif";
 
 struct Span {
   double low, high;
@@ -65,10 +63,10 @@ std::string render_map_svg(const std::vector<std::string>& names,
   ys = widened(ys, box_h / per_unit);
   auto px = [&](double x) { return left + (x - xs.low) * per_unit; };
   auto py = [&](double y) { return top + box_h - (y - ys.low) * per_unit; };
-  plot::Ticks xt =
-      plot::choose_ticks(xs.low, xs.high, static_cast<int>(box_w / 80));
-  plot::Ticks yt =
-      plot::choose_ticks(ys.low, ys.high, static_cast<int>(box_h / 50));
+  figure::Ticks xt =
+      figure::choose_ticks(xs.low, xs.high, static_cast<int>(box_w / 80));
+  figure::Ticks yt =
+      figure::choose_ticks(ys.low, ys.high, static_cast<int>(box_h / 50));
 
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -78,57 +76,51 @@ std::string render_map_svg(const std::vector<std::string>& names,
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
   // Step 3: grid, frame and ticks inside the box only.
-  std::string grid, marks, labels;
-  const double bottom = top + box_h, right = left + box_w;
-  const double label_y = bottom + kTickLength + 4 + kTickFont - 2;
+  std::string labels;
+  const figure::AxesBox box{left, top, box_w, box_h};
+  figure::AxesPaths axes;
+  const double label_y = box.bottom() + kTickLength + 4 + kTickFont - 2;
   for (std::size_t i = 0; i < xt.values.size(); ++i) {
     double x = std::round(px(xt.values[i]));
-    if (x < left || x > right) continue;
-    if (x > left && x < right)
-      put(grid, "M", num(x), " ", num(top), "V", num(bottom));
-    put(marks, "M", num(x), " ", num(bottom), "v", num(kTickLength));
-    plot::text(labels, x, label_y, xt.labels[i], "middle");
+    if (x < box.left || x > box.right()) continue;
+    axes.x_tick(box, x, true);
+    figure::text(labels, x, label_y, xt.labels[i], "middle");
   }
   for (std::size_t i = 0; i < yt.values.size(); ++i) {
     double y = std::round(py(yt.values[i]));
-    if (y < top || y > bottom) continue;
-    if (y > top && y < bottom)
-      put(grid, "M", num(left), " ", num(y), "H", num(right));
-    put(marks, "M", num(left), " ", num(y), "h", num(-kTickLength));
-    plot::text(labels, left - kTickLength - 4, y + 4, yt.labels[i], "end");
+    if (y < box.top || y > box.bottom()) continue;
+    axes.y_tick(box, y);
+    figure::text(labels, box.left - kTickLength - 4, y + 4, yt.labels[i],
+                 "end");
   }
-  out += "<g fill=\"none\" shape-rendering=\"crispEdges\">\n";
-  if (!grid.empty()) put(out, "<path stroke=\"#e4e4e4\" d=\"", grid, "\"/>\n");
-  put(out, "<rect x=\"", num(left), "\" y=\"", num(top), "\" width=\"",
-      num(box_w), "\" height=\"", num(box_h), "\" stroke=\"#444444\"/>\n");
-  if (!marks.empty())
-    put(out, "<path stroke=\"#444444\" d=\"", marks, "\"/>\n");
-  out += "</g>\n";
+  axes.frame(box);
+  axes.draw(out);
 
   // Step 4: the points, then every label beside its point.
   out += "<g stroke=\"#ffffff\" stroke-width=\"1\">\n";
   for (Eigen::Index i = 0; i < points.rows(); ++i) {
     put(out, "<circle class=\"sample\" cx=\"", num(px(points(i, 0))),
         "\" cy=\"", num(py(points(i, 1))), "\" r=\"", num(kPointRadius),
-        "\" fill=\"", plot::curve_colour(static_cast<std::size_t>(i)),
+        "\" fill=\"", figure::curve_colour(static_cast<std::size_t>(i)),
         "\"/>\n");
   }
   out += "</g>\n";
-  put(out, "<g font-family=\"", kFonts, "\" font-size=\"",
+  put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
   for (Eigen::Index i = 0; i < points.rows(); ++i) {
     double x = px(points(i, 0)), y = py(points(i, 1));
     // Labels of points in the right part of the box go to their left.
     bool leftward = x > left + 0.7 * box_w;
-    plot::text(out, leftward ? x - 7 : x + 7, y - 5,
-               names[static_cast<std::size_t>(i)], leftward ? "end" : nullptr);
+    figure::text(out, leftward ? x - 7 : x + 7, y - 5,
+                 names[static_cast<std::size_t>(i)],
+                 leftward ? "end" : nullptr);
   }
   out += labels;
-  plot::text(out, kPad, kPad + kTickFont - 1, note);
-  plot::text(out, left + box_w / 2, label_y + 8 + kAxisFont, "Dimension 1",
-             "middle", "font-size=\"13\"");
-  plot::rotated_text(out, kPad + kAxisFont - 2, top + box_h / 2, -90,
-                     "Dimension 2");
+  figure::text(out, kPad, kPad + kTickFont - 1, note);
+  figure::text(out, left + box_w / 2, label_y + 8 + kAxisFont, "Dimension 1",
+               "middle", "font-size=\"13\"");
+  figure::rotated_text(out, kPad + kAxisFont - 2, top + box_h / 2, -90,
+                       "Dimension 2");
   out += "</g>\n</svg>\n";
   return out;
 }

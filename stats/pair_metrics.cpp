@@ -1,6 +1,6 @@
-#include "pair_metrics.h"
+#include "stats/pair_metrics.h"
 
-#include "error.h"
+#include "profiles/error.h"
 
 namespace stats {
 

@@ -3,11 +3,11 @@
 #include <Eigen/Dense>
 #include <vector>
 
-#include "command_line.h"
-#include "profile_metrics.h"
-#include "profile_set.h"
-#include "sample_source.h"
-#include "two_sample.h"
+#include "stats/command_line.h"
+#include "stats/profile_metrics.h"
+#include "stats/profile_set.h"
+#include "stats/sample_source.h"
+#include "stats/two_sample.h"
 
 namespace stats {
 

@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "csv.h"
-#include "peaks.h"
-#include "profile_set.h"
-#include "sample_source.h"
-#include "verbs.h"
+#include "profiles/peaks.h"
+#include "stats/csv.h"
+#include "stats/profile_set.h"
+#include "stats/sample_source.h"
+#include "stats/verbs.h"
 
 namespace stats {
 
@@ -12,7 +12,7 @@ namespace {
 
 // Pairs whose value +- 2 errors holds x (a negative error counts by its
 // size; a NaN in a pair keeps it out).
-int pairs_holding(const app::SamplePairs& pairs, double x) {
+int pairs_holding(const samples::SamplePairs& pairs, double x) {
   int count = 0;
   for (std::size_t k = 0; k < pairs.value.size(); ++k) {
     double v = pairs.value[k], reach = 2 * std::fabs(double{pairs.error[k]});

@@ -1,4 +1,4 @@
-#include "profile_metrics.h"
+#include "stats/profile_metrics.h"
 
 #include <algorithm>
 #include <cmath>

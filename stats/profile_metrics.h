@@ -2,7 +2,7 @@
 
 #include <Eigen/Dense>
 
-#include "profile_set.h"
+#include "stats/profile_set.h"
 
 namespace stats {
 

@@ -1,12 +1,12 @@
-#include "profile_set.h"
+#include "stats/profile_set.h"
 
 #include <cmath>
 #include <numeric>
 #include <optional>
 
-#include "error.h"
-#include "peaks.h"
-#include "x_column.h"
+#include "profiles/error.h"
+#include "profiles/peaks.h"
+#include "profiles/x_column.h"
 
 namespace stats {
 

@@ -1,4 +1,4 @@
-#include "record_fields.h"
+#include "stats/record_fields.h"
 
 #include <cctype>
 

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <map>
 
-#include "record_fields.h"
 #include "record_io.h"
-#include "sample.h"
-#include "verbs.h"
+#include "samples/sample_table.h"
+#include "stats/record_fields.h"
+#include "stats/verbs.h"
 
 namespace stats {
 
 namespace {
 
-constexpr int32_t kSampleUnit = 10;    // as pdprofile reads a sample
-constexpr int32_t kRecordUnit = 11;    // a second look at the records' text
-constexpr std::size_t kNameKept = 30;  // the dialogue's name field
+constexpr int32_t kSampleUnit = samples::sample_unit;
+constexpr int32_t kRecordUnit = 11;  // a second look at the records' text
+constexpr auto kNameKept = static_cast<std::size_t>(samples::name_length);
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string show(float v) {
@@ -255,14 +255,14 @@ std::string check_file(const std::string& file, bool& clean) {
 
   // The pairs as pdprofile reads them, with the place of each; the count
   // is what pdprofile echoes, up to a report where it stops.
-  app::SampleTable table;
+  samples::SampleTable table;
   Ranges ranges;
   int32_t pairs = 0;
   int64_t last_line = 0;
   bool stopped = false;
   rio::open_unit(kSampleUnit, file, "OLD");
   try {
-    app::read_pairs(kSampleUnit, table, [&](float* value, float* error) {
+    samples::read_pairs(kSampleUnit, table, [&](float* value, float* error) {
       int64_t line = rio::last_record_place(kSampleUnit).line;
       ++pairs;
       ranges.add(*value, *error);

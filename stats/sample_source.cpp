@@ -1,9 +1,8 @@
-#include "sample_source.h"
+#include "stats/sample_source.h"
 
-#include "error.h"
-#include "profile_file.h"
-#include "record_io.h"
-#include "sample_check.h"
+#include "profiles/error.h"
+#include "profiles/profile_file.h"
+#include "samples/sample_fit.h"
 
 namespace stats {
 
@@ -14,9 +13,7 @@ void check_samples_fit(const ProfileSamples& samples,
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const auto& pairs = samples.pairs[i];
     if (!pairs) continue;
-    plot::Measurements measured{{pairs->value.begin(), pairs->value.end()},
-                                {pairs->error.begin(), pairs->error.end()}};
-    plot::check_sample_of_profile(measured, samples.files[i], *profiles[i]);
+    samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i]);
   }
 }
 
@@ -29,14 +26,13 @@ bool ProfileSamples::any() const {
   return false;
 }
 
-app::SamplePairs read_sample_or_fail(const std::string& file) {
-  rio::set_failures_throw(true);
+samples::SamplePairs read_sample_or_fail(const std::string& file) {
   try {
-    return app::read_sample_file(file);
-  } catch (const rio::ReadFailure& failure) {
+    return samples::read_sample_file(file);
+  } catch (const samples::SampleReadError& failure) {
     std::string where = file;
-    if (failure.line > 0) where += ":" + std::to_string(failure.line);
-    throw profiles::Error("sample " + where + ": " + failure.message +
+    if (failure.line() > 0) where += ":" + std::to_string(failure.line());
+    throw profiles::Error("sample " + where + ": " + failure.finding() +
                           " (pdstats check " + file + " says more)");
   }
 }

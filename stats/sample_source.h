@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "profile_file.h"
-#include "profile_set.h"
-#include "sample.h"
+#include "profiles/profile_file.h"
+#include "samples/sample_file.h"
+#include "stats/command_line.h"
+#include "stats/profile_set.h"
 
 namespace stats {
 
@@ -16,7 +16,7 @@ namespace stats {
 // .prob, where there is one; none with --no-samples.
 struct ProfileSamples {
   std::vector<std::string> files;  // empty where a profile has no sample
-  std::vector<std::optional<app::SamplePairs>> pairs;
+  std::vector<std::optional<samples::SamplePairs>> pairs;
   bool any() const;
 };
 
@@ -36,6 +36,6 @@ ProfileSamples load_fitting_samples(const CommandLine& cl,
 
 // The pairs of one sample file, or profiles::Error saying where and why
 // reading stops.
-app::SamplePairs read_sample_or_fail(const std::string& file);
+samples::SamplePairs read_sample_or_fail(const std::string& file);
 
 }  // namespace stats

@@ -1,10 +1,10 @@
-#include "two_sample.h"
+#include "stats/two_sample.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "distributions.h"
+#include "stats/distributions.h"
 
 namespace stats {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "command_line.h"
+#include "stats/command_line.h"
 
 namespace stats {
 

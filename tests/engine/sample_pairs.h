@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pair_columns.h"
+#include "profile_engine.h"
 
 namespace test_pairs {
 
@@ -20,17 +21,9 @@ inline std::vector<uint32_t> bits_of(const std::vector<float>& values) {
 
 using Pairs = engine::PairColumns;
 
-// The profile's grid from xmin towards xmax.
+// The profile's grid from xmin towards xmax, as the tool walks it.
 inline std::vector<float> walk(float xmin, float xmax) {
-  float range = xmax - xmin;
-  float dx = range / (range <= 400.0f ? 2048.0f : 16384.0f);
-  std::vector<float> x;
-  for (float v = xmin;;) {
-    x.push_back(v);
-    v = v + dx;
-    if (!(v < xmax)) break;
-  }
-  return x;
+  return engine::walk_grid(xmin, xmax).x;
 }
 
 // One of the pairs that take the special paths, in place of (m, s): NaN and

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "field_number.h"
 #include "plain_number.h"
-#include "profile_file.h"
+#include "profiles/error.h"
+#include "profiles/field_number.h"
+#include "profiles/profile_file.h"
 
 namespace {
 

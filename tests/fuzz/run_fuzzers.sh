@@ -23,7 +23,7 @@ cxx="${CXX_FUZZ:-clang++}"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
        -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -D_GLIBCXX_ASSERTIONS
-       -I"$root/include" -I"$root/textio" -I"$root/runtime")
+       -I"$root" -I"$root/include" -I"$root/textio" -I"$root/runtime")
 
 # The library sources once, instrumented for the fuzzer but without its main.
 mkdir -p "$build/obj" "$build/logs" "$build/artifacts"
@@ -49,7 +49,7 @@ for src in "$root"/profiles/profile_file.cpp "$root"/profiles/field_number.cpp; 
   "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   profile_objects+=("$obj")
 done
-"$cxx" "${flags[@]}" -I"$root/profiles" -I"$root/tests/support" -fsanitize=fuzzer \
+"$cxx" "${flags[@]}" -I"$root/tests/support" -fsanitize=fuzzer \
   "$root/tests/fuzz/fuzz_profile_text.cpp" "${profile_objects[@]}" -o "$build/fuzz_profile_text"
 targets+=(fuzz_profile_text)
 

@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "plot/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "profiles/error.h"
 
 namespace plot {
 namespace {

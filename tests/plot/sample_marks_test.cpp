@@ -1,4 +1,4 @@
-#include "sample_marks.h"
+#include "plot/sample_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "palette.h"
+#include "figure/palette.h"
+#include "profiles/error.h"
 
 namespace plot {
 namespace {
@@ -93,18 +93,20 @@ Lab lab(const char* hex) {
 // Twelve colours, each of clear hue (none a grey like the key's) and each
 // far from every other.
 TEST(Palette, TwelveColoursApartAndNoneNearGrey) {
-  ASSERT_GE(palette_size(), 12u);
-  for (std::size_t i = 0; i < palette_size(); ++i) {
-    Lab c = lab(curve_colour(i));
-    EXPECT_GE(std::hypot(c.a, c.b), 35) << curve_colour(i) << " is greyish";
+  ASSERT_GE(figure::palette_size(), 12u);
+  for (std::size_t i = 0; i < figure::palette_size(); ++i) {
+    Lab c = lab(figure::curve_colour(i));
+    EXPECT_GE(std::hypot(c.a, c.b), 35)
+        << figure::curve_colour(i) << " is greyish";
     for (std::size_t j = 0; j < i; ++j) {
-      Lab o = lab(curve_colour(j));
+      Lab o = lab(figure::curve_colour(j));
       EXPECT_GE(std::hypot(c.l - o.l, c.a - o.a, c.b - o.b), 20)
-          << curve_colour(i) << " and " << curve_colour(j);
+          << figure::curve_colour(i) << " and " << figure::curve_colour(j);
     }
   }
-  EXPECT_STREQ(curve_colour(palette_size()), curve_colour(0));
-  Lab key = lab(kKeyGrey);
+  EXPECT_STREQ(figure::curve_colour(figure::palette_size()),
+               figure::curve_colour(0));
+  Lab key = lab(figure::kKeyGrey);
   EXPECT_LT(std::hypot(key.a, key.b), 1);
 }
 

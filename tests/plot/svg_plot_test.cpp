@@ -1,4 +1,4 @@
-#include "svg_plot.h"
+#include "plot/svg_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "xml_text.h"
+#include "figure/xml_text.h"
 
 namespace plot {
 namespace {
@@ -64,10 +64,10 @@ TEST(SvgPlot, OneDensityAndOneCumulativePathPerFile) {
   std::vector<Series> profiles{hump("a.prob", 8), hump("b.prob", 12)};
   std::string svg = render_svg(profiles, {});
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(paths_in(svg, curve_colour(i)), 3u)
+    EXPECT_EQ(paths_in(svg, figure::curve_colour(i)), 3u)
         << "density, cumulative, swatch";
   }
-  EXPECT_NE(curve_colour(0), std::string(curve_colour(1)));
+  EXPECT_NE(figure::curve_colour(0), std::string(figure::curve_colour(1)));
   EXPECT_EQ(count(svg, "stroke-dasharray"), 2u + 1u) << "two curves, one key";
   EXPECT_NE(svg.find(">Cumulative %</text>"), std::string::npos);
   EXPECT_NE(svg.find(">100</text>"), std::string::npos);
@@ -79,7 +79,7 @@ TEST(SvgPlot, OneDensityAndOneCumulativePathPerFile) {
   PlotSettings no_cumulative;
   no_cumulative.cumulative = false;
   std::string plain = render_svg(profiles, no_cumulative);
-  EXPECT_EQ(paths_in(plain, curve_colour(0)), 2u) << "density, swatch";
+  EXPECT_EQ(paths_in(plain, figure::curve_colour(0)), 2u) << "density, swatch";
   EXPECT_EQ(count(plain, "stroke-dasharray"), 0u);
   EXPECT_EQ(plain.find("Cumulative"), std::string::npos);
 }
@@ -89,7 +89,7 @@ TEST(SvgPlot, AFileOfOnlyNaNRowsIsNamedEmpty) {
   std::string svg = render_svg(profiles, {});
   EXPECT_NE(svg.find(">bad (empty)</text>"), std::string::npos);
   EXPECT_NE(svg.find(">good</text>"), std::string::npos);
-  EXPECT_EQ(paths_in(svg, curve_colour(0)), 1u) << "the swatch only";
+  EXPECT_EQ(paths_in(svg, figure::curve_colour(0)), 1u) << "the swatch only";
 
   // Its x values (0..99) do not stretch the axis: 0..20 from the good one.
   PlotSettings density_only;
@@ -162,7 +162,7 @@ TEST(XmlText, AnyNameKeepsTheDocumentWellFormed) {
       {std::string("tab\tnul\0bell\a", 13), "tab?nul?bell?"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(xml_text(c.raw), c.xml) << c.raw;
+    EXPECT_EQ(figure::xml_text(c.raw), c.xml) << c.raw;
   }
 }
 

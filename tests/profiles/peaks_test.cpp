@@ -1,4 +1,4 @@
-#include "peaks.h"
+#include "profiles/peaks.h"
 
 #include <gtest/gtest.h>
 

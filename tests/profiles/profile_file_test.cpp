@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "profiles/profile_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "profiles/error.h"
 
 namespace profiles {
 namespace {

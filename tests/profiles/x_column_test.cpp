@@ -1,4 +1,4 @@
-#include "x_column.h"
+#include "profiles/x_column.h"
 
 #include <gtest/gtest.h>
 

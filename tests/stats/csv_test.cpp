@@ -1,4 +1,4 @@
-#include "csv.h"
+#include "stats/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scaling.h"
+#include "stats/scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The tests of two samples against values computed independently: scipy
 // 1.10 (scipy.special.kolmogorov, scipy.stats.ks_2samp) and Stephens's
 // (1970) table of Kuiper's upper percentage points.
-#include "two_sample.h"
+#include "stats/two_sample.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "distributions.h"
+#include "stats/distributions.h"
 
 namespace stats {
 namespace {

@@ -1,4 +1,4 @@
-#include "ticks.h"
+#include "figure/ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace plot {
+namespace figure {
 namespace {
 
 std::string joined(const std::vector<std::string>& labels) {
@@ -98,4 +98,4 @@ TEST(Ticks, EncloseAnyRangeEvenly) {
 }
 
 }  // namespace
-}  // namespace plot
+}  // namespace figure

@@ -3,8 +3,11 @@
 #include <string>
 #include <string_view>
 
-namespace plot {
+namespace figure {
 
+// The suite's sans-serif faces, the first a reader has.
+constexpr const char* kFontFamily =
+    "DejaVu Sans, Liberation Sans, Arial, sans-serif";
 constexpr int kTickFont = 12;
 constexpr int kAxisFont = 13;
 constexpr int kTitleFont = 16;
@@ -30,4 +33,4 @@ void text(std::string& out, double x, double y, std::string_view content,
 void rotated_text(std::string& out, double x, double y, int degrees,
                   std::string_view content);
 
-}  // namespace plot
+}  // namespace figure

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace plot {
+namespace figure {
 
 // Round-number ticks for an axis: steps of 1, 2 or 5 times a power of ten.
 // The first and last tick enclose the data, and the axis runs between them.
@@ -20,4 +20,4 @@ struct Ticks {
 // range around it.
 Ticks choose_ticks(double low, double high, int max_intervals);
 
-}  // namespace plot
+}  // namespace figure

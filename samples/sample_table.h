@@ -1,19 +1,22 @@
-// The sample table: one (value, error) pair per position, from 1 on. One
-// table serves the whole run and is never cleared between samples.
+// The sample table and the one way of the suite to read a sample's pairs:
+// one free-form statement a pair, through the record interface, so every
+// tool sees the very floats pdprofile's profile is made of.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "record_io.h"
 
-namespace engine {
-class ProfileSums;
-}
+namespace samples {
 
-namespace app {
+// The unit a sample is read through, in the dialogue and in the companions.
+inline constexpr int32_t sample_unit = 10;
+// The characters of a sample name the dialogue keeps: its name field.
+inline constexpr int32_t name_length = 30;
 
+// One (value, error) pair per position, from 1 on. One table serves a whole
+// dialogue and is never cleared between samples.
 struct SampleTable {
   std::vector<float> value;  // centre of each pair's normal curve
   std::vector<float> error;  // its standard deviation
@@ -40,18 +43,4 @@ int32_t read_pairs(int32_t unit, SampleTable& table, EachPair each_pair) {
   }
 }
 
-// Reads the pairs of a unit to its end, echoing each, and hands each pair to
-// the profile sums as soon as it is read; returns their count.
-int32_t read_sample(int32_t unit, SampleTable& table,
-                    engine::ProfileSums& sums);
-
-// The pairs of one sample file, read as the tool reads a sample first in a
-// run (the table starting empty), without the echo: what the companion tools
-// use, so they see the very floats the profile is made of.
-struct SamplePairs {
-  std::vector<float> value;
-  std::vector<float> error;
-};
-SamplePairs read_sample_file(std::string_view name);
-
-}  // namespace app
+}  // namespace samples

@@ -1,10 +1,10 @@
-#include "svg_writer.h"
+#include "figure/svg_writer.h"
 
 #include <cstdio>
 
-#include "xml_text.h"
+#include "figure/xml_text.h"
 
-namespace plot {
+namespace figure {
 
 std::string num(double v) {
   char buf[32];
@@ -39,4 +39,4 @@ void rotated_text(std::string& out, double x, double y, int degrees,
       std::to_string(kAxisFont), "\">", xml_text(content), "</text>\n");
 }
 
-}  // namespace plot
+}  // namespace figure

@@ -1,6 +1,6 @@
-// The engine's interface to the tool: the running sums of a profile's rows,
-// taken on while the sample is still read, and the addition whose NaN sign
-// the tool's own sums share with the engine's.
+// The engine's interface to the tools: the grid a profile is computed on,
+// the running sums of its rows, taken on while the sample is still read, and
+// the addition whose NaN sign the tool's own sums share with the engine's.
 #pragma once
 
 #include <cmath>
@@ -14,6 +14,16 @@ namespace engine {
 // the NaN in a profile row depends on it, and the compiler may swap the
 // operands of a commutative addition.
 inline float add_left(float a, float b) { return std::isnan(a) ? a : a + b; }
+
+struct Grid {
+  std::vector<float> x;  // every point of the walk, xmin first
+  float dx = 0.0f;
+  bool step_lost = false;  // the walk stopped where x + dx rounds back to x
+};
+
+// The points from xmin towards xmax: 2048 steps up to a range of 400, else
+// 16384, by repeated addition; always at least the row at xmin.
+Grid walk_grid(float xmin, float xmax);
 
 // The kernels this machine runs, chosen once at start-up.
 struct KernelPlan;

@@ -1,6 +1,6 @@
-#include "xml_text.h"
+#include "figure/xml_text.h"
 
-namespace plot {
+namespace figure {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string xml_text(std::string_view text) {
   return out;
 }
 
-}  // namespace plot
+}  // namespace figure

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace plot {
+namespace figure {
 
 // The grey of the legend's line-style key; no curve colour is near it.
 inline constexpr const char* kKeyGrey = "#666666";
@@ -13,4 +13,4 @@ std::size_t palette_size();
 // The colour of the i-th sample's curves (cycles after the last).
 const char* curve_colour(std::size_t i);
 
-}  // namespace plot
+}  // namespace figure

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace plot {
+namespace figure {
 
 // `text` made safe as XML character data or an attribute value: markup
 // characters escaped, control characters shown as '?', and bytes that are
@@ -11,4 +11,4 @@ namespace plot {
 // document well-formed.
 std::string xml_text(std::string_view text);
 
-}  // namespace plot
+}  // namespace figure

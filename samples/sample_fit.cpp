@@ -1,13 +1,13 @@
-#include "sample_check.h"
+#include "samples/sample_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
-#include "error.h"
+#include "profiles/error.h"
 
-namespace plot {
+namespace samples {
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int kRowsChecked = 8;
 constexpr double kTolerance = 0.01;  // of the profile's highest density
 
 // The mean of the pairs' normal curves at x, as the profile averages them.
-double density_at(const Measurements& pairs, double x) {
+double density_at(const SamplePairs& pairs, double x) {
   double sum = 0;
   for (std::size_t i = 0; i < pairs.value.size(); ++i) {
     double d = x - pairs.value[i], s = pairs.error[i];
@@ -34,7 +34,7 @@ double printed_rounding(double x) {
 
 }  // namespace
 
-void check_sample_of_profile(const Measurements& pairs,
+void check_sample_of_profile(const SamplePairs& pairs,
                              const std::string& sample_path,
                              const profiles::Profile& profile) {
   const auto& density = profile.density;
@@ -68,4 +68,4 @@ void check_sample_of_profile(const Measurements& pairs,
   }
 }
 
-}  // namespace plot
+}  // namespace samples

@@ -1,8 +1,10 @@
-#include "picture_render.h"
+#include "figure/picture_render.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
-#include "error.h"
+#include "profiles/error.h"
 
 #if PDPLOT_PICTURES
 #include <cairo-pdf.h>
@@ -10,9 +12,46 @@
 #include <librsvg/rsvg.h>
 #endif
 
-namespace plot {
+namespace figure {
 
 using profiles::Error;
+
+namespace {
+
+constexpr const char* kOtherPictures[] = {"jpg", "jpeg", "gif", "tif", "tiff",
+                                          "bmp", "webp", "eps", "ps",  "emf"};
+
+}  // namespace
+
+// The name's ending after its last dot, in lower case; empty without one.
+std::string ending_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return {};
+  std::string ending = path.substr(dot + 1);
+  for (char& c : ending)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending;
+}
+
+PictureFormat picture_format(const std::string& output, const char* tool) {
+  std::string ending = ending_of(output);
+  PictureFormat format = PictureFormat::Svg;
+  if (ending == "png") format = PictureFormat::Png;
+  if (ending == "pdf") format = PictureFormat::Pdf;
+  if (format != PictureFormat::Svg && !can_render(format)) {
+    throw Error("cannot write " + output + ": this " + tool +
+                " was built without " +
+                "librsvg and cairo and writes SVG only");
+  }
+  if (std::find(std::begin(kOtherPictures), std::end(kOtherPictures), ending) !=
+      std::end(kOtherPictures)) {
+    throw Error("cannot write " + output + ": " + tool +
+                " writes .svg, .png or " + ".pdf pictures, not ." + ending);
+  }
+  return format;
+}
 
 #if PDPLOT_PICTURES
 
@@ -128,11 +167,11 @@ bool can_render(PictureFormat format) { return format == PictureFormat::Svg; }
 std::string render_picture(const std::string& svg, PictureFormat format, int,
                            int, int) {
   if (format != PictureFormat::Svg) {
-    throw Error("this pdplot was built without librsvg and cairo");
+    throw Error("this build has no librsvg and cairo for PNG or PDF");
   }
   return svg;
 }
 
 #endif
 
-}  // namespace plot
+}  // namespace figure

@@ -1,11 +1,11 @@
-#include "ticks.h"
+#include "figure/ticks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-namespace plot {
+namespace figure {
 
 namespace {
 
@@ -104,4 +104,4 @@ Ticks choose_ticks(double low, double high, int max_intervals) {
   return ticks;
 }
 
-}  // namespace plot
+}  // namespace figure

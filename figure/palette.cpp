@@ -1,8 +1,8 @@
-#include "palette.h"
+#include "figure/palette.h"
 
 #include <iterator>
 
-namespace plot {
+namespace figure {
 
 namespace {
 
@@ -22,4 +22,4 @@ const char* curve_colour(std::size_t i) {
   return kPalette[i % std::size(kPalette)];
 }
 
-}  // namespace plot
+}  // namespace figure

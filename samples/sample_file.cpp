@@ -1,0 +1,53 @@
+#include "samples/sample_file.h"
+
+#include <utility>
+
+#include "record_io.h"
+#include "samples/sample_table.h"
+
+namespace samples {
+
+namespace {
+
+std::string describe(const std::string& file, int64_t line,
+                     const std::string& finding) {
+  if (line == 0) return "cannot read " + file + ": " + finding;
+  return file + ":" + std::to_string(line) + ": " + finding;
+}
+
+}  // namespace
+
+SampleReadError::SampleReadError(std::string file, int64_t line,
+                                 std::string finding)
+    : profiles::Error(describe(file, line, finding)),
+      file_(std::move(file)),
+      line_(line),
+      finding_(std::move(finding)) {}
+
+SamplePairs read_sample_file(std::string_view name) {
+  // A bad sample is the caller's exception, not the run-time's report and
+  // the end of the run.
+  rio::set_failures_throw(true);
+  SampleTable table;
+  int32_t n = 0;
+  try {
+    rio::open_unit(sample_unit, name, "OLD");
+    try {
+      n = read_pairs(sample_unit, table, [](float*, float*) {});
+    } catch (const rio::ReadFailure&) {
+      // The unit is free for the caller's next file.
+      rio::close_unit(sample_unit);
+      throw;
+    }
+  } catch (const rio::ReadFailure& failure) {
+    throw SampleReadError(std::string(name), failure.line, failure.message);
+  }
+  rio::close_unit(sample_unit);
+  // Position 1 exists: the loop made it before its first statement.
+  SamplePairs pairs;
+  pairs.value.assign(table.value.begin() + 1, table.value.begin() + 1 + n);
+  pairs.error.assign(table.error.begin() + 1, table.error.begin() + 1 + n);
+  return pairs;
+}
+
+}  // namespace samples

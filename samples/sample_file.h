@@ -1,0 +1,41 @@
+// One sample file read whole, as pdprofile reads a sample first in a run
+// (the table starting empty) but without the echo: the companions' and any
+// later caller's way to the very floats a profile is made of.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profiles/error.h"
+
+namespace samples {
+
+// The pairs of one sample, in file order.
+struct SamplePairs {
+  std::vector<float> value;
+  std::vector<float> error;
+};
+
+// Where and why reading a sample stops: the finding is the report's
+// message, the line 0 when the file could not be opened at all. what() is
+// "FILE:LINE: finding", or "cannot read FILE: finding".
+class SampleReadError : public profiles::Error {
+ public:
+  SampleReadError(std::string file, int64_t line, std::string finding);
+  const std::string& file() const { return file_; }
+  int64_t line() const { return line_; }
+  const std::string& finding() const { return finding_; }
+
+ private:
+  std::string file_;
+  int64_t line_;
+  std::string finding_;
+};
+
+// The pairs of a sample file. Throws SampleReadError where pdprofile would
+// end its run with a report; the reader is then ready for the next file.
+SamplePairs read_sample_file(std::string_view name);
+
+}  // namespace samples
