@@ -1,3 +1,4 @@
+// The suite's colours: one a sample's curves, and the grey of keys.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The small pieces every SVG picture of the suite is written with: fonts,
+// numbers, text and how wide text is taken to be.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Axis ticks at round numbers, and their labels.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Any text made fit to go into an SVG document.
 #pragma once
 
 #include <string>

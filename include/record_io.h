@@ -4,6 +4,37 @@
 // unless a checker has asked for them to be thrown (set_failures_throw).
 #pragma once
 
+// The run-time behind this interface keeps its short historical names:
+//   io_comm: the state of the one running statement (runtime/statement.h)
+//   fcb: a file control block, one connection of the unit table
+//     (runtime/unit_table.h)
+//   _findunit: the connection a statement's unit names, made if need be
+//   _implicit_open: connects a unit no OPEN named to a file of its default
+//     name (runtime/implicit_open.cpp)
+//   _f_open3, _f_close3: the OPEN and CLOSE statements
+//   _close_all: writes out and closes every file, as a run ends
+//   _fb_fill: reads the next input record (runtime/record_transfer.cpp)
+//   _f_thread_enter_io, _f_thread_exit_io: take and give back the statement
+//     lock (runtime/statement.cpp)
+//   _ioerr, _ioend, _lerror: a failed statement, an end of file no read asked
+//     for, a failure outside any statement; each ends the run unless
+//     failures are thrown (runtime/error_report.h)
+//   EREC_CHR_var: the byte that ends every output record
+//   NON_EREC_var: the other line-end byte; it and the other *_var names are
+//     the run-time options (runtime/settings.h, runtime/options.cpp)
+//   _f_rinit3, _f_rone3: a free-form read begun, one real item read
+//   _ldinput: cuts the next value text; _skipspace skips blanks and tabs
+//   _rdefg_edit: a value text checked and made a real (textio/free_input.cpp)
+//   _numcheck: the character check of a real's text
+//   _ascii_dbl: a checked text as a double (textio/numeric_parse.h)
+//   _getinput, _ra_edit: a character field's bytes taken and blank-padded
+//     (textio/char_field.cpp)
+//   _f_winit3, _f_wone3, _f_wterm3: an output record begun, one item added,
+//     the record handed on (textio/free_output.cpp)
+//   _wg_edit: the text of one real in an output record
+//   _dbl_ascii: the digit generator behind it (textio/real_format.h)
+//   _wf_edit, _wed_edit, _nanorinf: its fixed form, exponent form, NaN / INF
+
 #include <cstdint>
 #include <exception>
 #include <initializer_list>

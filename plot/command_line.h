@@ -1,3 +1,5 @@
+// pdplot's command line: the profile files, the output and the settings
+// its options give, read once into one place.
 #pragma once
 
 #include <string>
@@ -23,7 +25,7 @@ struct CommandLine {
 
 extern const char* const kUsage;
 
-// Reads the arguments after the program name. Throws plot::Error for an
+// Reads the arguments after the program name. Throws profiles::Error for an
 // unknown option, a missing or bad option value, or no file at all.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 

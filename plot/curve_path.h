@@ -1,3 +1,5 @@
+// Curves as SVG path data: data coordinates mapped onto a panel's pixels,
+// thinned so that large profiles stay small without a visible change.
 #pragma once
 
 #include <span>

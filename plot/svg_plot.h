@@ -1,3 +1,5 @@
+// pdplot's picture: the settings of a plot, the series it draws and the
+// one SVG document made of them.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,5 @@
+// Output files written whole or not at all, so that a failed run never
+// leaves half a file behind.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The one exception type of the companion tools.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The peaks of a profile's density, and the grid step and row masses they
+// are measured with; shared by pdplot's marks and pdstats' table.
 #pragma once
 
 #include <cstddef>

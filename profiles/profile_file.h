@@ -1,3 +1,5 @@
+// Profile files read whole: rows of three numbers, checked as they are
+// parsed, and the names of samples and files that go with them.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The x column of profile files compared as text, row by row.
 #pragma once
 
 #include <cstddef>

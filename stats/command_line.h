@@ -1,3 +1,5 @@
+// pdstats' command line: the verb, its files and the options of each verb,
+// read once into one place.
 #pragma once
 
 #include <optional>

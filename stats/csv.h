@@ -1,3 +1,4 @@
+// The cells and rows of pdstats' CSV output.
 #pragma once
 
 #include <string>

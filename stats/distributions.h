@@ -1,3 +1,4 @@
+// The distributions the two-sample tests take their p-values from.
 #pragma once
 
 #include <cstdint>

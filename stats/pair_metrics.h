@@ -1,3 +1,4 @@
+// The metrics of every pair of profiles, as compare and map use them.
 #pragma once
 
 #include <Eigen/Dense>

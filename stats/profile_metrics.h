@@ -1,3 +1,5 @@
+// The metrics computed from the profiles alone, point by point on their
+// common grid.
 #pragma once
 
 #include <Eigen/Dense>

@@ -1,3 +1,5 @@
+// The profiles compare, peaks and map work on, read and checked to share
+// one grid.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// The raw samples behind the profiles: which files they are, read and
+// checked the way pdplot reads and checks them.
 #pragma once
 
 #include <optional>

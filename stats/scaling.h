@@ -1,3 +1,5 @@
+// Multidimensional scaling for map: samples placed in the plane so that
+// their distances follow the dissimilarities.
 #pragma once
 
 #include <Eigen/Dense>

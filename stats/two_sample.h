@@ -1,3 +1,4 @@
+// The two-sample Kolmogorov-Smirnov and Kuiper tests on the raw samples.
 #pragma once
 
 #include <cstddef>
