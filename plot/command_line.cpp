@@ -5,6 +5,7 @@
 
 #include "profiles/arguments.h"
 #include "profiles/error.h"
+#include "profiles/options.h"
 #include "profiles/profile_file.h"
 
 namespace plot {
@@ -47,26 +48,6 @@ constexpr int kMaxDpi = 2400;
 // A stacked picture is as tall as its panels need unless a height is given.
 constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
-
-// A whole number of UNITS from low to high filling the text.
-int parse_whole_number(const std::string& option, const std::string& text,
-                       const char* units, int low, int high) {
-  std::optional<int> number = profiles::whole_number(text);
-  if (!number || *number < low || *number > high) {
-    throw Error(option + " needs a whole number of " + units + " from " +
-                std::to_string(low) + " to " + std::to_string(high) +
-                ", not \"" + text + "\"");
-  }
-  return *number;
-}
-
-int parse_pixels(const std::string& option, const std::string& text) {
-  return parse_whole_number(option, text, "pixels", kMinSize, kMaxSize);
-}
-
-int parse_dpi(const std::string& option, const std::string& text) {
-  return parse_whole_number(option, text, "dots per inch", kMinDpi, kMaxDpi);
-}
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
   // The colon after the first character: LOW may have a sign.
@@ -114,12 +95,12 @@ namespace {
 using profiles::Arguments;
 
 void set_output(CommandLine& cl, Arguments& o) {
-  cl.output = o.value();
-  if (cl.output.empty()) throw Error(o.name() + " needs a file name");
+  cl.output = profiles::file_name_value(o);
 }
 
 void set_samples(CommandLine& cl, Arguments& o) {
-  for (std::string& file : o.values()) cl.samples.push_back(std::move(file));
+  for (std::string& file : o.file_names())
+    cl.samples.push_back(std::move(file));
   if (cl.samples.empty() ||
       std::any_of(cl.samples.begin(), cl.samples.end(),
                   [](const std::string& f) { return f.empty(); })) {
@@ -134,50 +115,53 @@ void set_switch(CommandLine& cl, Arguments& o) {
   cl.settings.*setting = on;
 }
 
-using Handler = void (*)(CommandLine&, Arguments&);
+using Option = profiles::Option<CommandLine>;
+constexpr unsigned kAll = profiles::kEveryCommand;
 
-const std::pair<std::string_view, Handler> kOptions[] = {
-    {"-o", set_output},
-    {"--output", set_output},
-    {"--title",
+const Option kOptions[] = {
+    {"--output", "-o", kAll, set_output},
+    {"--title", "", kAll,
      [](CommandLine& cl, Arguments& o) { cl.settings.title = o.value(); }},
-    {"--xlabel",
+    {"--xlabel", "", kAll,
      [](CommandLine& cl, Arguments& o) { cl.settings.xlabel = o.value(); }},
-    {"--ylabel",
+    {"--ylabel", "", kAll,
      [](CommandLine& cl, Arguments& o) { cl.settings.ylabel = o.value(); }},
-    {"--label",
+    {"--label", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.labels.push_back(parse_label(o.name(), o.value()));
      }},
-    {"--xrange",
+    {"--xrange", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
-    {"--stack", set_switch<&PlotSettings::stack, true>},
-    {"--samples", set_samples},
-    {"--rug", set_switch<&PlotSettings::rug, true>},
-    {"--histogram",
+    {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
+    {"--samples", "", kAll, set_samples},
+    {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
+    {"--histogram", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
      }},
-    {"--peaks",
+    {"--peaks", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        o.no_value();
        cl.peaks = true;
      }},
-    {"--no-cumulative", set_switch<&PlotSettings::cumulative, false>},
-    {"--width",
+    {"--no-cumulative", "", kAll, set_switch<&PlotSettings::cumulative, false>},
+    {"--width", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.settings.width = parse_pixels(o.name(), o.value());
+       cl.settings.width =
+           profiles::whole_number_value(o, "pixels", kMinSize, kMaxSize);
      }},
-    {"--height",
+    {"--height", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.settings.height = parse_pixels(o.name(), o.value());
+       cl.settings.height =
+           profiles::whole_number_value(o, "pixels", kMinSize, kMaxSize);
        cl.height_given = true;
      }},
-    {"--dpi",
+    {"--dpi", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.dpi = parse_dpi(o.name(), o.value());
+       cl.dpi =
+           profiles::whole_number_value(o, "dots per inch", kMinDpi, kMaxDpi);
        cl.dpi_given = true;
      }},
 };
@@ -205,20 +189,9 @@ void finish(CommandLine& cl) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   Arguments words(args);
-  while (words.next_option(cl.files)) {
-    const std::string& name = words.name();
-    if (name == "-h" || name == "--help") {
-      words.no_value();
-      cl.help = true;
-      return cl;
-    }
-    auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
-                              [&](const auto& e) { return e.first == name; });
-    if (known == std::end(kOptions)) {
-      throw Error("unknown option " + name + " (see pdplot --help)");
-    }
-    known->second(cl, words);
-  }
+  cl.help = profiles::read_options(words, std::span<const Option>(kOptions),
+                                   kAll, "", "pdplot", cl, cl.files);
+  if (cl.help) return cl;
   finish(cl);
   return cl;
 }

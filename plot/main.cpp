@@ -4,10 +4,10 @@
 
 #include "figure/picture_render.h"
 #include "plot/command_line.h"
-#include "plot/output_checks.h"
 #include "plot/series_setup.h"
 #include "plot/svg_plot.h"
 #include "profiles/atomic_file.h"
+#include "profiles/output_guard.h"
 #include "profiles/profile_file.h"
 #include "profiles/tool_run.h"
 
@@ -23,10 +23,11 @@ void plot_files(const plot::CommandLine& cl) {
   // earlier plot in place.
   std::vector<std::string> inputs = cl.files;
   std::vector<plot::Series> series = plot::load_series(cl, inputs);
-  // The sample a profile was made of is kept too, whether read or not.
-  for (const std::string& file : cl.files)
-    inputs.push_back(profiles::sample_file_beside(file));
-  plot::refuse_overwriting_inputs(cl.output, inputs);
+  // The samples a profile was made of are kept too, whether read or not.
+  profiles::OutputGuard guard;
+  for (const std::string& file : cl.files) guard.add_profile(file);
+  for (const std::string& file : inputs) guard.add_input(file);
+  guard.check_output(cl.output, "picture", "-o");
   std::string svg = plot::render_svg(series, cl.settings);
   profiles::write_file_atomically(
       cl.output, figure::render_picture(svg, format, cl.settings.width,

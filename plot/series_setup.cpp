@@ -12,21 +12,12 @@ namespace plot {
 namespace {
 
 // Two profiles of one sample name from different folders are told apart
-// in the legend by their paths without ".prob".
+// in the legend by the ends of their paths.
 void tell_same_names_apart(std::vector<Series>& series) {
-  for (Series& one : series) {
-    auto same =
-        std::count_if(series.begin(), series.end(), [&](const Series& o) {
-          return profiles::sample_name(o.profile.name) ==
-                 profiles::sample_name(one.profile.name);
-        });
-    if (same > 1) {
-      std::string path = one.profile.name;
-      std::string name = profiles::sample_name(path);
-      std::size_t at = path.rfind(name);
-      one.label = path.substr(0, at + name.size());
-    }
-  }
+  std::vector<std::string> paths;
+  for (const Series& one : series) paths.push_back(one.profile.name);
+  std::vector<std::string> names = profiles::distinct_names(paths);
+  for (std::size_t i = 0; i < series.size(); ++i) series[i].label = names[i];
 }
 
 // NAME is a profile's path as given or, where that names none, its sample

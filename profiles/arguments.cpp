@@ -14,6 +14,12 @@ bool is_option(const std::string& word) {
   return word.size() >= 2 && word[0] == '-';
 }
 
+bool is_profile_name(const std::string& word) {
+  constexpr std::string_view ending = ".prob";
+  return word.size() > ending.size() &&
+         word.compare(word.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 }  // namespace
 
 Arguments::Arguments(const std::vector<std::string>& args, std::size_t first)
@@ -52,6 +58,32 @@ std::vector<std::string> Arguments::values() {
   while (i_ < args_.size() && !is_option(args_[i_]))
     words.push_back(args_[i_++]);
   return words;
+}
+
+std::vector<std::string> Arguments::file_names() {
+  if (has_inline_value_) return split_list(inline_value_);
+  if (i_ < args_.size() && !is_option(args_[i_]) &&
+      args_[i_].find(',') != std::string::npos) {
+    return split_list(args_[i_++]);
+  }
+  std::vector<std::string> words;
+  while (i_ < args_.size() && !is_option(args_[i_]) &&
+         !is_profile_name(args_[i_])) {
+    words.push_back(args_[i_++]);
+  }
+  return words;
+}
+
+std::vector<std::string> split_list(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = list.find(',', start);
+    names.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
 }
 
 void Arguments::no_value() const {

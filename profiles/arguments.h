@@ -29,6 +29,10 @@ class Arguments {
   // The option's values: the one after '=', or every following word up to
   // the next option.
   std::vector<std::string> values();
+  // The file names the option takes, for --samples: a comma list in one
+  // word (an empty name stands for none), or else every following word up
+  // to the next option or the first profile (a name ending in .prob).
+  std::vector<std::string> file_names();
 
  private:
   const std::vector<std::string>& args_;
@@ -37,6 +41,9 @@ class Arguments {
   std::string name_, inline_value_;
   bool has_inline_value_ = false;
 };
+
+// The names of a comma list; "a,,b" has an empty one between.
+std::vector<std::string> split_list(const std::string& list);
 
 // Option values as numbers: the number filling the whole text, as
 // std::from_chars reads it (no blanks, no '+'); none for any other text.

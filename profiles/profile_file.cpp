@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -125,6 +126,58 @@ std::string sample_name(const std::string& path) {
   std::string stem = without_profile_ending(path);
   std::size_t slash = stem.find_last_of('/');
   return slash == std::string::npos ? stem : stem.substr(slash + 1);
+}
+
+namespace {
+
+// The last `parts` slash-separated parts of a path.
+std::string last_parts(const std::string& path, std::size_t parts) {
+  std::size_t at = path.size();
+  for (std::size_t k = 0; k < parts; ++k) {
+    std::size_t slash = path.find_last_of('/', at == 0 ? 0 : at - 1);
+    if (slash == std::string::npos || at == 0) return path;
+    at = slash;
+  }
+  return path.substr(at + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> distinct_names(const std::vector<std::string>& paths) {
+  std::vector<std::string> stems, names;
+  for (const std::string& p : paths) {
+    stems.push_back(without_profile_ending(p));
+    names.push_back(sample_name(p));
+  }
+  std::vector<std::string> out = names;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::vector<std::size_t> namesakes;
+    for (std::size_t j = 0; j < paths.size(); ++j) {
+      if (j != i && names[j] == names[i]) namesakes.push_back(j);
+    }
+    if (namesakes.empty()) continue;
+    // More parts until no namesake ends the same way; the whole path at
+    // most.
+    for (std::size_t parts = 2;; ++parts) {
+      std::string end = last_parts(stems[i], parts);
+      bool told_apart = std::none_of(
+          namesakes.begin(), namesakes.end(),
+          [&](std::size_t j) { return last_parts(stems[j], parts) == end; });
+      if (told_apart || end == stems[i]) {
+        out[i] = end;
+        break;
+      }
+    }
+  }
+  // The very same path twice: numbered in order.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    int seen = 1;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (stems[j] == stems[i]) ++seen;
+    }
+    if (seen > 1) out[i] += " (" + std::to_string(seen) + ")";
+  }
+  return out;
 }
 
 std::string sample_file_beside(const std::string& path) {

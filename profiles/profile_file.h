@@ -38,6 +38,12 @@ std::string without_profile_ending(const std::string& path);
 // and without a trailing ".prob" ("data/run1.prob" gives "run1").
 std::string sample_name(const std::string& path);
 
+// The names of profiles in tables and legends, in their order: each one's
+// sample name, and where two share one, the shortest end of their paths
+// (folders and name, without .prob) that tells them apart; the same path
+// given twice is numbered, "s (2)".
+std::vector<std::string> distinct_names(const std::vector<std::string>& paths);
+
 // The sample file beside a profile: its path without ".prob", when the path
 // ends so and that file exists; empty otherwise.
 std::string sample_file_beside(const std::string& path);

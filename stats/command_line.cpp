@@ -6,6 +6,7 @@
 
 #include "profiles/arguments.h"
 #include "profiles/error.h"
+#include "profiles/options.h"
 
 namespace stats {
 
@@ -29,7 +30,9 @@ const char* const kUsage =
     "\n"
     "Options:\n"
     "  -o, --output FILE     write the table (map: the SVG) to FILE\n"
-    "  --samples A,B,...     the sample files of the profiles, in their order\n"
+    "  --samples FILE...     the sample files of the profiles, in their order\n"
+    "                        (words up to the next option or FILE.prob, or\n"
+    "                        one comma list A,B,...; empty: none)\n"
     "  --no-samples          use no sample files\n"
     "  --matrix METRIC       compare: one square matrix of similarity,\n"
     "                        likeness, r2, ks, ks_p, kuiper or kuiper_p\n"
@@ -117,16 +120,6 @@ int parse_count(const std::string& option, const std::string& text) {
   return *value;
 }
 
-void split_list(const std::string& list, std::vector<std::string>& out) {
-  std::size_t start = 0;
-  while (true) {
-    std::size_t comma = list.find(',', start);
-    out.push_back(list.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-}
-
 Verb parse_verb(const std::string& word) {
   if (word == "check") return Verb::Check;
   if (word == "compare") return Verb::Compare;
@@ -136,17 +129,61 @@ Verb parse_verb(const std::string& word) {
               "\": use check, compare, peaks or map (see pdstats --help)");
 }
 
-// Which verbs take an option.
-bool option_fits(const std::string& name, Verb verb) {
-  if (name == "-o" || name == "--output") return true;
-  if (name == "--samples" || name == "--no-samples") return verb != Verb::Check;
-  if (name == "--matrix") return verb == Verb::Compare;
-  if (name == "--min-height" || name == "--min-gap" || name == "--min-pairs")
-    return verb == Verb::Peaks;
-  if (name == "--metric" || name == "--nonmetric" || name == "--csv")
-    return verb == Verb::Map;
-  return false;
-}
+using profiles::Arguments;
+
+// Which commands take an option: one bit a verb, in Verb's order.
+constexpr unsigned bit(Verb verb) { return 1u << static_cast<unsigned>(verb); }
+constexpr unsigned kEvery = profiles::kEveryCommand;
+constexpr unsigned kWithProfiles =
+    bit(Verb::Compare) | bit(Verb::Peaks) | bit(Verb::Map);
+
+using Option = profiles::Option<CommandLine>;
+
+const Option kOptions[] = {
+    {"--output", "-o", kEvery,
+     [](CommandLine& cl, Arguments& o) {
+       cl.output = profiles::file_name_value(o);
+     }},
+    {"--samples", "", kWithProfiles,
+     [](CommandLine& cl, Arguments& o) {
+       for (std::string& file : o.file_names())
+         cl.samples.push_back(std::move(file));
+     }},
+    {"--no-samples", "", kWithProfiles,
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.no_samples = true;
+     }},
+    {"--matrix", "", bit(Verb::Compare),
+     [](CommandLine& cl, Arguments& o) {
+       cl.matrix = parse_metric(o.name(), o.value(), false);
+     }},
+    {"--min-height", "", bit(Verb::Peaks),
+     [](CommandLine& cl, Arguments& o) {
+       cl.peak_options.min_height = parse_real(o.name(), o.value(), true);
+     }},
+    {"--min-gap", "", bit(Verb::Peaks),
+     [](CommandLine& cl, Arguments& o) {
+       cl.peak_options.min_gap = parse_real(o.name(), o.value(), false);
+     }},
+    {"--min-pairs", "", bit(Verb::Peaks),
+     [](CommandLine& cl, Arguments& o) {
+       cl.min_pairs = parse_count(o.name(), o.value());
+     }},
+    {"--metric", "", bit(Verb::Map),
+     [](CommandLine& cl, Arguments& o) {
+       cl.map_metric = parse_metric(o.name(), o.value(), true);
+     }},
+    {"--nonmetric", "", bit(Verb::Map),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.nonmetric = true;
+     }},
+    {"--csv", "", bit(Verb::Map),
+     [](CommandLine& cl, Arguments& o) {
+       cl.csv_output = profiles::file_name_value(o);
+     }},
+};
 
 }  // namespace
 
@@ -158,46 +195,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return cl;
   }
   cl.verb = parse_verb(args[0]);
-  profiles::Arguments words(args, 1);
-  while (words.next_option(cl.files)) {
-    const std::string& name = words.name();
-    auto take_value = [&] { return words.value(); };
-    auto no_value = [&] { words.no_value(); };
-    if (name == "-h" || name == "--help") {
-      no_value();
-      cl.help = true;
-      return cl;
-    }
-    if (!option_fits(name, cl.verb)) {
-      throw Error("unknown option " + name + " for " + args[0] +
-                  " (see pdstats --help)");
-    }
-    if (name == "-o" || name == "--output") {
-      cl.output = take_value();
-      if (cl.output.empty()) throw Error(name + " needs a file name");
-    } else if (name == "--samples") {
-      split_list(take_value(), cl.samples);
-    } else if (name == "--no-samples") {
-      no_value();
-      cl.no_samples = true;
-    } else if (name == "--matrix") {
-      cl.matrix = parse_metric(name, take_value(), false);
-    } else if (name == "--min-height") {
-      cl.peak_options.min_height = parse_real(name, take_value(), true);
-    } else if (name == "--min-gap") {
-      cl.peak_options.min_gap = parse_real(name, take_value(), false);
-    } else if (name == "--min-pairs") {
-      cl.min_pairs = parse_count(name, take_value());
-    } else if (name == "--metric") {
-      cl.map_metric = parse_metric(name, take_value(), true);
-    } else if (name == "--nonmetric") {
-      no_value();
-      cl.nonmetric = true;
-    } else if (name == "--csv") {
-      cl.csv_output = take_value();
-      if (cl.csv_output.empty()) throw Error(name + " needs a file name");
-    }
-  }
+  Arguments words(args, 1);
+  cl.help =
+      profiles::read_options(words, std::span<const Option>(kOptions),
+                             bit(cl.verb), args[0], "pdstats", cl, cl.files);
+  if (cl.help) return cl;
 
   // Step 2: what each verb needs.
   if (cl.files.empty()) {

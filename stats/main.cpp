@@ -2,13 +2,19 @@
 #include <string>
 #include <vector>
 
+#include "figure/picture_render.h"
 #include "profiles/atomic_file.h"
 #include "profiles/error.h"
+#include "profiles/output_guard.h"
 #include "profiles/tool_run.h"
 #include "stats/command_line.h"
+#include "stats/map_svg.h"
 #include "stats/verbs.h"
 
 namespace {
+
+// A PNG map has pdplot's default resolution.
+constexpr int kMapDpi = 150;
 
 // A table to standard output, or whole to a file.
 void emit(const std::string& path, const std::string& text) {
@@ -22,12 +28,36 @@ void emit(const std::string& path, const std::string& text) {
   profiles::write_file_atomically(path, text);
 }
 
+// Every output checked against what the run reads and against each other,
+// before anything is read or written.
+void guard_outputs(const stats::CommandLine& cl) {
+  profiles::OutputGuard guard;
+  for (const std::string& file : cl.files) {
+    if (cl.verb == stats::Verb::Check) {
+      guard.add_input(file);
+    } else {
+      guard.add_profile(file);
+    }
+  }
+  for (const std::string& file : cl.samples) {
+    if (!file.empty()) guard.add_input(file);
+  }
+  bool map = cl.verb == stats::Verb::Map;
+  if (!cl.output.empty()) {
+    guard.check_output(cl.output, map ? "map" : "table", "-o");
+  }
+  if (!cl.csv_output.empty()) {
+    guard.check_output(cl.csv_output, "coordinates", "--csv");
+  }
+}
+
 int run(const std::vector<std::string>& args) {
   stats::CommandLine cl = stats::parse_command_line(args);
   if (cl.help) {
     std::fputs(stats::kUsage, stdout);
     return 0;
   }
+  guard_outputs(cl);
   switch (cl.verb) {
     case stats::Verb::Check: {
       stats::CheckReport report = stats::run_check(cl);
@@ -41,10 +71,19 @@ int run(const std::vector<std::string>& args) {
       emit(cl.output, stats::run_peaks(cl));
       return 0;
     case stats::Verb::Map: {
-      // Both are made before either is written.
+      figure::PictureFormat format =
+          figure::picture_format(cl.output, "pdstats");
+      // Both are made before either is written, and written both or none.
       stats::MapOutput map = stats::run_map(cl);
-      profiles::write_file_atomically(cl.output, map.svg);
-      emit(cl.csv_output, map.csv);
+      std::string picture = figure::render_picture(
+          map.svg, format, stats::kMapWidth, stats::kMapHeight, kMapDpi);
+      if (cl.csv_output.empty()) {
+        profiles::write_file_atomically(cl.output, picture);
+        emit("", map.csv);
+      } else {
+        profiles::write_files_atomically(
+            {{cl.output, std::move(picture)}, {cl.csv_output, map.csv}});
+      }
       return 0;
     }
   }

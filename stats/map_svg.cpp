@@ -19,7 +19,7 @@ using figure::kTickLength;
 using figure::num;
 using figure::put;
 
-constexpr double kWidth = 800, kHeight = 500;  // pdplot's default size
+constexpr double kWidth = kMapWidth, kHeight = kMapHeight;
 constexpr double kPointRadius = 4;
 
 struct Span {

@@ -61,9 +61,9 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
           "xmax)");
     }
     set.paths.push_back(path);
-    set.names.push_back(profiles::sample_name(path));
     set.profiles.push_back(std::move(profile));
   }
+  set.names = profiles::distinct_names(set.paths);
   if (set.profiles.empty()) return set;
   set.dx = profiles::grid_step(set.profiles.front());
   for (const profiles::Profile& p : set.profiles) {

@@ -77,8 +77,8 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
        "inputs: give another -o\n"},
       {"output is a sample file read",
        {"zircon_a.prob", "--rug", "-o", "./zircon_a"},
-       "pdplot: will not write the picture over zircon_a, one of its inputs: "
-       "give another -o\n"},
+       "pdplot: will not write the picture over zircon_a, the sample of "
+       "zircon_a.prob: give another -o\n"},
       {"another sample of the same count",
        {"zircon_a.prob", "--samples", "zircon_b", "--rug"},
        "pdplot: zircon_b is not the sample of zircon_a.prob: its 3 pairs do "
@@ -91,8 +91,8 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
        "0.0322464); give --samples in the profiles' order\n"},
       {"output is the sample beside a profile, even unread",
        {"good.prob", "-o", "good"},
-       "pdplot: will not write the picture over good, one of its inputs: "
-       "give another -o\n"},
+       "pdplot: will not write the picture over good, the sample of "
+       "good.prob: give another -o\n"},
       {"a format pdplot does not write",
        {"good.prob", "-o", "out.JPG"},
        "pdplot: cannot write out.JPG: pdplot writes .svg, .png or .pdf "

@@ -156,3 +156,23 @@ TEST(SampleNames, SampleFileBesideAProfileOnlyWhenItExists) {
 
 }  // namespace
 }  // namespace profiles
+
+namespace {
+
+TEST(DistinctNames, ProfilesOfOneNameAreToldApartByTheShortestEnd) {
+  struct Case {
+    std::vector<std::string> paths, names;
+  };
+  const Case cases[] = {
+      {{"a.prob", "b.prob"}, {"a", "b"}},
+      {{"d1/s.prob", "d2/s.prob", "t.prob"}, {"d1/s", "d2/s", "t"}},
+      {{"/x/a/k/s.prob", "/x/b/k/s.prob"}, {"a/k/s", "b/k/s"}},
+      {{"s.prob", "d1/s.prob"}, {"s", "d1/s"}},
+      {{"s.prob", "s.prob"}, {"s", "s (2)"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(profiles::distinct_names(c.paths), c.names) << c.paths[0];
+  }
+}
+
+}  // namespace

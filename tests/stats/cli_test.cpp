@@ -1,6 +1,7 @@
 // pdstats end to end: check against what pdprofile itself reads, and the
 // failures of the profile commands, each a one-line message and status 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -379,6 +380,31 @@ const Failure kFailures[] = {
     {"bad height",
      {"peaks", "--min-height", "2", "run1.prob"},
      "pdstats: --min-height needs a fraction from 0 to 1, not \"2\"\n"},
+    {"a table over a profile's sample",
+     {"compare", "-o", "run1", "run1.prob", "run2.prob"},
+     "pdstats: will not write the table over run1, the sample of run1.prob: "
+     "give another -o\n"},
+    {"a table over its input",
+     {"peaks", "-o", "./run2.prob", "run2.prob"},
+     "pdstats: will not write a table to ./run2.prob: names ending in .prob "
+     "are kept for profiles\n"},
+    {"a map over a sample given",
+     {"map", "--samples", "run1", "run2", "-o", "run2", "run1.prob",
+      "run2.prob"},
+     "pdstats: will not write the map over run2, the sample of run2.prob: "
+     "give another -o\n"},
+    {"a check report over the sample checked",
+     {"check", "-o", "run1", "run1"},
+     "pdstats: will not write the table over run1, one of its inputs: give "
+     "another -o\n"},
+    {"coordinates where the map goes",
+     {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--csv", "./m.svg"},
+     "pdstats: will not write the coordinates to ./m.svg: the map goes "
+     "there: give another --csv\n"},
+    {"a map in a format not written",
+     {"map", "run1.prob", "run2.prob", "-o", "m.jpg"},
+     "pdstats: cannot write m.jpg: pdstats writes .svg, .png or .pdf "
+     "pictures, not .jpg\n"},
 };
 
 TEST_F(Profiles, FailuresAreOneLineAndStatusOne) {
@@ -405,6 +431,61 @@ TEST_F(Profiles, PeaksAndMapWriteTheirFiles) {
   EXPECT_EQ(r.out.rfind("sample,x,y,stress\nrun1,", 0), 0u) << r.out;
   EXPECT_NE(folder.read("m.svg").find("Classical scaling of"),
             std::string::npos);
+}
+
+TEST_F(Profiles, SamplesAreTheWordsUpToTheProfilesOrOneCommaList) {
+  folder.write("first", folder.read("run1"));
+  folder.write("second", folder.read("run2"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compare", "--matrix", "ks", "--samples",
+                                 "first", "second", "run1.prob", "run2.prob"},
+        {"compare", "--matrix", "ks", "run1.prob", "run2.prob", "--samples",
+         "first", "second"},
+        {"compare", "--matrix", "ks", "--samples", "first,second", "run1.prob",
+         "run2.prob"}}) {
+    RunResult r = pdstats(folder, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ",run1,run2\nrun1,0,1\nrun2,1,0\n");
+  }
+}
+
+TEST_F(Profiles, ProfilesOfOneNameAreToldApartByTheirFolders) {
+  ::mkdir(folder.file("d1").c_str(), 0755);
+  ::mkdir(folder.file("d2").c_str(), 0755);
+  folder.write("d1/s", folder.read("run1"));
+  folder.write("d2/s", folder.read("run2"));
+  profile(folder, {"d1/s", "d2/s"});
+  RunResult r = pdstats(folder, {"compare", "--matrix", "ks", "d1/s.prob",
+                                 "d2/s.prob", "run1.prob"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), ",d1/s,d2/s,run1");
+}
+
+TEST_F(Profiles, MapPicturesAreWrittenInTheirFormat) {
+  if (!PDPLOT_PICTURES) GTEST_SKIP() << "built without librsvg and cairo";
+  RunResult r =
+      pdstats(folder, {"map", "run1.prob", "run2.prob", "-o", "m.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("m.png").substr(1, 3), "PNG");
+  r = pdstats(folder, {"map", "run1.prob", "run2.prob", "-o", "m.pdf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("m.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST_F(Profiles, MapAndCoordinatesAreWrittenBothOrNone) {
+  // The coordinates cannot be written: the old map stays as it was.
+  folder.write("m.svg", "old map");
+  RunResult r = pdstats(folder, {"map", "run1.prob", "run2.prob", "-o", "m.svg",
+                                 "--csv", "nowhere/m.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pdstats: cannot write nowhere/m.csv: No such file or directory\n");
+  EXPECT_EQ(folder.read("m.svg"), "old map");
+  r = pdstats(folder, {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--csv",
+                       "m.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("m.csv").rfind("sample,x,y,stress\n", 0), 0u);
+  EXPECT_NE(folder.read("m.svg"), "old map");
 }
 
 }  // namespace

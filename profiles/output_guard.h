@@ -1,0 +1,42 @@
+// The one guard of every output the suite's companions write: told what a
+// run reads, it refuses any output that would replace an input, a sample
+// beside a profile, a profile, or another output of the same run, before
+// anything is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace profiles {
+
+class OutputGuard {
+ public:
+  // A file the run reads: a sample, a table.
+  void add_input(const std::string& path);
+  // A profile the run reads: it, and the sample file of its name beside it
+  // (whether that is there or not: a file written there would be taken for
+  // the sample later).
+  void add_profile(const std::string& path);
+
+  // Throws profiles::Error, one line, when `path` may not be written: a
+  // name ending in ".prob", or the same file as an input, a sample beside
+  // a profile or an earlier output (by identity: any path to it, links
+  // followed). `noun` names the output ("picture", "table") and `option`
+  // the option that gave it. The output is then remembered.
+  void check_output(const std::string& path, const std::string& noun,
+                    const std::string& option);
+
+ private:
+  struct Known {
+    std::string path;     // as given
+    std::string profile;  // the profile it is the sample of, if it is one
+    std::string noun;     // for an output: what it holds
+  };
+  std::vector<Known> inputs_, outputs_;
+};
+
+// Whether two paths name the same file: the same device and inode where
+// the file exists, else the same folder and name once links are followed.
+bool same_file(const std::string& a, const std::string& b);
+
+}  // namespace profiles

@@ -1,0 +1,74 @@
+// Output files replaced whole: the old file's permissions and links kept,
+// several outputs written all or none, stale temporary files cleared.
+#include "profiles/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "profiles/error.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using test_support::ScratchFolder;
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsPermissionsAndItsLinks) {
+  ScratchFolder folder;
+  folder.write("table.csv", "old");
+  ::chmod(folder.file("table.csv").c_str(), 0600);
+  ASSERT_EQ(::symlink("table.csv", folder.file("link.csv").c_str()), 0);
+  profiles::write_file_atomically(folder.file("link.csv"), "new");
+  EXPECT_EQ(folder.read("table.csv"), "new");
+  EXPECT_EQ(mode_of(folder.file("table.csv")), 0600u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.file("link.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(AtomicFile, ALinkToAFileStillToBeMadeMakesThatFile) {
+  ScratchFolder folder;
+  ASSERT_EQ(::symlink("made.csv", folder.file("link.csv").c_str()), 0);
+  profiles::write_file_atomically(folder.file("link.csv"), "new");
+  EXPECT_EQ(folder.read("made.csv"), "new");
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.file("link.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(AtomicFile, SeveralFilesAreWrittenAllOrNone) {
+  ScratchFolder folder;
+  folder.write("a.svg", "old a");
+  EXPECT_THROW(profiles::write_files_atomically(
+                   {{folder.file("a.svg"), "new a"},
+                    {folder.file("missing/b.csv"), "new b"}}),
+               profiles::Error);
+  EXPECT_EQ(folder.read("a.svg"), "old a");
+  profiles::write_files_atomically(
+      {{folder.file("a.svg"), "new a"}, {folder.file("b.csv"), "new b"}});
+  EXPECT_EQ(folder.read("a.svg"), "new a");
+  EXPECT_EQ(folder.read("b.csv"), "new b");
+}
+
+TEST(AtomicFile, TemporaryFilesOfGoneRunsAreRemovedOthersKept) {
+  ScratchFolder folder;
+  // No process has a number this large; this process's own stays.
+  std::string gone = ".pdtool-999999999-abcdef";
+  std::string alive = ".pdtool-" + std::to_string(::getppid()) + "-abcdef";
+  std::string other = ".pdtool-notours";
+  for (const std::string& name : {gone, alive, other}) folder.write(name, "x");
+  profiles::write_file_atomically(folder.file("out.csv"), "new");
+  EXPECT_FALSE(folder.exists(gone));
+  EXPECT_TRUE(folder.exists(alive));
+  EXPECT_TRUE(folder.exists(other));
+}
+
+}  // namespace
