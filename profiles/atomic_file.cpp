@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "profiles/error.h"
 
@@ -137,6 +138,9 @@ std::string target_of(const std::string& path) {
 // Temporary files of runs that were killed outright (no handler ran) are
 // removed once their process is gone.
 void remove_stale_temps(const std::string& folder) {
+  // Once a folder a run: an import writes thousands of files into one.
+  static std::set<std::string> swept;
+  if (!swept.insert(folder).second) return;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(
       ::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
   if (!dir) return;
@@ -169,7 +173,7 @@ struct Staged {
   bool stream = false;
 };
 
-void stage(Staged& s, std::string_view content, std::size_t slot) {
+void stage(Staged& s, std::string_view content, std::size_t slot, bool flush) {
   struct stat st {};
   bool exists = ::stat(s.target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
@@ -201,7 +205,7 @@ void stage(Staged& s, std::string_view content, std::size_t slot) {
     }
     if (::fchmod(fd, mode) != 0) throw SystemError{errno};
     write_all(fd, content);
-    if (::fsync(fd) != 0) throw SystemError{errno};
+    if (flush && ::fsync(fd) != 0) throw SystemError{errno};
   } catch (const SystemError&) {
     ::close(fd);
     throw;
@@ -211,7 +215,8 @@ void stage(Staged& s, std::string_view content, std::size_t slot) {
 
 }  // namespace
 
-void write_files_atomically(const std::vector<OutputFile>& files) {
+void write_files_atomically(const std::vector<OutputFile>& files,
+                            bool flush_to_disk) {
   if (files.size() > kMostPending) {
     throw Error("cannot write more than " + std::to_string(kMostPending) +
                 " files in one run");
@@ -228,7 +233,7 @@ void write_files_atomically(const std::vector<OutputFile>& files) {
     for (; at < files.size(); ++at) {
       staged[at].path = files[at].path;
       staged[at].target = target_of(files[at].path);
-      stage(staged[at], files[at].content, at);
+      stage(staged[at], files[at].content, at, flush_to_disk);
     }
     for (at = 0; at < files.size(); ++at) {
       if (staged[at].stream)
@@ -248,8 +253,9 @@ void write_files_atomically(const std::vector<OutputFile>& files) {
   }
 }
 
-void write_file_atomically(const std::string& path, std::string_view content) {
-  write_files_atomically({{path, std::string(content)}});
+void write_file_atomically(const std::string& path, std::string_view content,
+                           bool flush_to_disk) {
+  write_files_atomically({{path, std::string(content)}}, flush_to_disk);
 }
 
 }  // namespace profiles

@@ -27,9 +27,15 @@ struct OutputFile {
 // The temporary files are named ".pdtool-PID-XXXXXX" after the process
 // that writes them; one left by a run that was killed outright is removed
 // by the next write into its folder once no process of that number runs.
-void write_files_atomically(const std::vector<OutputFile>& files);
+//
+// Many small files (an import's samples) may leave out the flush to disk of
+// each: they are still whole or absent after any failure of the run, only
+// not after a power cut.
+void write_files_atomically(const std::vector<OutputFile>& files,
+                            bool flush_to_disk = true);
 
 // The same for one file.
-void write_file_atomically(const std::string& path, std::string_view content);
+void write_file_atomically(const std::string& path, std::string_view content,
+                           bool flush_to_disk = true);
 
 }  // namespace profiles

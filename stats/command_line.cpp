@@ -15,6 +15,7 @@ const char* const kUsage =
     "       pdstats compare [options] FILE.prob FILE.prob...\n"
     "       pdstats peaks [options] FILE.prob...\n"
     "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
+    "       pdstats import [options] TABLE.csv... [-d DIR]\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -23,6 +24,8 @@ const char* const kUsage =
     "peaks    the peaks of each profile, as CSV\n"
     "map      a multidimensional-scaling map of the samples: coordinates as\n"
     "         CSV, the picture as SVG\n"
+    "import   one sample file a sample out of CSV tables (long, wide pairs\n"
+    "         or one sample), and a table of what was written\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
     "A profile's sample is the file of its name without .prob, when it "
@@ -44,6 +47,15 @@ const char* const kUsage =
     "  --metric METRIC       map: likeness (default), similarity, r2 or ks\n"
     "  --nonmetric           map: non-metric scaling (stress-1 by SMACOF)\n"
     "  --csv FILE            map: write the coordinates to FILE\n"
+    "  -d, --dir DIR         import: where the sample files go (default .)\n"
+    "  --force               import: sample files may replace existing ones\n"
+    "  --sample-column NAME  import: the column of sample names\n"
+    "  --value-column NAME   import: the column of values (ages)\n"
+    "  --error-column NAME   import: the column of errors\n"
+    "  --one-sigma, --two-sigma\n"
+    "                        import: what the errors are (2 sigma is halved)\n"
+    "  --error-percent P     import: values alone get errors of P %\n"
+    "  --error VALUE         import: values alone get the error VALUE\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -111,6 +123,14 @@ double parse_real(const std::string& option, const std::string& text,
   return *value;
 }
 
+double parse_positive(const std::string& option, const std::string& text) {
+  std::optional<double> value = profiles::finite_number(text);
+  if (!value || !(*value > 0)) {
+    throw Error(option + " needs a number above 0, not \"" + text + "\"");
+  }
+  return *value;
+}
+
 int parse_count(const std::string& option, const std::string& text) {
   std::optional<int> value = profiles::whole_number(text);
   if (!value || *value < 0) {
@@ -125,8 +145,10 @@ Verb parse_verb(const std::string& word) {
   if (word == "compare") return Verb::Compare;
   if (word == "peaks") return Verb::Peaks;
   if (word == "map") return Verb::Map;
-  throw Error("unknown command \"" + word +
-              "\": use check, compare, peaks or map (see pdstats --help)");
+  if (word == "import") return Verb::Import;
+  throw Error(
+      "unknown command \"" + word +
+      "\": use check, compare, peaks, map or import (see pdstats --help)");
 }
 
 using profiles::Arguments;
@@ -183,6 +205,39 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.csv_output = profiles::file_name_value(o);
      }},
+    {"--dir", "-d", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.folder = profiles::file_name_value(o);
+     }},
+    {"--force", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.force = true;
+     }},
+    {"--sample-column", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) { cl.table.sample_column = o.value(); }},
+    {"--value-column", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) { cl.table.value_column = o.value(); }},
+    {"--error-column", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) { cl.table.error_column = o.value(); }},
+    {"--one-sigma", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.table.sigmas = 1;
+     }},
+    {"--two-sigma", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.table.sigmas = 2;
+     }},
+    {"--error-percent", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.error_percent = parse_positive(o.name(), o.value());
+     }},
+    {"--error", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.error_value = parse_positive(o.name(), o.value());
+     }},
 };
 
 }  // namespace
@@ -203,9 +258,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   // Step 2: what each verb needs.
   if (cl.files.empty()) {
-    throw Error(std::string("no ") +
-                (cl.verb == Verb::Check ? "sample" : "profile") +
-                " file given (see pdstats --help)");
+    const char* what = cl.verb == Verb::Check    ? "sample"
+                       : cl.verb == Verb::Import ? "table"
+                                                 : "profile";
+    throw Error(std::string("no ") + what + " file given (see pdstats --help)");
+  }
+  if (cl.table.error_percent && cl.table.error_value) {
+    throw Error("--error-percent and --error cannot both be given");
   }
   if ((cl.verb == Verb::Compare || cl.verb == Verb::Map) &&
       cl.files.size() < 2) {

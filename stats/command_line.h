@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "profiles/peaks.h"
+#include "samples/table_import.h"
 
 namespace stats {
 
-enum class Verb { Check, Compare, Peaks, Map };
+enum class Verb { Check, Compare, Peaks, Map, Import };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -35,6 +36,10 @@ struct CommandLine {
   Metric map_metric = Metric::Likeness;
   bool nonmetric = false;
   std::string csv_output;  // the coordinates; standard output when empty
+  // import
+  samples::TableOptions table;
+  std::string folder = ".";  // where the sample files go
+  bool force = false;        // existing sample files may be replaced
 };
 
 extern const char* const kUsage;

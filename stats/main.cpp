@@ -33,7 +33,7 @@ void emit(const std::string& path, const std::string& text) {
 void guard_outputs(const stats::CommandLine& cl) {
   profiles::OutputGuard guard;
   for (const std::string& file : cl.files) {
-    if (cl.verb == stats::Verb::Check) {
+    if (cl.verb == stats::Verb::Check || cl.verb == stats::Verb::Import) {
       guard.add_input(file);
     } else {
       guard.add_profile(file);
@@ -70,6 +70,14 @@ int run(const std::vector<std::string>& args) {
     case stats::Verb::Peaks:
       emit(cl.output, stats::run_peaks(cl));
       return 0;
+    case stats::Verb::Import: {
+      stats::ImportReport report = stats::run_import(cl);
+      for (const std::string& note : report.notes) {
+        std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+      }
+      emit(cl.output, report.table);
+      return 0;
+    }
     case stats::Verb::Map: {
       figure::PictureFormat format =
           figure::picture_format(cl.output, "pdstats");

@@ -1,7 +1,8 @@
-// The four commands, each from its command line to the text it writes.
+// The commands, each from its command line to the text it writes.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stats/command_line.h"
 
@@ -24,5 +25,13 @@ struct MapOutput {
   std::string svg;
 };
 MapOutput run_map(const CommandLine& cl);
+
+// The table of the sample files written, and notes for standard error
+// (rows left out, errors halved, names changed).
+struct ImportReport {
+  std::string table;
+  std::vector<std::string> notes;
+};
+ImportReport run_import(const CommandLine& cl);
 
 }  // namespace stats

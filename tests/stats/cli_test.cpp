@@ -366,8 +366,8 @@ const Failure kFailures[] = {
      "pdstats: map needs -o FILE.svg for the picture\n"},
     {"unknown verb",
      {"plot", "run1.prob"},
-     "pdstats: unknown command \"plot\": use check, compare, peaks or map (see "
-     "pdstats --help)\n"},
+     "pdstats: unknown command \"plot\": use check, compare, peaks, map or "
+     "import (see pdstats --help)\n"},
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
      "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
@@ -486,6 +486,46 @@ TEST_F(Profiles, MapAndCoordinatesAreWrittenBothOrNone) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(folder.read("m.csv").rfind("sample,x,y,stress\n", 0), 0u);
   EXPECT_NE(folder.read("m.svg"), "old map");
+}
+
+}  // namespace
+}  // namespace stats_test
+
+namespace stats_test {
+namespace {
+
+TEST(Import, WritesOneSampleFileASampleAndNeverOverAFileUnasked) {
+  TempFolder folder;
+  folder.write("study.csv",
+               "Sample_ID,BestAge,BestAge_err\nSite 4/a,300,5\nS2,,8\n"
+               "S2,541.7,8\n");
+  ::mkdir(folder.file("out").c_str(), 0755);
+  RunResult r = pdstats(folder, {"import", "study.csv", "-d", "out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "sample,file,pairs,left_out,value_min,value_max,error_min,"
+            "error_max\nSite 4/a,out/Site_4_a,1,0,300,300,5,5\n"
+            "S2,out/S2,1,1,541.7,541.7,8,8\n");
+  EXPECT_NE(r.err.find("study.csv:3: left out of S2: blank value"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("sample \"Site 4/a\" written as Site_4_a"),
+            std::string::npos);
+  EXPECT_EQ(folder.read("out/S2"), "541.7 8\n");
+  // pdprofile reads the file to the intended pairs.
+  profile(folder, {"out/S2"});
+  EXPECT_NE(folder.read("out/S2.prob").size(), 0u);
+
+  folder.write("out/S2", "my own data\n");
+  r = pdstats(folder, {"import", "study.csv", "-d", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pdstats: will not write over out/Site_4_a, which exists: give "
+            "--force to replace it, or -d DIR\n");
+  EXPECT_EQ(folder.read("out/S2"), "my own data\n");
+  r = pdstats(folder, {"import", "--force", "study.csv", "-d", "out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("out/S2"), "541.7 8\n");
 }
 
 }  // namespace
