@@ -175,7 +175,6 @@ Kind kind_of(std::string_view header) {
   return Kind::Other;
 }
 
-// 1 or 2 where the header says which sigma its errors are, else 0.
 int sigmas_of(std::string_view header) {
   std::string s = lower(header);
   std::string k = header_key(header);
@@ -553,19 +552,20 @@ TableRead read_table(const std::string& path, const std::string& content,
   if (options.sample_column || !columns_of(first, Kind::Sample).empty()) {
     return read_long(path, rows, sep, options);
   }
-  if (numbers >= 2 && words == 0) {
+  bool label_then_numbers = first.cells.size() >= 2;
+  for (std::size_t i = 1; i < first.cells.size(); ++i) {
+    label_then_numbers = label_then_numbers && numeric(first.cells[i], sep);
+  }
+  if (numbers >= 2 && words == 0 && label_then_numbers) {
     // No header: the numbers of the first row are the value and the error,
     // after any grain label.
-    std::vector<std::size_t> cols;
-    for (std::size_t i = 0; i < first.cells.size(); ++i) {
-      if (numeric(first.cells[i], sep)) cols.push_back(i);
-    }
-    if (cols.size() != 2) {
+    std::size_t value = numeric(first.cells[0], sep) ? 0 : 1;
+    if (first.cells.size() - value != 2) {
       throw Error(path + " has no header row and " +
-                  std::to_string(cols.size()) +
+                  std::to_string(first.cells.size() - value) +
                   " numbers a row: add a header row naming the columns");
     }
-    return read_one(path, rows, sep, options, false, cols[0], cols[1]);
+    return read_one(path, rows, sep, options, false, value, value + 1);
   }
   // Names over pairs of columns: a name, then a blank or the same name.
   bool pairs = first.cells.size() >= 2 && first.cells.size() % 2 == 0;
@@ -595,6 +595,8 @@ TableRead read_table(const std::string& path, const std::string& content,
               "the columns with --sample-column, --value-column and "
               "--error-column");
 }
+
+int sigmas_said(std::string_view header) { return sigmas_of(header); }
 
 std::string float_text(float v) {
   // pdprofile reads a number's text as a double and rounds that to a float:

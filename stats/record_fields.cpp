@@ -58,4 +58,33 @@ std::string_view field_at(std::string_view record, int column) {
   return record.substr(start, end - start);
 }
 
+bool has_blank_cell(std::string_view record) {
+  std::size_t slash = record.find('/');
+  std::string_view r = record.substr(0, slash);
+  bool cell_seen = false;  // anything but blanks since the last comma
+  bool any_comma = false;
+  for (char c : r) {
+    if (c == ',') {
+      if (!cell_seen) return true;
+      cell_seen = false;
+      any_comma = true;
+    } else if (c != ' ' && c != '\t') {
+      cell_seen = true;
+    }
+  }
+  return any_comma && !cell_seen;
+}
+
+bool looks_numeric(std::string_view field) {
+  bool digit = false;
+  for (char c : field) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (std::string_view("+-.eEdD").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return digit;
+}
+
 }  // namespace stats

@@ -17,6 +17,14 @@ std::vector<std::string_view> record_fields(std::string_view record);
 // of a CSV line ("10.0,2.0", "10,2").
 bool has_decimal_comma(std::string_view record);
 
+// True when a comma-separated line has an empty cell: it starts with a
+// comma, or two commas stand with only blanks between ("300,,5", ",8.0").
+bool has_blank_cell(std::string_view record);
+
+// True for a field made of a number's characters alone (digits, point,
+// sign, exponent letter) with a digit among them: the shape, not the value.
+bool looks_numeric(std::string_view field);
+
 // The text that begins at a 1-based column, up to the next blank, tab or
 // comma.
 std::string_view field_at(std::string_view record, int column);

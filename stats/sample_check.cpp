@@ -2,10 +2,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "record_io.h"
 #include "samples/sample_table.h"
+#include "samples/table_import.h"
 #include "stats/record_fields.h"
 #include "stats/verbs.h"
 
@@ -48,9 +51,11 @@ enum class Kind {
   Negative,
   Infinite,
   DecimalComma,
+  BlankCell,
   Empty,
   Name,
-  StopName
+  StopName,
+  Import
 };
 
 struct Finding {
@@ -138,13 +143,35 @@ std::string what_stops(const rio::ReadFailure& f, bool first_record) {
   if (record.find("#N/A") != std::string_view::npos)
     return "a missing value (#N/A): leave the pair out";
   if (from.substr(0, 1) == "#") return "a comment line: remove it";
+  if (record.find(';') != std::string_view::npos)
+    return "cells parted by semicolons (a spreadsheet's CSV in a decimal-comma "
+           "setting): pdprofile reads blanks, tabs and commas only";
+  if (record.find('"') != std::string_view::npos)
+    return "quoted cells: pdprofile does not read quotes";
   std::vector<std::string_view> fields = record_fields(record);
+  if (fields.size() >= 3 &&
+      std::all_of(fields.begin() + 1, fields.end(), looks_numeric) &&
+      !looks_numeric(fields.front())) {
+    return "a grain label before the pair, not a header: pdprofile reads "
+           "numbers only; leave out the label column (pdstats import does)";
+  }
   bool wordy =
       !fields.empty() &&
       std::any_of(fields.front().begin(), fields.front().end(), [](char c) {
         return std::isalpha(static_cast<unsigned char>(c));
       });
-  if (first_record && wordy) return "a header row: remove it";
+  if (first_record && wordy) {
+    for (std::string_view field : fields) {
+      if (samples::sigmas_said(field) == 2) {
+        return "a header row: remove it; its errors are 2 sigma by the "
+               "header (" +
+               quoted(field) +
+               "), which pdprofile takes as 1 sigma: halve them (pdstats "
+               "import does)";
+      }
+    }
+    return "a header row: remove it";
+  }
   return "text that is not a number";
 }
 
@@ -203,6 +230,14 @@ void check_pair_text(const std::vector<std::string>& texts, int64_t after,
                      pair + " (the comma separates numbers)");
     return;
   }
+  if (has_blank_cell(record)) {
+    findings.add(Kind::BlankCell, line,
+                 "a blank cell in " + quoted(record) +
+                     ": pdprofile reads no number there and keeps what its "
+                     "table held (0 unless an earlier sample of the run left "
+                     "a number), so it reads " +
+                     pair + "; pdstats import leaves such rows out");
+  }
   if (value_line < line) {
     findings.add(Kind::Split, line,
                  "the value " + show(v) + " (line " +
@@ -237,6 +272,33 @@ void check_name(const std::string& file, Findings& findings) {
                  "the name begins with \"stop\": the dialogue ends there "
                  "instead of reading the file");
   }
+}
+
+// The last line of a report on a file with findings, when it is a table
+// pdstats import reads: what import makes of it and the command to run.
+std::string import_hint(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)),
+                      std::istreambuf_iterator<char>());
+  samples::TableRead read;
+  try {
+    read = samples::read_table(file, content, {});
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::size_t pairs = 0;
+  for (const samples::TableSample& s : read.samples) pairs += s.value.size();
+  if (pairs == 0) return {};
+  bool halved = std::any_of(
+      read.notes.begin(), read.notes.end(), [](const std::string& n) {
+        return n.find("are 2 sigma: halved") != std::string::npos;
+      });
+  std::size_t n = read.samples.size();
+  return file + ": a table pdstats import reads (" + read.layout + ", " +
+         std::to_string(n) + (n == 1 ? " sample, " : " samples, ") +
+         std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
+         (halved ? "; its errors are 2 sigma and import halves them" : "") +
+         "): run pdstats import " + file + "\n";
 }
 
 // One file: the summary line and the findings.
@@ -314,6 +376,7 @@ std::string check_file(const std::string& file, bool& clean) {
   out += '\n';
   out += findings.report(file);
   clean = findings.empty();
+  if (!clean) out += import_hint(file);
   return out;
 }
 

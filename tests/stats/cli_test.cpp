@@ -191,6 +191,41 @@ const CheckCase kCheckCases[] = {
      {{"KORVEN_RT_FLAGS", "-maceol -unixeol"}},
      2,
      {}},
+    {"a blank value cell of a cut column",
+     "300,5\n,8.0\n541.7,8.0\n",
+     {},
+     3,
+     {"2: a blank cell in \",8.0\": pdprofile reads no number there and keeps "
+      "what its table held (0 unless an earlier sample of the run left a "
+      "number), so it reads value 0 and error 8; pdstats import leaves such "
+      "rows out$",
+      " a table pdstats import reads (one sample, 1 sample, 2 pairs): run "
+      "pdstats import s$"}},
+    {"a grain label before each pair",
+     "Z001,1872.8,41.1\nZ002,1900,30\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"Z001\"): a grain label before the pair, not a header",
+      " a table pdstats import reads (one sample, 1 sample, 2 pairs): run "
+      "pdstats import s$"}},
+    {"a header of 2-sigma errors",
+     "Age (Ma),2s (Ma)\n300,10\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"Age\"): a header row: remove it; its errors are 2 sigma "
+      "by the header (\"2s\")",
+      " a table pdstats import reads (one sample, 1 sample, 1 pair; its "
+      "errors are 2 sigma and import halves them): run pdstats import s$"}},
+    {"semicolons and quotes",
+     "\"age\";\"err\"\n\"1,5\";\"0,2\"\n",
+     {},
+     0,
+     {"1: pdprofile stops here with \"Illegal character in numeric input\" at "
+      "column 1 (\"\"age\";\"err\"\"): cells parted by semicolons",
+      " a table pdstats import reads (one sample, 1 sample, 1 pair): run "
+      "pdstats import s$"}},
     {"TABSIZE moves the column",
      "\tAge 1\n",
      {{"TABSIZE", "4"}},
