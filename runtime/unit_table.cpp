@@ -125,6 +125,7 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
       int mode =
           ::access(f->name.c_str(), R_OK | W_OK) == 0 ? O_RDWR : O_RDONLY;
       fd = ::open(f->name.c_str(), mode | O_CLOEXEC);
+      f->existed = true;
       break;
     }
     case Disposition::New:
@@ -168,6 +169,11 @@ std::optional<OpenStatus> parse_open_status(std::string_view text) {
 int close_connection(fcb& f, bool remove_file) {
   int failure = flush_output(f);
   if (::close(f.fd) != 0 && failure == 0) failure = errno;
+  if (!f.temp_name.empty()) {
+    // The new file replaces the old only whole.
+    int replaced = finish_replacement(f, failure == 0 && !f.write_failed);
+    if (failure == 0) failure = replaced;
+  }
   if ((remove_file || f.scratch) && ::remove(f.name.c_str()) != 0 &&
       failure == 0) {
     failure = errno;

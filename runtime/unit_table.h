@@ -37,6 +37,14 @@ struct fcb {
   bool scratch = false;
   bool write_through = false;
   bool truncate_pending = false;
+  // An existing file being replaced whole: written into `temp_name` beside
+  // it, renamed over `replaced_name` when the connection closes; the old
+  // file stays open on `replaced_fd` until then.
+  bool existed = false;  // the file was there before the OPEN
+  std::string temp_name;
+  std::string replaced_name;
+  int replaced_fd = -1;
+  bool write_failed = false;  // a block could not be written
   bool dirty = false;
   bool carriage = false;
   std::vector<unsigned char> block;

@@ -1,7 +1,11 @@
 // Every way a run can fail: the three-line report on standard error, exit
 // status 255, and what the files hold afterwards.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "e2e/console_text.h"
@@ -249,6 +253,59 @@ TEST(Failures, SampleThatIsAFolder) {
     ASSERT_TRUE(dir.exists("d.prob"));
     EXPECT_EQ(dir.read("d.prob"), "");
   }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A profile replaces an earlier one only whole: a write that fails part way
+// (here a file size limit, as a full disk) leaves the earlier profile and
+// no temporary file; without a fault the file's permissions and links stay.
+TEST(Failures, AProfileReplacesAnEarlierOneOnlyWhole) {
+  Workdir dir;
+  dir.write("s", "2000 40\n");
+  ToolRun good = dir.run("s\n0\n4500\nstop\n");
+  ASSERT_EQ(good.status, 0) << good.err;
+  const std::string earlier = dir.read("s.prob");
+  ASSERT_GT(earlier.size(), 200000u);
+
+  dir.write("s", "1000 30\n");
+  RunOptions limited;
+  limited.file_size_limit = 100000;
+  ToolRun cut = dir.run("s\n0\n4500\nstop\n", limited);
+  EXPECT_EQ(cut.status, 255);
+  EXPECT_EQ(cut.err.rfind("? System Error:\n? File too large\n", 0), 0u)
+      << cut.err;
+  EXPECT_TRUE(dir.read("s.prob") == earlier) << "the earlier profile changed";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".pdtool-", 0), 0u)
+        << entry.path();
+  }
+}
+
+TEST(Failures, AReplacedProfileKeepsItsModeAndLinks) {
+  Workdir dir;
+  dir.write("s", "2 1\n");
+  dir.write("real.prob", "old\n");
+  ::chmod(dir.file("real.prob").c_str(), 0600);
+  ASSERT_EQ(::symlink("real.prob", dir.file("s.prob").c_str()), 0);
+  dir.write("t", "2 1\n");
+  dir.write("t.prob", "old\n");
+  ASSERT_EQ(::link(dir.file("t.prob").c_str(), dir.file("twin").c_str()), 0);
+  ToolRun run = dir.run("s\n0\n4\nt\n0\n4\nstop\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.file("s.prob").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(dir.file("real.prob").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(dir.read("real.prob").size(), dir.read("t.prob").size());
+  // Hard links are written in place: both names see the new profile.
+  EXPECT_EQ(dir.read("twin"), dir.read("t.prob"));
+  EXPECT_NE(dir.read("t.prob"), "old\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ ToolRun Workdir::run(const std::string& input,
   setup.unset_env = {"KORVEN_RT_FLAGS", "UMASK", "TABSIZE", "TMPDIR"};
   setup.umask = options.umask;
   setup.address_space_limit = options.address_space_limit;
+  setup.file_size_limit = options.file_size_limit;
   setup.as_unprivileged = options.as_unprivileged;
   // Room for the slowest build, the sanitizers on a small machine.
   setup.limit_seconds = 600;

@@ -21,6 +21,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set for the run
   mode_t umask = 022;
   size_t address_space_limit = 0;  // bytes of virtual memory, 0 for none
+  size_t file_size_limit = 0;      // bytes a file may grow to, 0 for none
   bool as_unprivileged = false;    // as root, run as uid/gid 65534
 };
 

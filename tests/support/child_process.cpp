@@ -85,6 +85,12 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     limit.rlim_cur = limit.rlim_max = setup.address_space_limit;
     ::setrlimit(RLIMIT_AS, &limit);
   }
+  if (setup.file_size_limit != 0) {
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = setup.file_size_limit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
   if (setup.as_unprivileged && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
         ::setuid(nobody) != 0) {

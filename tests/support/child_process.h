@@ -28,7 +28,10 @@ struct ChildSetup {
   std::vector<std::string> unset_env;  // left out of the inherited environment
   std::optional<mode_t> umask;         // the parent's when none
   size_t address_space_limit = 0;      // bytes of virtual memory, 0 for none
-  bool as_unprivileged = false;        // as root, run as uid/gid 65534
+  // Bytes a file may grow to, 0 for no limit: a write past it fails as on a
+  // full disk (the signal it would raise is ignored).
+  size_t file_size_limit = 0;
+  bool as_unprivileged = false;  // as root, run as uid/gid 65534
   // A program still running after this is killed with its process group,
   // so that a hung child (a browser, say) cannot hang the test run.
   int limit_seconds = 120;
