@@ -2,11 +2,11 @@
 // operations that each instruction set's file defines (Avx2Ops, Avx512Ops):
 // a float vector F of V::rows lanes, split into two double vectors D of half
 // as many, each with its own mask type. Include this only inside a file's
-// target region, after its layer, so that every step is built for that
-// instruction set; every template here takes V, whose type is local to its
-// file, so no step built for one set can stand in for another's. The
-// headers below hold plain inline functions: a file includes them before
-// its region, so that they are not built for the set.
+// target region, so that every step is built for that instruction set; every
+// template here takes V, whose type is local to its file, so no step built for
+// one set can stand in for another's. The headers below hold plain inline
+// functions: a file includes them before its region, so that they are not built
+// for the set.
 //
 // What V gives, all static inline:
 //   F, D, Half (the float vector of a D's lanes), Bits (a D as integers)
@@ -18,7 +18,8 @@
 //   is_nan, greater, less: masks; select(mask, if_true, if_false);
 //   zero_where(mask, v); all(mask): every lane set
 //   bits, from_bits, add_bits, shift_left<n> on the 64-bit lanes of D
-// A Table gives lookup(Bits i): the bits of er::table[i % 32] in each lane.
+// A Table gives lookup(Bits i): the bits of exp_replica::table[i % 32] in each
+// lane.
 #pragma once
 
 #include <cmath>
