@@ -1,10 +1,10 @@
-// The kernel on 8 rows a vector, the steps of kernels_avx512.cpp on half
-// the width: d = x - mu and d * d on 8 float lanes, everything after on 4
-// doubles a vector, each float step's rounding taken by a conversion to
-// float and back, the divisions by a pair's constants through exact
-// reciprocals (reciprocal_division.h) or by float divisions, and the table
-// of the exponential read by a gather or by permutes: the plan takes the
-// fastest on the processor (kernels_avx2.h).
+// The kernel on 8 rows a vector, the steps of kernel_steps.h at half the
+// width of AVX-512's: d = x - mu and d * d on 8 float lanes, everything
+// after on 4 doubles a vector, each float step's rounding taken by a
+// conversion to float and back, the divisions by a pair's constants through
+// exact reciprocals (reciprocal_division.h) or by float divisions, and the
+// table of the exponential read by a gather or by permutes: the plan takes
+// the fastest on the processor (kernels_avx2.h).
 #include "kernels_avx2.h"
 
 #include <immintrin.h>
@@ -20,12 +20,72 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+// Inside the region, so that its steps are built for AVX2; the headers it
+// takes are included above, so that their plain functions are not.
+#include "kernel_steps.h"
 
 namespace engine {
 
 namespace {
 
 namespace er = exp_replica;
+namespace ks = kernel_steps;
+
+// The layer of kernel_steps.h: 8 float lanes, 2 x 4 doubles.
+struct Avx2Ops {
+  using F = __m256;
+  using D = __m256d;
+  using Half = __m128;
+  using Bits = __m256i;
+  static constexpr size_t rows = 8;
+
+  static F load(const float* p) { return _mm256_loadu_ps(p); }
+  static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
+  static F zero() { return _mm256_setzero_ps(); }
+  static F broadcast(float v) { return _mm256_set1_ps(v); }
+  static D broadcast(double v) { return _mm256_set1_pd(v); }
+
+  static F add(F a, F b) { return _mm256_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm256_div_ps(a, b); }
+  static F negate(F a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
+  static D add(D a, D b) { return _mm256_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
+  static D div(D a, D b) { return _mm256_div_pd(a, b); }
+  static D fmadd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
+  static D fmsub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
+
+  static D low(F a) { return _mm256_cvtps_pd(_mm256_castps256_ps128(a)); }
+  static D high(F a) { return _mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)); }
+  static Half narrow(D a) { return _mm256_cvtpd_ps(a); }
+  static D widen(Half a) { return _mm256_cvtps_pd(a); }
+  static F join(Half low, Half high) { return _mm256_set_m128(high, low); }
+
+  // Masks are vectors of all-ones or all-zeros lanes.
+  static F is_nan(F a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
+  static D is_nan(D a) { return _mm256_cmp_pd(a, a, _CMP_UNORD_Q); }
+  static F greater(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+  static D greater(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  static D less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static F select(F mask, F if_true, F if_false) {
+    return _mm256_blendv_ps(if_false, if_true, mask);
+  }
+  static D select(D mask, D if_true, D if_false) {
+    return _mm256_blendv_pd(if_false, if_true, mask);
+  }
+  static D zero_where(D mask, D a) { return _mm256_andnot_pd(mask, a); }
+  static bool all(F mask) { return _mm256_movemask_ps(mask) == 0xFF; }
+
+  static Bits bits(D a) { return _mm256_castpd_si256(a); }
+  static D from_bits(Bits a) { return _mm256_castsi256_pd(a); }
+  static Bits add_bits(Bits a, Bits b) { return _mm256_add_epi64(a, b); }
+  template <int n>
+  static Bits shift_left(Bits a) {
+    return _mm256_slli_epi64(a, n);
+  }
+};
 
 // table[i % 32] for the low bits of each lane.
 template <Avx2Lookup Lookup>
@@ -74,146 +134,6 @@ struct ExpTable<Avx2Lookup::Permute> {
   }
 };
 
-template <bool Fused>
-inline __m256d mul_add(__m256d a, __m256d b, __m256d c) {
-  if constexpr (Fused) {
-    return _mm256_fmadd_pd(a, b, c);
-  } else {
-    return _mm256_add_pd(_mm256_mul_pd(a, b), c);
-  }
-}
-
-// The replica's steps from xd on, as exp_replica.h does them one by one.
-template <bool Fused, Avx2Lookup Lookup>
-inline __m256d exp_core(__m256d xd, const ExpTable<Lookup>& table) {
-  const __m256d inv_ln2_n = _mm256_set1_pd(er::inv_ln2_n);
-  const __m256d shift = _mm256_set1_pd(er::shift);
-  __m256d kd = mul_add<Fused>(inv_ln2_n, xd, shift);
-  __m256i ki = _mm256_castpd_si256(kd);
-  kd = _mm256_sub_pd(kd, shift);
-  __m256d r;
-  if constexpr (Fused) {
-    r = _mm256_fmsub_pd(inv_ln2_n, xd, kd);
-  } else {
-    r = _mm256_sub_pd(_mm256_mul_pd(inv_ln2_n, xd), kd);
-  }
-  __m256i t = _mm256_add_epi64(table.lookup(ki), _mm256_slli_epi64(ki, 47));
-  __m256d s = _mm256_castsi256_pd(t);
-  __m256d z = mul_add<Fused>(_mm256_set1_pd(er::c0), r, _mm256_set1_pd(er::c1));
-  __m256d r2 = _mm256_mul_pd(r, r);
-  __m256d y = mul_add<Fused>(_mm256_set1_pd(er::c2), r, _mm256_set1_pd(1.0));
-  y = mul_add<Fused>(z, r2, y);
-  return _mm256_mul_pd(y, s);
-}
-
-// The rounding of one float step, on 4 doubles that hold its exact or
-// double-rounded result.
-inline __m256d as_float(__m256d v) {
-  return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
-}
-
-inline __m256d is_nan(__m256d v) { return _mm256_cmp_pd(v, v, _CMP_UNORD_Q); }
-
-// a / b for a pair's divisor b: a product with RN(1 / b) where that is
-// exact, a double division where the pair needs it. Where a NaN dividend
-// must win over a NaN divisor, it is put back: the compiler may swap the
-// operands of a product.
-template <bool Divide, bool NanDividend>
-inline __m256d quotient(__m256d a, __m256d b_or_reciprocal) {
-  if constexpr (Divide) {
-    return _mm256_div_pd(a, b_or_reciprocal);
-  } else if constexpr (NanDividend) {
-    return _mm256_blendv_pd(_mm256_mul_pd(a, b_or_reciprocal), a, is_nan(a));
-  } else {
-    return _mm256_mul_pd(a, b_or_reciprocal);
-  }
-}
-
-// Broadcasts of one pair's constants, the same at every row: r_by is
-// sigma itself where the pair keeps the division, else RN(1 / sigma).
-struct PairVectors {
-  __m256 mu, s2, sigma;
-  __m256d r_by;
-  template <bool Divide>
-  static PairVectors of(const PairView& p, size_t j) {
-    double r_by = Divide ? static_cast<double>(p.sigma[j]) : p.inv_sigma[j];
-    return {_mm256_set1_ps(p.mu[j]), _mm256_set1_ps(p.s2[j]),
-            _mm256_set1_ps(p.sigma[j]), _mm256_set1_pd(r_by)};
-  }
-};
-
-// expf(a) on 4 doubles that hold float a, before its rounding to float
-// (the special results put in are floats already). Windowed: a is never NaN
-// and never above 0, so only the zero below the bound is taken.
-template <bool Fused, bool Windowed, Avx2Lookup Lookup>
-inline __m256d exp_of(__m256d a, const ExpTable<Lookup>& table) {
-  __m256d y = exp_core<Fused>(a, table);
-  // The special inputs, as the scalar function takes them before its steps.
-  if constexpr (!Windowed) {
-    __m256d over =
-        _mm256_cmp_pd(a, _mm256_set1_pd(er::overflow_above), _CMP_GT_OQ);
-    y = _mm256_blendv_pd(y, _mm256_add_pd(a, a), is_nan(a));
-    y = _mm256_blendv_pd(y, _mm256_set1_pd(INFINITY), over);
-  }
-  __m256d under =
-      _mm256_cmp_pd(a, _mm256_set1_pd(er::underflow_below), _CMP_LT_OQ);
-  return _mm256_andnot_pd(under, y);
-}
-
-// The term from e on 4 rows, r and the last division by products with
-// exact reciprocals.
-template <bool NanDividend, bool Divide>
-inline __m128 reciprocal_finish4(__m256d y, const PairVectors& p) {
-  __m256d r = as_float(quotient<Divide, NanDividend>(as_float(y), p.r_by));
-  // sqrt_two_pi is no even integer: its reciprocal is always exact.
-  return _mm256_cvtpd_ps(
-      _mm256_mul_pd(r, _mm256_set1_pd(1.0 / static_cast<double>(sqrt_two_pi))));
-}
-
-// The kernel at 8 rows x of one pair. q is the float division itself: it
-// is subnormal only where d * d is next to nothing against s2, never in the
-// band where e is.
-template <bool Fused, bool Windowed, bool Divide, Avx2Lookup Lookup,
-          Avx2Division Division>
-inline __m256 terms8(__m256 x, const PairVectors& p,
-                     const ExpTable<Lookup>& table) {
-  __m256 d = _mm256_sub_ps(x, p.mu);
-  __m256 d2 = _mm256_mul_ps(d, d);
-  __m256 h = _mm256_mul_ps(d2, _mm256_set1_ps(0.5f));
-  __m256 q = _mm256_div_ps(h, p.s2);
-  __m256 a = _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
-  __m256d y_low = exp_of<Fused, Windowed>(
-      _mm256_cvtps_pd(_mm256_castps256_ps128(a)), table);
-  __m256d y_high = exp_of<Fused, Windowed>(
-      _mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), table);
-  if constexpr (Division == Avx2Division::Float) {
-    __m256 e = _mm256_set_m128(_mm256_cvtpd_ps(y_high), _mm256_cvtpd_ps(y_low));
-    __m256 r = _mm256_div_ps(e, p.sigma);
-    return _mm256_div_ps(r, _mm256_set1_ps(sqrt_two_pi));
-  } else {
-    return _mm256_set_m128(reciprocal_finish4<!Windowed, Divide>(y_high, p),
-                           reciprocal_finish4<!Windowed, Divide>(y_low, p));
-  }
-}
-
-// sum + k, the sum kept where it is already NaN, whatever operand order the
-// compiler picks for the addition.
-inline __m256 add_left8(__m256 sum, __m256 k) {
-  __m256 sum_nan = _mm256_cmp_ps(sum, sum, _CMP_UNORD_Q);
-  return _mm256_blendv_ps(_mm256_add_ps(sum, k), sum, sum_nan);
-}
-
-// True when every lane's q is above the bound, so every exponential is +0
-// by its first special case (NaN lanes fail the test).
-inline bool all_beyond_bound(__m256 x, const PairView& p, size_t j) {
-  __m256 d = _mm256_sub_ps(x, _mm256_set1_ps(p.mu[j]));
-  __m256 h = _mm256_mul_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(0.5f));
-  __m256 q = _mm256_div_ps(h, _mm256_set1_ps(p.s2[j]));
-  __m256 beyond =
-      _mm256_cmp_ps(q, _mm256_set1_ps(-er::underflow_below), _CMP_GT_OQ);
-  return _mm256_movemask_ps(beyond) == 0xFF;
-}
-
 // The least of 32 sums that are not NaN, for the test of negligible terms.
 inline float least_sum(const __m256* s) {
   const __m256 inf = _mm256_set1_ps(INFINITY);
@@ -235,29 +155,8 @@ inline float least_sum(const __m256* s) {
 template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
 void row_sums_avx2(const float* x, float* sums, size_t rows,
                    const PairView& p) {
-  const ExpTable<Lookup> table;
-  for (size_t i = 0; i < rows; i += 8) {
-    __m256 xs = _mm256_loadu_ps(x + i);
-    __m256 sum = _mm256_loadu_ps(sums + i);
-    for (size_t j = 0; j < p.n; ++j) {
-      size_t k = p.at(j);
-      __m256 term;
-      if (Division == Avx2Division::Reciprocal && p.divide[k]) {
-        term = terms8<Fused, false, true, Lookup, Division>(
-            xs, PairVectors::of<true>(p, k), table);
-      } else if (all_beyond_bound(xs, p, k)) {
-        // Far pairs: e = +0 at every lane, the term a zero of sigma's sign.
-        term = _mm256_div_ps(
-            _mm256_div_ps(_mm256_setzero_ps(), _mm256_set1_ps(p.sigma[k])),
-            _mm256_set1_ps(sqrt_two_pi));
-      } else {
-        term = terms8<Fused, false, false, Lookup, Division>(
-            xs, PairVectors::of<false>(p, k), table);
-      }
-      sum = add_left8(sum, term);
-    }
-    _mm256_storeu_ps(sums + i, sum);
-  }
+  ks::row_sums<Avx2Ops, ExpTable<Lookup>, Fused,
+               Division == Avx2Division::Float>(x, sums, rows, p);
 }
 
 namespace {
@@ -303,11 +202,7 @@ class WindowedPass {
     __m256 mu = _mm256_set1_ps(p.mu[k]);
     __m256 s2 = _mm256_set1_ps(p.s2[k]);
     for (int v = 0; v < vectors; ++v) {
-      __m256 d = _mm256_sub_ps(xs_[v], mu);
-      __m256 d2 = _mm256_mul_ps(d, d);
-      __m256 h = _mm256_mul_ps(d2, _mm256_set1_ps(0.5f));
-      __m256 q = _mm256_div_ps(h, s2);
-      a_[v] = _mm256_xor_ps(q, _mm256_set1_ps(-0.0f));
+      a_[v] = Avx2Ops::negate(ks::q_of<Avx2Ops>(xs_[v], mu, s2));
     }
   }
 
@@ -315,11 +210,9 @@ class WindowedPass {
   // bound is taken, on all 8 lanes at once.
   void exponentials() {
     for (int v = 0; v < vectors; ++v) {
-      __m256d low = exp_core<Fused>(
-          _mm256_cvtps_pd(_mm256_castps256_ps128(a_[v])), table_);
-      __m256d high = exp_core<Fused>(
-          _mm256_cvtps_pd(_mm256_extractf128_ps(a_[v], 1)), table_);
-      __m256 e = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+      __m256d low = ks::exp_core<Avx2Ops, Fused>(Avx2Ops::low(a_[v]), table_);
+      __m256d high = ks::exp_core<Avx2Ops, Fused>(Avx2Ops::high(a_[v]), table_);
+      __m256 e = Avx2Ops::join(Avx2Ops::narrow(low), Avx2Ops::narrow(high));
       __m256 under =
           _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
       e_[v] = _mm256_andnot_ps(under, e);
@@ -331,16 +224,16 @@ class WindowedPass {
     if constexpr (Division == Avx2Division::Float) {
       __m256 sigma = _mm256_set1_ps(p.sigma[k]);
       for (int v = 0; v < vectors; ++v) {
-        __m256 r = _mm256_div_ps(e_[v], sigma);
-        terms[v] = _mm256_div_ps(r, _mm256_set1_ps(sqrt_two_pi));
+        terms[v] = ks::float_finish<Avx2Ops>(e_[v], sigma);
       }
     } else {
-      PairVectors pv = PairVectors::of<Divide>(p, k);
+      auto pv = ks::PairVectors<Avx2Ops>::of<Divide>(p, k);
       for (int v = 0; v < vectors; ++v) {
-        __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(e_[v]));
-        __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(e_[v], 1));
-        terms[v] = _mm256_set_m128(reciprocal_finish4<false, Divide>(high, pv),
-                                   reciprocal_finish4<false, Divide>(low, pv));
+        using ks::reciprocal_finish;
+        terms[v] = Avx2Ops::join(
+            reciprocal_finish<Avx2Ops, false, Divide>(Avx2Ops::low(e_[v]), pv),
+            reciprocal_finish<Avx2Ops, false, Divide>(Avx2Ops::high(e_[v]),
+                                                      pv));
       }
     }
   }
@@ -423,11 +316,11 @@ void exp8_replica(const float* in, float* out, bool fused) {
   __m256d low = _mm256_cvtps_pd(_mm_loadu_ps(in));
   __m256d high = _mm256_cvtps_pd(_mm_loadu_ps(in + 4));
   if (fused) {
-    low = exp_of<true, false>(low, table);
-    high = exp_of<true, false>(high, table);
+    low = ks::exp_of<Avx2Ops, true, false>(low, table);
+    high = ks::exp_of<Avx2Ops, true, false>(high, table);
   } else {
-    low = exp_of<false, false>(low, table);
-    high = exp_of<false, false>(high, table);
+    low = ks::exp_of<Avx2Ops, false, false>(low, table);
+    high = ks::exp_of<Avx2Ops, false, false>(high, table);
   }
   // The rounding to float, as the platform's function returns it.
   _mm256_storeu_ps(

@@ -1,7 +1,7 @@
-// The kernel on 16 rows a vector. The float steps up to q run on 16 lanes
-// (q is subnormal only next to a pair's value, never in the band where e
-// is); everything after runs on 8 doubles a vector, each float step's
-// rounding taken by a conversion to float and back, so no float multiply
+// The kernel on 16 rows a vector, the steps of kernel_steps.h. The float steps
+// up to q run on 16 lanes (q is subnormal only next to a pair's value, never in
+// the band where e is); everything after runs on 8 doubles a vector, each float
+// step's rounding taken by a conversion to float and back, so no float multiply
 // or divide meets a subnormal e, r or term.
 #include "kernels_avx512.h"
 
@@ -23,12 +23,84 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+// Inside the region, so that its steps are built for AVX-512; the headers
+// it takes are included above, so that their plain functions are not.
+#include "kernel_steps.h"
 
 namespace engine {
 
 namespace {
 
 namespace er = exp_replica;
+namespace ks = kernel_steps;
+
+// The layer of kernel_steps.h: 16 float lanes, 2 x 8 doubles.
+struct Avx512Ops {
+  using F = __m512;
+  using D = __m512d;
+  using Half = __m256;
+  using Bits = __m512i;
+  static constexpr size_t rows = 16;
+
+  static F load(const float* p) { return _mm512_loadu_ps(p); }
+  static void store(float* p, F v) { _mm512_storeu_ps(p, v); }
+  static F zero() { return _mm512_setzero_ps(); }
+  static F broadcast(float v) { return _mm512_set1_ps(v); }
+  static D broadcast(double v) { return _mm512_set1_pd(v); }
+
+  static F add(F a, F b) { return _mm512_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm512_div_ps(a, b); }
+  static F negate(F a) { return _mm512_xor_ps(a, _mm512_set1_ps(-0.0f)); }
+  static D add(D a, D b) { return _mm512_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+  static D div(D a, D b) { return _mm512_div_pd(a, b); }
+  static D fmadd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
+  static D fmsub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
+
+  static D low(F a) { return _mm512_cvtps_pd(_mm512_castps512_ps256(a)); }
+  static D high(F a) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(a, 1)); }
+  static Half narrow(D a) { return _mm512_cvtpd_ps(a); }
+  static D widen(Half a) { return _mm512_cvtps_pd(a); }
+  static F join(Half low, Half high) {
+    return _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1);
+  }
+
+  // Masks are a bit a lane.
+  static __mmask16 is_nan(F a) {
+    return _mm512_cmp_ps_mask(a, a, _CMP_UNORD_Q);
+  }
+  static __mmask8 is_nan(D a) { return _mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q); }
+  static __mmask16 greater(F a, F b) {
+    return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ);
+  }
+  static __mmask8 greater(D a, D b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ);
+  }
+  static __mmask8 less(D a, D b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ);
+  }
+  static F select(__mmask16 mask, F if_true, F if_false) {
+    return _mm512_mask_mov_ps(if_false, mask, if_true);
+  }
+  static D select(__mmask8 mask, D if_true, D if_false) {
+    return _mm512_mask_mov_pd(if_false, mask, if_true);
+  }
+  static D zero_where(__mmask8 mask, D a) {
+    return _mm512_maskz_mov_pd(static_cast<__mmask8>(~mask), a);
+  }
+  static bool all(__mmask16 mask) { return mask == 0xFFFF; }
+
+  static Bits bits(D a) { return _mm512_castpd_si512(a); }
+  static D from_bits(Bits a) { return _mm512_castsi512_pd(a); }
+  static Bits add_bits(Bits a, Bits b) { return _mm512_add_epi64(a, b); }
+  template <int n>
+  static Bits shift_left(Bits a) {
+    return _mm512_slli_epi64(a, n);
+  }
+};
 
 // The replica's table of 2^(i/32) as four vectors of 8 doubles.
 struct ExpTable {
@@ -41,173 +113,13 @@ struct ExpTable {
 
   // table[i % 32] for the low bits of each lane: two two-source permutes
   // (each takes the low four bits) and a blend on bit 4.
-  __m512d lookup(__m512i i) const {
+  __m512i lookup(__m512i i) const {
     __m512d low = _mm512_permutex2var_pd(t0, i, t1);
     __m512d high = _mm512_permutex2var_pd(t2, i, t3);
     __mmask8 upper = _mm512_test_epi64_mask(i, _mm512_set1_epi64(16));
-    return _mm512_mask_blend_pd(upper, low, high);
+    return _mm512_castpd_si512(_mm512_mask_blend_pd(upper, low, high));
   }
 };
-
-template <bool Fused>
-inline __m512d mul_add(__m512d a, __m512d b, __m512d c) {
-  if constexpr (Fused) {
-    return _mm512_fmadd_pd(a, b, c);
-  } else {
-    return _mm512_add_pd(_mm512_mul_pd(a, b), c);
-  }
-}
-
-// The replica's steps from xd on, as exp_replica.h does them one by one.
-template <bool Fused>
-inline __m512d exp_core(__m512d xd, const ExpTable& table) {
-  const __m512d inv_ln2_n = _mm512_set1_pd(er::inv_ln2_n);
-  const __m512d shift = _mm512_set1_pd(er::shift);
-  __m512d kd = mul_add<Fused>(inv_ln2_n, xd, shift);
-  __m512i ki = _mm512_castpd_si512(kd);
-  kd = _mm512_sub_pd(kd, shift);
-  __m512d r;
-  if constexpr (Fused) {
-    r = _mm512_fmsub_pd(inv_ln2_n, xd, kd);
-  } else {
-    r = _mm512_sub_pd(_mm512_mul_pd(inv_ln2_n, xd), kd);
-  }
-  __m512i t = _mm512_castpd_si512(table.lookup(ki));
-  __m512d s =
-      _mm512_castsi512_pd(_mm512_add_epi64(t, _mm512_slli_epi64(ki, 47)));
-  __m512d z = mul_add<Fused>(_mm512_set1_pd(er::c0), r, _mm512_set1_pd(er::c1));
-  __m512d r2 = _mm512_mul_pd(r, r);
-  __m512d y = mul_add<Fused>(_mm512_set1_pd(er::c2), r, _mm512_set1_pd(1.0));
-  y = mul_add<Fused>(z, r2, y);
-  return _mm512_mul_pd(y, s);
-}
-
-// The rounding of one float step, on 8 doubles that hold its exact or
-// double-rounded result.
-inline __m512d as_float(__m512d v) {
-  return _mm512_cvtps_pd(_mm512_cvtpd_ps(v));
-}
-
-// a / b for a pair's divisor b: a product with RN(1 / b) where that is
-// exact, a double division where the pair needs it. Where a NaN dividend
-// must win over a NaN divisor, it is put back: the compiler may swap the
-// operands of a product.
-template <bool Divide, bool NanDividend>
-inline __m512d quotient(__m512d a, __m512d b_or_reciprocal) {
-  if constexpr (Divide) {
-    return _mm512_div_pd(a, b_or_reciprocal);
-  } else if constexpr (NanDividend) {
-    __m512d q = _mm512_mul_pd(a, b_or_reciprocal);
-    return _mm512_mask_mov_pd(q, _mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q), a);
-  } else {
-    return _mm512_mul_pd(a, b_or_reciprocal);
-  }
-}
-
-// Broadcasts of one pair's constants, the same at every row: r_by is
-// sigma itself where the pair keeps the division, else RN(1 / sigma).
-struct PairVectors {
-  __m512 mu, s2;
-  __m512d r_by;
-  template <bool Divide>
-  static PairVectors of(const PairView& p, size_t j) {
-    double r_by = Divide ? static_cast<double>(p.sigma[j]) : p.inv_sigma[j];
-    return {_mm512_set1_ps(p.mu[j]), _mm512_set1_ps(p.s2[j]),
-            _mm512_set1_pd(r_by)};
-  }
-};
-
-// expf(a) on 8 doubles that hold float a. Windowed: a is never NaN and
-// never above 0, so only the zero below the bound is taken.
-template <bool Fused, bool Windowed>
-inline __m512d exp_of(__m512d a, const ExpTable& table) {
-  __m512d y = as_float(exp_core<Fused>(a, table));
-  // The special inputs, as the scalar function takes them before its steps.
-  if constexpr (!Windowed) {
-    __mmask8 nan = _mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q);
-    __mmask8 over =
-        _mm512_cmp_pd_mask(a, _mm512_set1_pd(er::overflow_above), _CMP_GT_OQ);
-    y = _mm512_mask_mov_pd(y, nan, _mm512_add_pd(a, a));
-    y = _mm512_mask_mov_pd(y, over, _mm512_set1_pd(INFINITY));
-  }
-  __mmask8 under =
-      _mm512_cmp_pd_mask(a, _mm512_set1_pd(er::underflow_below), _CMP_LT_OQ);
-  return _mm512_maskz_mov_pd(static_cast<__mmask8>(~under), y);
-}
-
-// The kernel from a = -q on, for 8 rows.
-template <bool Fused, bool Windowed, bool Divide>
-inline __m256 finish8(__m512d a, const PairVectors& p, const ExpTable& table) {
-  __m512d e = exp_of<Fused, Windowed>(a, table);
-  __m512d r = as_float(quotient<Divide, !Windowed>(e, p.r_by));
-  // sqrt_two_pi is no even integer: its reciprocal is always exact.
-  return _mm512_cvtpd_ps(
-      _mm512_mul_pd(r, _mm512_set1_pd(1.0 / static_cast<double>(sqrt_two_pi))));
-}
-
-// The kernel at 16 rows x of one pair. q is the float division itself: it
-// is subnormal only where d * d is next to nothing against s2, never in the
-// band where e is.
-template <bool Fused, bool Windowed, bool Divide>
-inline __m512 terms16(__m512 x, const PairVectors& p, const ExpTable& table) {
-  __m512 d = _mm512_sub_ps(x, p.mu);
-  __m512 d2 = _mm512_mul_ps(d, d);
-  __m512 h = _mm512_mul_ps(d2, _mm512_set1_ps(0.5f));
-  __m512 q = _mm512_div_ps(h, p.s2);
-  __m512 a = _mm512_xor_ps(q, _mm512_set1_ps(-0.0f));
-  __m512d low = _mm512_cvtps_pd(_mm512_castps512_ps256(a));
-  __m512d high = _mm512_cvtps_pd(_mm512_extractf32x8_ps(a, 1));
-  __m256 k_low = finish8<Fused, Windowed, Divide>(low, p, table);
-  __m256 k_high = finish8<Fused, Windowed, Divide>(high, p, table);
-  return _mm512_insertf32x8(_mm512_castps256_ps512(k_low), k_high, 1);
-}
-
-// True when every lane's q is above the bound, so every exponential is +0
-// by its first special case (NaN lanes fail the test).
-inline bool all_beyond_bound(__m512 x, const PairView& p, size_t k) {
-  __m512 d = _mm512_sub_ps(x, _mm512_set1_ps(p.mu[k]));
-  __m512 h = _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_set1_ps(0.5f));
-  __m512 q = _mm512_div_ps(h, _mm512_set1_ps(p.s2[k]));
-  return _mm512_cmp_ps_mask(q, _mm512_set1_ps(zero_exponent_bound),
-                            _CMP_GT_OQ) == 0xFFFF;
-}
-
-// sum + k, the sum kept where it is already NaN, whatever operand order the
-// compiler picks for the addition.
-inline __m512 add_left16(__m512 sum, __m512 k) {
-  __mmask16 sum_nan = _mm512_cmp_ps_mask(sum, sum, _CMP_UNORD_Q);
-  return _mm512_mask_mov_ps(_mm512_add_ps(sum, k), sum_nan, sum);
-}
-
-}  // namespace
-
-template <bool Fused>
-void row_sums_avx512(const float* x, float* sums, size_t rows,
-                     const PairView& p) {
-  const ExpTable table;
-  for (size_t i = 0; i < rows; i += 16) {
-    __m512 xs = _mm512_loadu_ps(x + i);
-    __m512 sum = _mm512_loadu_ps(sums + i);
-    for (size_t j = 0; j < p.n; ++j) {
-      size_t k = p.at(j);
-      __m512 term;
-      if (p.divide[k]) {
-        term =
-            terms16<Fused, false, true>(xs, PairVectors::of<true>(p, k), table);
-      } else if (all_beyond_bound(xs, p, k)) {
-        // Far pairs: e = +0 at every lane, the term a zero of sigma's sign.
-        term = _mm512_div_ps(
-            _mm512_div_ps(_mm512_setzero_ps(), _mm512_set1_ps(p.sigma[k])),
-            _mm512_set1_ps(sqrt_two_pi));
-      } else {
-        term = terms16<Fused, false, false>(xs, PairVectors::of<false>(p, k),
-                                            table);
-      }
-      sum = add_left16(sum, term);
-    }
-    _mm512_storeu_ps(sums + i, sum);
-  }
-}
 
 // The least of 32 sums that are not NaN (a NaN sum stays NaN whatever is
 // added), for the test of negligible terms.
@@ -216,6 +128,14 @@ inline float least_sum(__m512 s0, __m512 s1) {
   s0 = _mm512_mask_mov_ps(s0, _mm512_cmp_ps_mask(s0, s0, _CMP_UNORD_Q), inf);
   s1 = _mm512_mask_mov_ps(s1, _mm512_cmp_ps_mask(s1, s1, _CMP_UNORD_Q), inf);
   return _mm512_reduce_min_ps(_mm512_min_ps(s0, s1));
+}
+
+}  // namespace
+
+template <bool Fused>
+void row_sums_avx512(const float* x, float* sums, size_t rows,
+                     const PairView& p) {
+  ks::row_sums<Avx512Ops, ExpTable, Fused, false>(x, sums, rows, p);
 }
 
 // Windowed pairs on a finite grid: every kernel value is finite, so a plain
@@ -244,11 +164,12 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
       for (size_t c = 0; c < count; ++c) {
         uint32_t k = picked[c];
         auto add_pair = [&](auto divide) {
-          PairVectors v = PairVectors::of<divide>(p, k);
-          s[0] =
-              _mm512_add_ps(s[0], terms16<Fused, true, divide>(x0, v, table));
-          s[1] =
-              _mm512_add_ps(s[1], terms16<Fused, true, divide>(x1, v, table));
+          auto v = ks::PairVectors<Avx512Ops>::of<divide>(p, k);
+          using ks::terms;
+          s[0] = _mm512_add_ps(
+              s[0], terms<Avx512Ops, Fused, true, divide, false>(x0, v, table));
+          s[1] = _mm512_add_ps(
+              s[1], terms<Avx512Ops, Fused, true, divide, false>(x1, v, table));
         };
         if (p.divide[k]) {
           add_pair(std::true_type{});
@@ -274,8 +195,8 @@ template void windowed_row_sums_avx512<false>(const float*, float*, size_t,
 void exp8_replica_avx512(const float* in, float* out, bool fused) {
   const ExpTable table;
   __m512d a = _mm512_cvtps_pd(_mm256_loadu_ps(in));
-  __m512d e =
-      fused ? exp_of<true, false>(a, table) : exp_of<false, false>(a, table);
+  __m512d e = fused ? ks::exp_of<Avx512Ops, true, false>(a, table)
+                    : ks::exp_of<Avx512Ops, false, false>(a, table);
   _mm256_storeu_ps(out, _mm512_cvtpd_ps(e));
 }
 

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
+#include "exp_replica.h"
+
 namespace engine {
 
-inline constexpr float zero_exponent_bound = 0x1.9fe368p6f;
+// The exponential's own zero: expf is +0 below the replica's
+// underflow_below, so the bound is its negation and moves with it.
+inline constexpr float zero_exponent_bound = -exp_replica::underflow_below;
 
 // The x interval outside which the pair's q is above the bound at every
 // float x; every x inside is computed.

@@ -1,5 +1,6 @@
 // The vector replica of the platform's expf against expf itself on every
-// float input, spread over the machine's threads.
+// float input, spread over the machine's threads; and the vector replicas of
+// the other build against its scalar replica.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "exp_replica.h"
+#include "float_sweep.h"
 #include "kernel_plan.h"
 #include "kernels_avx2.h"
+#include "kernels_avx512.h"
 #include "sweep_stride.h"
 
 namespace {
@@ -56,6 +60,35 @@ TEST(ExpReplica, VectorReplicaEqualsThePlatformExpfOnEveryInput) {
   for (std::thread& w : workers) w.join();
   for (unsigned t = 0; t < threads; ++t) {
     EXPECT_EQ(mismatches[t], 0u) << "first input " << std::hex << first_bad[t];
+  }
+}
+
+// The build the platform does not have ships for machines that have it and
+// is tried nowhere else on this one: each vector replica of it against the
+// scalar replica, on every stride-th input.
+TEST(ExpReplica, OtherBuildsVectorReplicasEqualItsScalarReplica) {
+  KernelPath path = engine::chosen_kernel_path();
+  if (path == KernelPath::Scalar)
+    GTEST_SKIP() << "no vector path on this machine";
+  const bool fused = path != KernelPath::VectorFused;
+  struct Replica {
+    const char* name;
+    void (*exp8)(const float* in, float* out, bool fused);
+  };
+  std::vector<Replica> replicas = {{"avx2", engine::exp8_replica}};
+  if (engine::kernel_plan().kind == engine::KernelKind::Avx512)
+    replicas.push_back({"avx512", engine::exp8_replica_avx512});
+  for (const Replica& r : replicas) {
+    test_sweep::Outcome o = test_sweep::sweep_floats([&](uint32_t bits) {
+      float in[8] = {std::bit_cast<float>(bits)};
+      float out[8];
+      r.exp8(in, out, fused);
+      float want = fused ? engine::exp_replica::expf_replica<true>(in[0])
+                         : engine::exp_replica::expf_replica<false>(in[0]);
+      return std::bit_cast<uint32_t>(out[0]) == std::bit_cast<uint32_t>(want);
+    });
+    EXPECT_EQ(o.failures, 0u)
+        << r.name << ", first input bits " << std::hex << o.first;
   }
 }
 

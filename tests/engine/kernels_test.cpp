@@ -2,7 +2,8 @@
 // the samples of the other row-sum tests, on errors whose reciprocal is not
 // exact where the quotient is a subnormal midpoint, on NaN operands, in the
 // band where e, r or the term is subnormal, and where terms are left out as
-// negligible against the running sums.
+// negligible against the running sums; and the kernels of both builds of
+// the exponential, each against its replica.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "exp_replica.h"
+#include "kernel.h"
 #include "kernel_plan.h"
+#include "kernels_avx2.h"
+#include "kernels_avx512.h"
 #include "kernels_scalar.h"
 #include "pair_windows.h"
 #include "reciprocal_division.h"
@@ -366,6 +371,123 @@ TEST(Kernels, LeaveOutNoTermAfterANegativeOneUntilTheNextLook) {
   for (const Kernel& k : vector_kernels()) {
     Outcome o = sums_of(k.fn, x, p, start);
     EXPECT_EQ(o.got, o.want) << k.name << ": " << first_difference(o, x);
+  }
+}
+
+// The scalar kernel with the replica of one build of the exponential in
+// place of the platform's.
+template <bool Fused>
+void replica_row_sums(const float* x, float* sums, size_t rows,
+                      const engine::PairView& p) {
+  for (size_t i = 0; i < rows; ++i) {
+    for (size_t j = 0; j < p.n; ++j) {
+      size_t k = p.at(j);
+      float d = x[i] - p.mu[k];
+      float d2 = d * d;
+      float h = d2 * 0.5f;
+      float q = h / p.s2[k];
+      float e = engine::exp_replica::expf_replica<Fused>(-q);
+      float r = e / p.sigma[k];
+      sums[i] = engine::add_left(sums[i], r / engine::sqrt_two_pi);
+    }
+  }
+}
+
+struct Build {
+  std::string name;
+  engine::RowSumsFn fn, replica;
+  bool windowed;
+};
+
+template <bool Fused>
+void add_builds(std::vector<Build>& builds, bool avx512) {
+  using engine::Avx2Division;
+  using engine::Avx2Lookup;
+  const std::string expf = Fused ? ", fused expf" : ", plain expf";
+  auto add = [&](const std::string& name, engine::RowSumsFn any,
+                 engine::RowSumsFn windowed) {
+    builds.push_back({name + expf, any, replica_row_sums<Fused>, false});
+    builds.push_back(
+        {name + expf + ", windowed", windowed, replica_row_sums<Fused>, true});
+  };
+  add("avx2 gather, float divisions",
+      engine::row_sums_avx2<Fused, Avx2Lookup::Gather, Avx2Division::Float>,
+      engine::windowed_row_sums_avx2<Fused, Avx2Lookup::Gather,
+                                     Avx2Division::Float>);
+  add("avx2 permutes, float divisions",
+      engine::row_sums_avx2<Fused, Avx2Lookup::Permute, Avx2Division::Float>,
+      engine::windowed_row_sums_avx2<Fused, Avx2Lookup::Permute,
+                                     Avx2Division::Float>);
+  add("avx2 gather, reciprocals",
+      engine::row_sums_avx2<Fused, Avx2Lookup::Gather,
+                            Avx2Division::Reciprocal>,
+      engine::windowed_row_sums_avx2<Fused, Avx2Lookup::Gather,
+                                     Avx2Division::Reciprocal>);
+  add("avx2 permutes, reciprocals",
+      engine::row_sums_avx2<Fused, Avx2Lookup::Permute,
+                            Avx2Division::Reciprocal>,
+      engine::windowed_row_sums_avx2<Fused, Avx2Lookup::Permute,
+                                     Avx2Division::Reciprocal>);
+  if (avx512) {
+    add("avx512", engine::row_sums_avx512<Fused>,
+        engine::windowed_row_sums_avx512<Fused>);
+  }
+}
+
+// A machine's plans take only the build of its platform's expf; the other
+// build's kernels, made for other machines, are held here against the
+// scalar kernel on that build's replica: on test samples, and on rows where
+// the two replicas differ.
+TEST(Kernels, OfEitherExpfBuildGiveTheBitsOfItsReplica) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+    GTEST_SKIP() << "no vector kernel on this machine";
+  bool avx512 =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  std::vector<Build> builds;
+  add_builds<true>(builds, avx512);
+  add_builds<false>(builds, avx512);
+  std::mt19937 rng(47);
+  struct Case {
+    const char* name;
+    std::vector<float> x;
+    Pairs p;
+  };
+  std::vector<Case> cases;
+  for (bool specials : {false, true}) {
+    std::vector<float> x = engine::padded_grid(test_pairs::walk(0.0f, 400.0f));
+    x.resize(1024);
+    cases.push_back(
+        {specials ? "spread sample, specials" : "spread sample", x,
+         test_pairs::spread_pairs(rng, 200, 0.0f, 400.0f, specials)});
+  }
+  // At d = 1 this sigma gives q = 0.5 / RN(sigma^2) = -a for the negative
+  // telling input a.
+  Case telling{"telling input", std::vector<float>(32, 1.0f), Pairs()};
+  telling.p.add(0.0f, 0x1.6c9cecp-4f);
+  telling.x[9] = -1.0f;
+  std::vector<float> fused(32, 0.0f);
+  std::vector<float> plain(32, 0.0f);
+  replica_row_sums<true>(telling.x.data(), fused.data(), 32, telling.p.view());
+  replica_row_sums<false>(telling.x.data(), plain.data(), 32, telling.p.view());
+  ASSERT_NE(bits_of(fused), bits_of(plain)) << "the builds agree on every row";
+  cases.push_back(telling);
+  for (const Case& c : cases) {
+    std::vector<float> start = zeros(c.x);
+    start[7] = NAN;
+    start[20] = 1e4f;
+    for (const Build& b : builds) {
+      std::vector<float> got(start);
+      std::vector<float> want(start);
+      b.fn(c.x.data(), got.data(), c.x.size(),
+           (b.windowed ? windowed_only(c.p) : c.p).view());
+      b.replica(c.x.data(), want.data(), c.x.size(),
+                (b.windowed ? windowed_only(c.p) : c.p).view());
+      Outcome o{bits_of(got), bits_of(want)};
+      EXPECT_EQ(o.got, o.want)
+          << b.name << ", " << c.name << ": " << first_difference(o, c.x);
+    }
   }
 }
 
