@@ -12,7 +12,7 @@
 #include "plot/svg_plot.h"
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
-#include "sample_check.h"
+#include "samples/sample_fit.h"
 #include "synthetic_profiles.h"
 
 namespace {
@@ -58,13 +58,13 @@ BENCHMARK(BM_RenderTwentyProfiles)->Unit(benchmark::kMillisecond);
 constexpr int kLargeSample = 500000;
 
 // A sample spread over 0..4000 with errors of 1 to 3 percent.
-plot::Measurements large_sample(unsigned seed) {
+samples::SamplePairs large_sample(unsigned seed) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> value(0, 4000), share(0.01, 0.03);
-  plot::Measurements m;
+  std::uniform_real_distribution<float> value(0, 4000), share(0.01f, 0.03f);
+  samples::SamplePairs m;
   for (int i = 0; i < kLargeSample; ++i) {
     m.value.push_back(value(rng));
-    m.error.push_back(m.value.back() * share(rng) + 0.5);
+    m.error.push_back(m.value.back() * share(rng) + 0.5f);
   }
   return m;
 }
@@ -74,7 +74,8 @@ void BM_StackedWithRugsHistogramsAndPeaks(benchmark::State& state) {
   for (unsigned i = 0; i < 3; ++i) {
     plot::Series one =
         plot::series_of(profiles::parse_profile(texts()[i], "s.prob"));
-    one.values = large_sample(i).value;
+    samples::SamplePairs sample = large_sample(i);
+    one.values.emplace(sample.value.begin(), sample.value.end());
     for (const auto& p : profiles::find_peaks(one.profile, {}))
       one.peaks.push_back({p.x, p.density});
     three.push_back(std::move(one));
@@ -97,9 +98,9 @@ BENCHMARK(BM_StackedWithRugsHistogramsAndPeaks)->Unit(benchmark::kMillisecond);
 // The whole check of a sample that made its profile: 500,000 equal pairs,
 // whose profile is their one normal curve.
 void BM_CheckALargeSample(benchmark::State& state) {
-  plot::Measurements m;
-  m.value.assign(kLargeSample, 2000.0);
-  m.error.assign(kLargeSample, 40.0);
+  samples::SamplePairs m;
+  m.value.assign(kLargeSample, 2000.0f);
+  m.error.assign(kLargeSample, 40.0f);
   profiles::Profile p;
   p.name = "large.prob";
   for (int i = 0; i < kRows; ++i) {
@@ -108,7 +109,7 @@ void BM_CheckALargeSample(benchmark::State& state) {
     p.density.push_back(std::exp(-z * z / 2) / (40 * 2.5066282746310002));
     p.cumulative.push_back(0);
   }
-  for (auto _ : state) plot::check_sample_of_profile(m, "large", p);
+  for (auto _ : state) samples::check_sample_of_profile(m, "large", p);
   state.SetItemsProcessed(state.iterations() * kLargeSample);
 }
 BENCHMARK(BM_CheckALargeSample)->Unit(benchmark::kMillisecond);
