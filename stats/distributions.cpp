@@ -93,15 +93,16 @@ class Lattice {
       : m_(m),
         n_(n),
         step_a_(static_cast<std::size_t>(m) + 2),
-        count_(static_cast<std::size_t>(n) + 1),
+        count_(static_cast<std::size_t>(n) + 2),
         inverse_(static_cast<std::size_t>(m + n)) {
     // step_a_[i]: the weight m - i + 1 of the step into column i from
     // i - 1; count_[x] = x gives the weight n - j of the other step read
-    // forwards in i; inverse_[k] = 1 / (m + n - k), the paths' choices
+    // forwards in i (n + 1 for the cell beyond j = 0, which holds zero);
+    // inverse_[k] = 1 / (m + n - k), the paths' choices
     // left at antidiagonal k.
     for (int64_t i = 0; i <= m + 1; ++i)
       step_a_[static_cast<std::size_t>(i)] = static_cast<double>(m - i + 1);
-    for (int64_t x = 0; x <= n; ++x)
+    for (int64_t x = 0; x <= n + 1; ++x)
       count_[static_cast<std::size_t>(x)] = static_cast<double>(x);
     for (int64_t k = 0; k < m + n; ++k)
       inverse_[static_cast<std::size_t>(k)] =
@@ -140,8 +141,9 @@ class Lattice {
 };
 
 // A level s followed down the antidiagonals: the cells at s or below on
-// antidiagonal k are those with i (m + n) <= s + k m, i <= floor(). Kept
-// by its remainder, so a step costs no division.
+// antidiagonal k are those with i (m + n) <= s + k m, i.e. i up to
+// floor((s + k m) / (m + n)), kept as quotient and remainder so that a
+// step costs no division.
 class Level {
  public:
   Level(int64_t s, int64_t m, int64_t n) : step_(m), sum_(m + n) {
@@ -246,8 +248,8 @@ double kuiper_exact_upper_tail(int64_t m, int64_t n, int64_t vmn) {
     std::array<double*, 3> row{rows[0].row(), rows[1].row(), rows[2].row()};
     std::array<double*, 3> next{rows[3].row(), rows[4].row(), rows[5].row()};
     row[kAll][0] = 1;
-    row[kLow][0] = l == 0 ? 1 : 0;
-    row[kHigh][0] = l + w - 1 == 0 ? 1 : 0;
+    row[kLow][0] = l == 0 ? 1.0 : 0.0;
+    row[kHigh][0] = l + w - 1 == 0 ? 1.0 : 0.0;
     Cells held{0, 0};
     for (int64_t k = 0; k < lattice.steps(); ++k) {
       const Cells to = lattice.reach(k, held);
@@ -259,10 +261,12 @@ double kuiper_exact_upper_tail(int64_t m, int64_t n, int64_t vmn) {
       // Below the band (small i) a new minimum, above it a new maximum.
       spanned += sum(next[kHigh], to.first, std::min(in.first - 1, to.last)) +
                  sum(next[kLow], std::max(in.last + 1, to.first), to.last);
-      if (bottom.has_cell() && in.first == bottom.at_or_below())
-        next[kLow][in.first] = next[kAll][in.first];
-      if (top.has_cell() && in.last == top.at_or_below())
-        next[kHigh][in.last] = next[kAll][in.last];
+      auto held_cell = [&](const Level& level) {
+        return level.has_cell() && level.at_or_below() >= in.first &&
+               level.at_or_below() <= in.last;
+      };
+      if (held_cell(bottom)) next[kLow][in.first] = next[kAll][in.first];
+      if (held_cell(top)) next[kHigh][in.last] = next[kAll][in.last];
       // The touched layers are parts of all, so zero where all is.
       held = trim(in, next[kAll]);
       if (held.first > held.last) break;

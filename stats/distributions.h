@@ -18,9 +18,10 @@ double kuiper_upper_tail(double lambda);
 // the first sample and j of the second it stands at s = i n - j m, which
 // is m n (F_a - F_b). Both are sums of the probabilities of the paths that
 // leave a band, never 1 minus the paths that stay: a p-value of 1e-17
-// keeps its digits. The cost is one sweep of the lattice per band, and the
-// band holds only the cells with |s| < dmn (KS) or the r / gcd(m, n) bands
-// of r - 1 width (Kuiper), so small statistics are quick.
+// keeps its digits. Each band costs one sweep of the lattice: KS has one,
+// |s| < dmn; Kuiper one for each of the about vmn / gcd(m, n) bands of
+// levels narrower than vmn that hold 0. Cells whose probability has
+// underflowed drop out of the sweep, so a p-value below about 1e-308 is 0.
 
 // P(D >= d), d = dmn / (m n): the share of the paths that reach
 // |s| >= dmn. At most (m + 1)(n + 1) cells.
