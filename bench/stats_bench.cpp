@@ -1,9 +1,12 @@
 // pdstats at the scale it is made for: 200 profiles of 16,384 rows compared
 // pair by pair (19,900 pairs), from files and from profiles in memory, and
-// the KS and Kuiper tests of two samples of 500,000 pairs. One core.
+// the KS and Kuiper tests of two samples of 500,000 pairs (asymptotic
+// p-values), of 10,000 (the largest exact KS p-value) and at the exact
+// Kuiper p-value's costliest. One core.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -76,13 +79,60 @@ void BM_TwoSampleTests(benchmark::State& state) {
   std::vector<float> a(500000), b(500000);
   for (float& v : a) v = a_values(rng);
   for (float& v : b) v = b_values(rng);
-  // Sorting counts: each sample is sorted once per comparison here.
+  // Sorting counts: each sample is sorted once per comparison here. Both
+  // p-values are asymptotic at this size.
   for (auto _ : state) {
     benchmark::DoNotOptimize(stats::two_sample_tests(stats::sorted_values(a),
                                                      stats::sorted_values(b)));
   }
 }
 BENCHMARK(BM_TwoSampleTests)->Unit(benchmark::kMillisecond);
+
+// A sample of size values from a normal distribution shifted by shift
+// standard deviations.
+std::vector<float> normal_sample(std::size_t size, float shift, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<float> values(1000 + 200 * shift, 200);
+  std::vector<float> v(size);
+  for (float& x : v) x = values(rng);
+  return v;
+}
+
+// 10,000 values each, the largest exact KS p-value (Kuiper's asymptotic),
+// sorting included as above: similar samples (D about 0.007), shifted by a
+// tenth of a standard deviation (D about 0.04, p about 3e-8), and disjoint
+// (D = 1, p = 2 / C(20000, 10000) underflowing to 0), the costliest: the
+// sweep keeps every cell whose probability has not underflowed.
+void BM_TwoSampleTestsExactKs(benchmark::State& state) {
+  const float shift = state.range(0) == 2 ? 100 : 0.1f * state.range(0);
+  std::vector<float> a = normal_sample(10000, 0, 7),
+                     b = normal_sample(10000, shift, 8);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(stats::two_sample_tests(stats::sorted_values(a),
+                                                     stats::sorted_values(b)));
+  }
+}
+BENCHMARK(BM_TwoSampleTestsExactKs)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2);
+
+// The exact Kuiper p-value at its costliest: n_a n_b near 10,000 with no
+// common divisor and V = 1 (disjoint samples), balanced (99 x 101) and
+// lopsided (2 x 4999: three cells to an antidiagonal, the most of them).
+void BM_ExactKuiperWorstCase(benchmark::State& state) {
+  std::vector<float> a, b;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    a.push_back(static_cast<float>(i));
+  for (int64_t j = 0; j < state.range(1); ++j)
+    b.push_back(static_cast<float>(state.range(0) + j));
+  for (auto _ : state) benchmark::DoNotOptimize(stats::two_sample_tests(a, b));
+}
+BENCHMARK(BM_ExactKuiperWorstCase)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({99, 101})
+    ->Args({2, 4999});
 
 }  // namespace
 

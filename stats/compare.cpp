@@ -6,13 +6,17 @@ namespace stats {
 
 namespace {
 
+std::string method(const TestResult& t) {
+  return t.exact ? "exact" : "asymptotic";
+}
+
 std::string long_table(const ProfileSet& set, const PairMetrics& m,
                        bool with_tests) {
   std::vector<std::string> header{"a",  "b",      "similarity", "likeness",
                                   "r2", "mass_a", "mass_b"};
   if (with_tests) {
-    for (const char* h :
-         {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method", "kuiper_v", "kuiper_p"})
+    for (const char* h : {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method",
+                          "kuiper_v", "kuiper_p", "kuiper_p_method"})
       header.push_back(h);
   }
   std::string out = csv_row(header);
@@ -32,12 +36,12 @@ std::string long_table(const ProfileSet& set, const PairMetrics& m,
         if (const auto& t = m.tests[i][j]) {
           for (const std::string& cell :
                {std::to_string(t->n_a), std::to_string(t->n_b),
-                csv_number(t->ks.statistic), csv_number(t->ks.p),
-                std::string(t->ks.exact ? "exact" : "asymptotic"),
-                csv_number(t->kuiper.statistic), csv_number(t->kuiper.p)})
+                csv_number(t->ks.statistic), csv_number(t->ks.p), method(t->ks),
+                csv_number(t->kuiper.statistic), csv_number(t->kuiper.p),
+                method(t->kuiper)})
             row.push_back(cell);
         } else {
-          row.resize(row.size() + 7);
+          row.resize(row.size() + 8);
         }
       }
       out += csv_row(row);

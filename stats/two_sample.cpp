@@ -45,15 +45,20 @@ TwoSampleResult two_sample_tests(const std::vector<float>& a,
 
   // Step 2: the p-values.
   const double root_ne = std::sqrt(mn / static_cast<double>(m + n));
-  if (mn <= kExactPairLimit) {
+  if (a.size() <= kKsExactLimit && b.size() <= kKsExactLimit) {
     result.ks.p = kolmogorov_exact_upper_tail(m, n, d_scaled);
     result.ks.exact = true;
   } else {
     result.ks.p = kolmogorov_upper_tail((root_ne + 0.12 + 0.11 / root_ne) *
                                         result.ks.statistic);
   }
-  result.kuiper.p = kuiper_upper_tail((root_ne + 0.155 + 0.24 / root_ne) *
-                                      result.kuiper.statistic);
+  if (mn <= kKuiperExactPairLimit) {
+    result.kuiper.p = kuiper_exact_upper_tail(m, n, above + below);
+    result.kuiper.exact = true;
+  } else {
+    result.kuiper.p = kuiper_upper_tail((root_ne + 0.155 + 0.24 / root_ne) *
+                                        result.kuiper.statistic);
+  }
   return result;
 }
 

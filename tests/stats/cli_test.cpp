@@ -319,16 +319,16 @@ TEST_F(Profiles, CompareIdenticalAndDifferent) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0],
             "a,b,similarity,likeness,r2,mass_a,mass_b,n_a,n_b,ks_d,ks_p,"
-            "ks_p_method,kuiper_v,kuiper_p");
+            "ks_p_method,kuiper_v,kuiper_p,kuiper_p_method");
   // The same sample twice: everything says identical; the similarity is
   // the mass inside the window.
   std::vector<std::string> same = cells(rows[1]);
-  ASSERT_EQ(same.size(), 14u);
+  ASSERT_EQ(same.size(), 15u);
   EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999978842068938, 1e-14);
   EXPECT_EQ(std::vector<std::string>(same.begin() + 3, same.end()),
             (std::vector<std::string>{"1", "1", "0.9999978842068938",
                                       "0.9999978842068938", "2", "2", "0", "1",
-                                      "exact", "0", "1"}));
+                                      "exact", "0", "1", "exact"}));
   EXPECT_EQ(rows[2].rfind("run1,run2,0.62", 0), 0u) << rows[2];
 }
 
