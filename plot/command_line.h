@@ -20,7 +20,7 @@ struct CommandLine {
   bool peaks = false;
   profiles::PeakOptions peak_options;  // the defaults pdstats peaks has
   std::string peak_option;             // the first one given, if any
-  int dpi = 150;  // of a PNG picture
+  int dpi = 150;                       // of a PNG picture
   bool dpi_given = false;
   bool height_given = false;
   bool help = false;

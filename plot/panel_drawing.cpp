@@ -252,11 +252,9 @@ std::vector<PanelTexts> place_panel_texts(const Layout& l,
       placed.labels.push_back(label);
     }
     if (s.stack && !p.members.empty()) {
-      double width =
-          text_width(legend_text(series[p.members.front()], s.cumulative),
-                     kTickFont);
-      placed.name_left =
-          place_name(l, p, width, placed.labels, taken, markers);
+      double width = text_width(
+          legend_text(series[p.members.front()], s.cumulative), kTickFont);
+      placed.name_left = place_name(l, p, width, placed.labels, taken, markers);
     }
     texts.push_back(std::move(placed));
   }

@@ -16,6 +16,7 @@ namespace {
 // in the legend by the ends of their paths.
 void tell_same_names_apart(std::vector<Series>& series) {
   std::vector<std::string> paths;
+  paths.reserve(series.size());
   for (const Series& one : series) paths.push_back(one.profile.name);
   std::vector<std::string> names = profiles::distinct_names(paths);
   for (std::size_t i = 0; i < series.size(); ++i) series[i].label = names[i];

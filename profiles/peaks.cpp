@@ -92,9 +92,9 @@ std::vector<std::size_t> prominent(const std::vector<std::size_t>& rows,
   std::vector<double> height(k), valley(k - 1);
   for (std::size_t i = 0; i < k; ++i) height[i] = d[rows[i]];
   for (std::size_t i = 0; i + 1 < k; ++i) {
-    valley[i] = *std::min_element(
-        d.begin() + static_cast<std::ptrdiff_t>(rows[i]),
-        d.begin() + static_cast<std::ptrdiff_t>(rows[i + 1]));
+    valley[i] =
+        *std::min_element(d.begin() + static_cast<std::ptrdiff_t>(rows[i]),
+                          d.begin() + static_cast<std::ptrdiff_t>(rows[i + 1]));
   }
   std::vector<double> left = cols_before(height, valley);
   std::reverse(height.begin(), height.end());

@@ -331,9 +331,10 @@ TEST(SvgPlot, PeaksAreMarkedWithTheirX) {
 std::pair<double, double> text_at(const std::string& svg,
                                   const std::string& content) {
   std::smatch m;
-  if (!std::regex_search(svg, m,
-                         std::regex("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>" +
-                                    content + "</text>")))
+  if (!std::regex_search(
+          svg, m,
+          std::regex("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>" + content +
+                     "</text>")))
     return {kNaN, kNaN};
   return {std::stod(m[1]), std::stod(m[2])};
 }
@@ -361,7 +362,8 @@ TEST(SvgPlot, StackedPeaksUnderThePanelNameKeepTheirLabels) {
   EXPECT_TRUE(std::isnan(text_at(svg, "2.30").first))
       << "it meets the higher one's";
   EXPECT_FALSE(std::isnan(text_at(svg, "14.00").first));
-  double label_right = label_x + figure::text_width("2.00", figure::kTickFont) / 2;
+  double label_right =
+      label_x + figure::text_width("2.00", figure::kTickFont) / 2;
   EXPECT_GT(name_x - 6 - kSwatch, label_right)
       << "the name and its swatch stand right of the label";
   EXPECT_LT(text_at(svg, "b").first, label_x)

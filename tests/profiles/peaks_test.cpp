@@ -240,9 +240,9 @@ TEST(FindPeaks, SharesAddUpToTheMassUnderEveryRule) {
               }
               EXPECT_EQ(next, p.x.size());
               EXPECT_NEAR(sum, total, 1e-12)
-                  << "trial " << trial << " height " << height
-                  << " prominence " << prominence << " gap " << gap
-                  << " pairs " << pairs << " sample " << with_sample;
+                  << "trial " << trial << " height " << height << " prominence "
+                  << prominence << " gap " << gap << " pairs " << pairs
+                  << " sample " << with_sample;
             }
   }
   // The table holds the cases that matter: peaks found and peaks left out.

@@ -473,7 +473,8 @@ TEST_F(Profiles, PdplotMarksThePeaksPdstatsLists) {
   profile(folder, {"mix"});
   std::size_t default_count = 0, all_count = 0;
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{}, {"--min-pairs", "0"},
+       {std::vector<std::string>{},
+        {"--min-pairs", "0"},
         {"--min-pairs", "1", "--min-gap", "7"}}) {
     std::vector<std::string> stats_args{"peaks", "mix.prob"};
     std::vector<std::string> plot_args{"--peaks", "mix.prob", "-o", "mix.svg"};
