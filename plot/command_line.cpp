@@ -30,7 +30,16 @@ const char* const kUsage =
     "                        (default: FILE.prob's FILE, when it exists)\n"
     "  --rug                 a tick under the curve for each measurement\n"
     "  --histogram WIDTH     a histogram of the measurements, bins WIDTH wide\n"
-    "  --peaks               mark each curve's peaks with their x\n"
+    "  --peaks               mark each curve's peaks with their x, as\n"
+    "                        pdstats peaks finds them (with the sample beside\n"
+    "                        the profile, when there, for --min-pairs)\n"
+    "  --min-height FRACTION peaks of the highest density (default 0.05)\n"
+    "  --min-prominence FRACTION\n"
+    "                        peaks rising this much of their density above\n"
+    "                        the dip towards higher ground (default 0.05)\n"
+    "  --min-gap X           peaks this far apart in x (default none)\n"
+    "  --min-pairs N         peaks held by N pairs (value +- 2 errors), when\n"
+    "                        the sample is there (default 3; 0: not read)\n"
     "  --no-cumulative       draw the densities only\n"
     "  --width PIXELS        width of the picture (default 800)\n"
     "  --height PIXELS       height of the picture (default 500, more when\n"
@@ -108,6 +117,11 @@ void set_samples(CommandLine& cl, Arguments& o) {
   }
 }
 
+void set_peak_option(CommandLine& cl, Arguments& o) {
+  profiles::set_peak_option(cl.peak_options, o);
+  if (cl.peak_option.empty()) cl.peak_option = o.name();
+}
+
 // An option of no value that turns a drawing setting on or off.
 template <bool PlotSettings::*setting, bool on>
 void set_switch(CommandLine& cl, Arguments& o) {
@@ -146,6 +160,10 @@ const Option kOptions[] = {
        o.no_value();
        cl.peaks = true;
      }},
+    {"--min-height", "", kAll, set_peak_option},
+    {"--min-prominence", "", kAll, set_peak_option},
+    {"--min-gap", "", kAll, set_peak_option},
+    {"--min-pairs", "", kAll, set_peak_option},
     {"--no-cumulative", "", kAll, set_switch<&PlotSettings::cumulative, false>},
     {"--width", "", kAll,
      [](CommandLine& cl, Arguments& o) {
@@ -175,6 +193,9 @@ void finish(CommandLine& cl) {
     throw Error("--samples gives " + std::to_string(cl.samples.size()) +
                 " sample files for " + std::to_string(cl.files.size()) +
                 " profiles; give one for each, in their order");
+  }
+  if (!cl.peak_option.empty() && !cl.peaks) {
+    throw Error(cl.peak_option + " is for the peaks: give --peaks too");
   }
   if (cl.settings.stack && !cl.height_given) {
     std::size_t panels = std::min<std::size_t>(cl.files.size(), kMaxSize);

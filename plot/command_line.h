@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/svg_plot.h"
+#include "profiles/peaks.h"
 
 namespace plot {
 
@@ -17,7 +18,9 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> labels;  // NAME, TEXT
   std::vector<std::string> samples;  // sample files, in the files' order
   bool peaks = false;
-  int dpi = 150;  // of a PNG picture
+  profiles::PeakOptions peak_options;  // the defaults pdstats peaks has
+  std::string peak_option;             // the first one given, if any
+  int dpi = 150;                       // of a PNG picture
   bool dpi_given = false;
   bool height_given = false;
   bool help = false;

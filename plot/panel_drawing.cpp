@@ -151,45 +151,120 @@ void draw_contents(std::string& out, const Layout& l,
   for (const Panel& p : l.panels) draw_panel(out, l, p, series, s);
 }
 
-void draw_peak_labels(std::string& out, const Layout& l,
-                      const std::vector<Series>& series, bool stacked) {
-  struct Label {
-    double x, y;
-    std::string text;
+namespace {
+
+struct Box {
+  double left, top, right, bottom;
+  bool meets(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+bool meets_any(const Box& box, const std::vector<Box>& boxes) {
+  return std::any_of(boxes.begin(), boxes.end(),
+                     [&](const Box& b) { return b.meets(box); });
+}
+
+// Where a stacked panel's name stands: its top left corner unless peak
+// labels or markers stand there, else the first place to the right that
+// they leave clear. Where none is, the place whose labels met are the
+// lowest, and those labels are left out: the name never takes the place
+// of a higher peak's label.
+double place_name(const Layout& l, const Panel& p, double width,
+                  std::vector<PeakLabel>& labels,
+                  const std::vector<Box>& label_boxes,
+                  const std::vector<Box>& markers) {
+  // The box of the swatch and the text, with a little room around.
+  auto box_at = [&](double left) {
+    return Box{left - 4, p.top, left + kSwatch + 6 + width + 4,
+               p.top + kTickFont + 8};
   };
-  struct Box {
-    double left, top, right, bottom;
-    bool meets(const Box& o) const {
-      return left < o.right && o.left < right && top < o.bottom &&
-             o.top < bottom;
+  std::vector<double> lefts{l.left + 8};
+  for (const std::vector<Box>* boxes : {&label_boxes, &markers}) {
+    for (const Box& b : *boxes) {
+      if (b.right + 4 > l.left + 8) lefts.push_back(b.right + 4);
     }
+  }
+  std::sort(lefts.begin(), lefts.end());
+  auto fits = [&](double left) {
+    return left == l.left + 8 || box_at(left).right <= l.right() - 4;
   };
+  for (double left : lefts) {
+    if (!fits(left)) continue;
+    Box box = box_at(left);
+    if (!meets_any(box, label_boxes) && !meets_any(box, markers)) return left;
+  }
+  // The labels are highest first: the place whose first label met comes
+  // latest gives way to the lowest ones.
+  double best = l.left + 8;
+  std::size_t best_first = 0;
+  for (double left : lefts) {
+    if (!fits(left)) continue;
+    Box box = box_at(left);
+    std::size_t first = 0;
+    while (first < label_boxes.size() && !label_boxes[first].meets(box))
+      ++first;
+    if (first > best_first) {
+      best = left;
+      best_first = first;
+    }
+  }
+  Box box = box_at(best);
+  std::vector<PeakLabel> clear;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (!label_boxes[k].meets(box)) clear.push_back(labels[k]);
+  }
+  labels = std::move(clear);
+  return best;
+}
+
+}  // namespace
+
+std::vector<PanelTexts> place_panel_texts(const Layout& l,
+                                          const std::vector<Series>& series,
+                                          const PlotSettings& s) {
+  std::vector<PanelTexts> texts;
   for (const Panel& p : l.panels) {
     const Frame& f = p.density;
-    std::vector<Label> labels;
+    PanelTexts placed;
+    placed.name_left = l.left + 8;
+    std::vector<PeakLabel> labels;
+    std::vector<Box> markers;
     for (std::size_t m : p.members) {
       for (const PeakMark& peak : series[m].peaks) {
         if (!shown(f, peak)) continue;
-        labels.push_back({f.px(peak.x), f.py(peak.height) - 13,
-                          peak_label(peak.x, f.x_high - f.x_low)});
+        double x = f.px(peak.x), y = f.py(peak.height);
+        labels.push_back({x, y - 13, peak_label(peak.x, f.x_high - f.x_low)});
+        markers.push_back({x - 4, y - 10, x + 4, y - 3});
       }
     }
     // The highest peaks are labelled first; a label that would cover one
-    // already placed (or the panel's name) is left out, its marker kept.
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const Label& a, const Label& b) { return a.y < b.y; });
+    // already placed is left out, its marker kept.
+    std::stable_sort(
+        labels.begin(), labels.end(),
+        [](const PeakLabel& a, const PeakLabel& b) { return a.y < b.y; });
     std::vector<Box> taken;
-    if (stacked) taken.push_back({l.left, p.top, l.left + 200, p.top + 20});
-    for (const Label& label : labels) {
+    for (const PeakLabel& label : labels) {
       double half = text_width(label.text, kTickFont) / 2 + 2;
       Box box{label.x - half, label.y - kTickFont, label.x + half, label.y + 3};
-      if (std::any_of(taken.begin(), taken.end(),
-                      [&](const Box& t) { return t.meets(box); })) {
-        continue;
-      }
+      if (meets_any(box, taken)) continue;
       taken.push_back(box);
-      text(out, label.x, label.y, label.text, "middle");
+      placed.labels.push_back(label);
     }
+    if (s.stack && !p.members.empty()) {
+      double width = text_width(
+          legend_text(series[p.members.front()], s.cumulative), kTickFont);
+      placed.name_left = place_name(l, p, width, placed.labels, taken, markers);
+    }
+    texts.push_back(std::move(placed));
+  }
+  return texts;
+}
+
+void draw_peak_labels(std::string& out, const std::vector<PanelTexts>& texts) {
+  for (const PanelTexts& panel : texts) {
+    for (const PeakLabel& label : panel.labels)
+      text(out, label.x, label.y, label.text, "middle");
   }
 }
 

@@ -20,9 +20,27 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s);
 void draw_contents(std::string& out, const Layout& l,
                    const std::vector<Series>& series, const PlotSettings& s);
 
-// The x of each peak above its marker, where it leaves the labels of
-// higher peaks clear.
-void draw_peak_labels(std::string& out, const Layout& l,
-                      const std::vector<Series>& series, bool stacked);
+// A peak's x, written above its marker.
+struct PeakLabel {
+  double x, y;  // the middle of its baseline
+  std::string text;
+};
+
+// The texts above a panel's curves, placed together so that none covers
+// another: the peak labels kept and, stacked, where the panel's name goes.
+struct PanelTexts {
+  double name_left = 0;  // the left end of the name's swatch
+  std::vector<PeakLabel> labels;
+};
+
+// The peaks are labelled highest first, each where it leaves the labels of
+// higher peaks clear; a stacked panel's name then takes its top left corner
+// or, where labels stand there, the first place along the top they leave
+// free.
+std::vector<PanelTexts> place_panel_texts(const Layout& l,
+                                          const std::vector<Series>& series,
+                                          const PlotSettings& s);
+
+void draw_peak_labels(std::string& out, const std::vector<PanelTexts>& texts);
 
 }  // namespace plot

@@ -1,6 +1,7 @@
 #include "plot/series_setup.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
@@ -15,6 +16,7 @@ namespace {
 // in the legend by the ends of their paths.
 void tell_same_names_apart(std::vector<Series>& series) {
   std::vector<std::string> paths;
+  paths.reserve(series.size());
   for (const Series& one : series) paths.push_back(one.profile.name);
   std::vector<std::string> names = profiles::distinct_names(paths);
   for (std::size_t i = 0; i < series.size(); ++i) series[i].label = names[i];
@@ -45,10 +47,14 @@ void apply_label(std::vector<Series>& series, const std::string& name,
 }
 
 // The sample file of the i-th profile: the one given, else the one beside
-// it when the rug or histogram needs it; empty when there is none to read.
+// it when the rug or histogram needs it, or where there is one for the
+// pairs rule of the peaks; empty when there is none to read.
 std::string sample_file_of(const CommandLine& cl, std::size_t i) {
   if (!cl.samples.empty()) return cl.samples[i];
-  if (!cl.settings.rug && cl.settings.histogram_width <= 0) return {};
+  if (!cl.settings.rug && cl.settings.histogram_width <= 0) {
+    bool pairs_rule = cl.peaks && cl.peak_options.min_pairs > 0;
+    return pairs_rule ? profiles::sample_file_beside(cl.files[i]) : "";
+  }
   std::string beside = profiles::sample_file_beside(cl.files[i]);
   if (beside.empty()) {
     const char* option = cl.settings.rug ? "--rug" : "--histogram";
@@ -59,12 +65,15 @@ std::string sample_file_of(const CommandLine& cl, std::size_t i) {
   return beside;
 }
 
-std::vector<PeakMark> peaks_of(const Profile& profile) {
+// The peaks pdstats peaks finds, by the one finder and its defaults.
+std::vector<PeakMark> peaks_of(const Profile& profile,
+                               const profiles::PeakOptions& options,
+                               const samples::SamplePairs* pairs) {
+  std::optional<profiles::PeakSample> sample;
+  if (pairs) sample = profiles::PeakSample{pairs->value, pairs->error};
   std::vector<PeakMark> marks;
-  for (const profiles::Peak& p :
-       profiles::find_peaks(profile, profiles::PeakOptions{})) {
+  for (const profiles::Peak& p : profiles::find_peaks(profile, options, sample))
     marks.push_back({p.x, p.density});
-  }
   return marks;
 }
 
@@ -80,13 +89,17 @@ std::vector<Series> load_series(const CommandLine& cl,
   for (const auto& [name, text] : cl.labels) apply_label(series, name, text);
   for (std::size_t i = 0; i < series.size(); ++i) {
     std::string sample = sample_file_of(cl, i);
+    std::optional<samples::SamplePairs> pairs;
     if (!sample.empty()) {
-      samples::SamplePairs pairs = samples::read_sample_file(sample);
-      samples::check_sample_of_profile(pairs, sample, series[i].profile);
-      series[i].values.emplace(pairs.value.begin(), pairs.value.end());
+      pairs = samples::read_sample_file(sample);
+      samples::check_sample_of_profile(*pairs, sample, series[i].profile);
+      series[i].values.emplace(pairs->value.begin(), pairs->value.end());
       inputs.push_back(sample);
     }
-    if (cl.peaks) series[i].peaks = peaks_of(series[i].profile);
+    if (cl.peaks) {
+      series[i].peaks = peaks_of(series[i].profile, cl.peak_options,
+                                 pairs ? &*pairs : nullptr);
+    }
   }
   return series;
 }

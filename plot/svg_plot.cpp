@@ -71,21 +71,24 @@ void draw_axis_titles(std::string& out, const Layout& l,
   }
 }
 
-// Stacked, each panel names its sample in its top left corner.
+// Stacked, each panel names its sample at its top, in the top left corner
+// unless peak labels stand there.
 void draw_panel_names(std::string& out, const Layout& l,
-                      const std::vector<Series>& series,
-                      const PlotSettings& s) {
+                      const std::vector<Series>& series, const PlotSettings& s,
+                      const std::vector<PanelTexts>& texts) {
   if (!s.stack) return;
-  for (const Panel& p : l.panels) {
+  for (std::size_t k = 0; k < l.panels.size(); ++k) {
+    const Panel& p = l.panels[k];
     for (std::size_t m : p.members) {
-      text(out, l.left + 8 + kSwatch + 6, p.top + kTickFont + 4,
+      text(out, texts[k].name_left + kSwatch + 6, p.top + kTickFont + 4,
            legend_text(series[m], s.cumulative));
     }
   }
 }
 
 void draw_texts(std::string& out, const Layout& l,
-                const std::vector<Series>& series, const PlotSettings& s) {
+                const std::vector<Series>& series, const PlotSettings& s,
+                const std::vector<PanelTexts>& texts) {
   put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
   if (!s.title.empty()) {
@@ -97,12 +100,13 @@ void draw_texts(std::string& out, const Layout& l,
   for (const auto& e : l.legend) {
     text(out, e.x + kSwatch + 6, e.y + 4, e.text);
   }
-  draw_panel_names(out, l, series, s);
-  draw_peak_labels(out, l, series, s.stack);
+  draw_panel_names(out, l, series, s, texts);
+  draw_peak_labels(out, texts);
   out += "</g>\n";
 }
 
-void draw_swatches(std::string& out, const Layout& l, const PlotSettings& s) {
+void draw_swatches(std::string& out, const Layout& l, const PlotSettings& s,
+                   const std::vector<PanelTexts>& texts) {
   out += "<g fill=\"none\" stroke-width=\"2\">\n";
   auto swatch = [&](const char* colour, const char* dash, double x, double y) {
     put(out, "<path stroke=\"", colour, "\"");
@@ -111,9 +115,10 @@ void draw_swatches(std::string& out, const Layout& l, const PlotSettings& s) {
   };
   for (const auto& e : l.legend) swatch(e.colour, e.dash, e.x, e.y);
   if (s.stack) {
-    for (const Panel& p : l.panels) {
+    for (std::size_t k = 0; k < l.panels.size(); ++k) {
+      const Panel& p = l.panels[k];
       for (std::size_t m : p.members)
-        swatch(curve_colour(m), nullptr, l.left + 8, p.top + kTickFont);
+        swatch(curve_colour(m), nullptr, texts[k].name_left, p.top + kTickFont);
     }
   }
   out += "</g>\n";
@@ -142,13 +147,14 @@ std::string render_svg(const std::vector<Series>& series,
   // Every position first, then the picture from the bottom up: frames,
   // curves, texts and the legend's swatches.
   Layout l = plan_layout(series, s);
+  std::vector<PanelTexts> texts = place_panel_texts(l, series, s);
   std::string out;
   out.reserve(1 << 16);
   draw_header(out, l, s);
   draw_frames(out, l, s);
   draw_contents(out, l, series, s);
-  draw_texts(out, l, series, s);
-  draw_swatches(out, l, s);
+  draw_texts(out, l, series, s, texts);
+  draw_swatches(out, l, s, texts);
   out += "</svg>\n";
   return out;
 }

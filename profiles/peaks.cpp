@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <string>
+
+#include "profiles/error.h"
 
 namespace profiles {
 
@@ -20,7 +24,19 @@ std::vector<double> row_masses(const Profile& profile) {
   return mass;
 }
 
+int pairs_holding(const PeakSample& sample, double x) {
+  int count = 0;
+  std::size_t n = std::min(sample.value.size(), sample.error.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    double v = sample.value[k], reach = 2 * std::fabs(double{sample.error[k]});
+    if (v - reach <= x && x <= v + reach) ++count;
+  }
+  return count;
+}
+
 namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 // Step 1: every interior maximum, plateaus at their first row.
 std::vector<std::size_t> local_maxima(const std::vector<double>& d) {
@@ -40,10 +56,67 @@ std::vector<std::size_t> local_maxima(const std::vector<double>& d) {
   return rows;
 }
 
-// Step 3: the highest first; each takes its place unless a kept peak lies
+// For each candidate, the lowest of the valleys between it and the nearest
+// strictly higher candidate before it; kNone where there is none. valley[i]
+// lies between candidates i and i + 1. A stack of the candidates still
+// unmatched, highest at the bottom, each with the lowest valley from it to
+// the next one up: linear in the candidates.
+std::vector<double> cols_before(const std::vector<double>& height,
+                                const std::vector<double>& valley) {
+  struct Open {
+    std::size_t k;
+    double low;
+  };
+  std::vector<Open> open;
+  std::vector<double> col(height.size(), kNone);
+  for (std::size_t i = 0; i < height.size(); ++i) {
+    if (i > 0) open.back().low = std::min(open.back().low, valley[i - 1]);
+    while (!open.empty() && height[open.back().k] <= height[i]) {
+      double low = open.back().low;
+      open.pop_back();
+      if (!open.empty()) open.back().low = std::min(open.back().low, low);
+    }
+    if (!open.empty()) col[i] = open.back().low;
+    open.push_back({i, std::numeric_limits<double>::infinity()});
+  }
+  return col;
+}
+
+// Step 3: the candidates standing at least `fraction` of their own density
+// above their key col, the higher of the cols on either side.
+std::vector<std::size_t> prominent(const std::vector<std::size_t>& rows,
+                                   const std::vector<double>& d,
+                                   double fraction) {
+  std::size_t k = rows.size();
+  if (k < 2) return rows;
+  std::vector<double> height(k), valley(k - 1);
+  for (std::size_t i = 0; i < k; ++i) height[i] = d[rows[i]];
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    valley[i] =
+        *std::min_element(d.begin() + static_cast<std::ptrdiff_t>(rows[i]),
+                          d.begin() + static_cast<std::ptrdiff_t>(rows[i + 1]));
+  }
+  std::vector<double> left = cols_before(height, valley);
+  std::reverse(height.begin(), height.end());
+  std::reverse(valley.begin(), valley.end());
+  std::vector<double> right = cols_before(height, valley);
+  std::reverse(right.begin(), right.end());
+  std::reverse(height.begin(), height.end());
+
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < k; ++i) {
+    double col = std::fmax(left[i], right[i]);  // NaN only where both are
+    if (std::isnan(col) || height[i] - col >= fraction * height[i])
+      kept.push_back(rows[i]);
+  }
+  return kept;
+}
+
+// Step 4: the highest first; each takes its place unless a kept peak lies
 // closer than the gap.
 std::vector<std::size_t> spaced(const std::vector<std::size_t>& rows,
                                 const Profile& profile, double gap) {
+  if (!(gap > 0)) return rows;
   std::vector<std::size_t> order(rows.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -65,8 +138,8 @@ std::vector<std::size_t> spaced(const std::vector<std::size_t>& rows,
 
 }  // namespace
 
-std::vector<Peak> find_peaks(const Profile& profile,
-                             const PeakOptions& options) {
+std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
+                             const std::optional<PeakSample>& sample) {
   const std::vector<double>& d = profile.density;
   std::size_t n = d.size();
   if (n < 3 || profile.x.size() != n) return {};
@@ -74,20 +147,21 @@ std::vector<Peak> find_peaks(const Profile& profile,
                   [](double v) { return !std::isfinite(v); }))
     return {};
 
-  // Step 2: maxima below the height bound drop out.
+  // Step 2: maxima below the height bound, or held by too few pairs, are
+  // no candidates; nor are they higher ground for the others.
   double highest = *std::max_element(d.begin(), d.end());
   if (!(highest > 0)) return {};
   std::vector<std::size_t> rows;
   for (std::size_t r : local_maxima(d)) {
-    if (d[r] >= options.min_height * highest) rows.push_back(r);
+    if (d[r] < options.min_height * highest) continue;
+    if (sample && pairs_holding(*sample, profile.x[r]) < options.min_pairs)
+      continue;
+    rows.push_back(r);
   }
+  rows = prominent(rows, d, options.min_prominence);
+  rows = spaced(rows, profile, options.min_gap);
 
-  double gap = options.min_gap >= 0
-                   ? options.min_gap
-                   : 0.01 * std::fabs(profile.x[n - 1] - profile.x[0]);
-  rows = spaced(rows, profile, gap);
-
-  // Step 4: neighbouring peaks part at the lowest row between them (its
+  // Step 5: neighbouring peaks part at the lowest row between them (its
   // first, on a flat floor); that row belongs to the later peak.
   std::vector<double> mass = row_masses(profile);
   std::vector<Peak> peaks;
@@ -100,7 +174,9 @@ std::vector<Peak> find_peaks(const Profile& profile,
           d.begin());
       peaks.back().end_row = first;
     }
-    peaks.push_back({rows[k], profile.x[rows[k]], d[rows[k]], 0, first, n});
+    Peak peak{rows[k], profile.x[rows[k]], d[rows[k]], 0, first, n, {}};
+    if (sample) peak.pairs = pairs_holding(*sample, peak.x);
+    peaks.push_back(peak);
   }
   for (Peak& p : peaks) {
     p.share = std::accumulate(
@@ -108,6 +184,37 @@ std::vector<Peak> find_peaks(const Profile& profile,
         mass.begin() + static_cast<std::ptrdiff_t>(p.end_row), 0.0);
   }
   return peaks;
+}
+
+void set_peak_option(PeakOptions& options, Arguments& words) {
+  const std::string name = words.name();
+  const std::string text = words.value();
+  if (name == "--min-pairs") {
+    std::optional<int> count = whole_number(text);
+    if (!count || *count < 0) {
+      throw Error(name + " needs a whole number from 0 up, not \"" + text +
+                  "\"");
+    }
+    options.min_pairs = *count;
+    return;
+  }
+  bool fraction = name != "--min-gap";
+  std::optional<double> value = finite_number(text);
+  if (!value || *value < 0 || (fraction && *value > 1)) {
+    throw Error(
+        name + " needs " +
+        (fraction ? "a fraction from 0 to 1" : "a distance of 0 or more") +
+        ", not \"" + text + "\"");
+  }
+  if (name == "--min-height") {
+    options.min_height = *value;
+  } else if (name == "--min-prominence") {
+    options.min_prominence = *value;
+  } else if (name == "--min-gap") {
+    options.min_gap = *value;
+  } else {
+    throw Error(name + " is no peak option");
+  }
 }
 
 }  // namespace profiles

@@ -1,7 +1,6 @@
 #include "stats/command_line.h"
 
 #include <array>
-#include <optional>
 #include <span>
 
 #include "profiles/arguments.h"
@@ -40,8 +39,10 @@ const char* const kUsage =
     "  --matrix METRIC       compare: one square matrix of similarity,\n"
     "                        likeness, r2, ks, ks_p, kuiper or kuiper_p\n"
     "  --min-height FRACTION peaks: of the highest density (default 0.05)\n"
-    "  --min-gap X           peaks: least distance apart (default 1 % of the\n"
-    "                        range)\n"
+    "  --min-prominence FRACTION\n"
+    "                        peaks: of its own density, the least rise above\n"
+    "                        the dip towards higher ground (default 0.05)\n"
+    "  --min-gap X           peaks: least distance apart in x (default none)\n"
     "  --min-pairs N         peaks: least pairs whose value +- 2 errors holds\n"
     "                        the peak, when the sample is there (default 3)\n"
     "  --metric METRIC       map: likeness (default), similarity, r2 or ks\n"
@@ -110,32 +111,10 @@ Metric parse_metric(const std::string& option, const std::string& text,
   throw Error(option + " needs one of " + names + ", not \"" + text + "\"");
 }
 
-// A fraction from 0 to 1, or a distance of 0 or more.
-double parse_real(const std::string& option, const std::string& text,
-                  bool fraction) {
-  std::optional<double> value = profiles::finite_number(text);
-  if (!value || *value < 0 || (fraction && *value > 1)) {
-    throw Error(
-        option + " needs " +
-        (fraction ? "a fraction from 0 to 1" : "a distance of 0 or more") +
-        ", not \"" + text + "\"");
-  }
-  return *value;
-}
-
 double parse_positive(const std::string& option, const std::string& text) {
   std::optional<double> value = profiles::finite_number(text);
   if (!value || !(*value > 0)) {
     throw Error(option + " needs a number above 0, not \"" + text + "\"");
-  }
-  return *value;
-}
-
-int parse_count(const std::string& option, const std::string& text) {
-  std::optional<int> value = profiles::whole_number(text);
-  if (!value || *value < 0) {
-    throw Error(option + " needs a whole number from 0 up, not \"" + text +
-                "\"");
   }
   return *value;
 }
@@ -161,6 +140,10 @@ constexpr unsigned kWithProfiles =
 
 using Option = profiles::Option<CommandLine>;
 
+void set_peak_option(CommandLine& cl, Arguments& o) {
+  profiles::set_peak_option(cl.peak_options, o);
+}
+
 const Option kOptions[] = {
     {"--output", "-o", kEvery,
      [](CommandLine& cl, Arguments& o) {
@@ -180,18 +163,10 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.matrix = parse_metric(o.name(), o.value(), false);
      }},
-    {"--min-height", "", bit(Verb::Peaks),
-     [](CommandLine& cl, Arguments& o) {
-       cl.peak_options.min_height = parse_real(o.name(), o.value(), true);
-     }},
-    {"--min-gap", "", bit(Verb::Peaks),
-     [](CommandLine& cl, Arguments& o) {
-       cl.peak_options.min_gap = parse_real(o.name(), o.value(), false);
-     }},
-    {"--min-pairs", "", bit(Verb::Peaks),
-     [](CommandLine& cl, Arguments& o) {
-       cl.min_pairs = parse_count(o.name(), o.value());
-     }},
+    {"--min-height", "", bit(Verb::Peaks), set_peak_option},
+    {"--min-prominence", "", bit(Verb::Peaks), set_peak_option},
+    {"--min-gap", "", bit(Verb::Peaks), set_peak_option},
+    {"--min-pairs", "", bit(Verb::Peaks), set_peak_option},
     {"--metric", "", bit(Verb::Map),
      [](CommandLine& cl, Arguments& o) {
        cl.map_metric = parse_metric(o.name(), o.value(), true);

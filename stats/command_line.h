@@ -31,7 +31,6 @@ struct CommandLine {
   std::optional<Metric> matrix;
   // peaks
   profiles::PeakOptions peak_options;
-  int min_pairs = 3;
   // map
   Metric map_metric = Metric::Likeness;
   bool nonmetric = false;

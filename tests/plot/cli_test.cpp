@@ -253,7 +253,8 @@ TEST(Pdplot, HelpGoesToStandardOutput) {
   for (const char* option :
        {"-o", "--title", "--no-cumulative", "--width", "--height", "--xlabel",
         "--ylabel", "--label", "--xrange", "--stack", "--samples", "--rug",
-        "--histogram", "--peaks", "--dpi"}) {
+        "--histogram", "--peaks", "--min-height", "--min-prominence",
+        "--min-gap", "--min-pairs", "--dpi"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(folder.names().empty());

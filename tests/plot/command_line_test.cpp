@@ -51,6 +51,9 @@ TEST(CommandLine, PaperOptions) {
                                        "--histogram",
                                        "2.5",
                                        "--peaks",
+                                       "--min-pairs",
+                                       "1",
+                                       "--min-gap=2.5",
                                        "--dpi",
                                        "300",
                                        "-o",
@@ -69,6 +72,8 @@ TEST(CommandLine, PaperOptions) {
   EXPECT_TRUE(cl.settings.rug);
   EXPECT_EQ(cl.settings.histogram_width, 2.5);
   EXPECT_TRUE(cl.peaks);
+  EXPECT_EQ(cl.peak_options.min_pairs, 1);
+  EXPECT_EQ(cl.peak_options.min_gap, 2.5);
   EXPECT_EQ(cl.dpi, 300);
   EXPECT_TRUE(cl.dpi_given);
 
@@ -160,6 +165,10 @@ TEST(CommandLine, MistakesAreReported) {
        "their order"},
       {{"a.prob", "--samples", "--rug"}, "--samples needs sample file names"},
       {{"a.prob", "--stack=yes"}, "--stack takes no value"},
+      {{"a.prob", "--min-pairs", "2"},
+       "--min-pairs is for the peaks: give --peaks too"},
+      {{"a.prob", "--peaks", "--min-prominence", "1.5"},
+       "--min-prominence needs a fraction from 0 to 1, not \"1.5\""},
       {{"a.prob", "--dpi", "5"},
        "--dpi needs a whole number of dots per inch from 10 to 2400, not "
        "\"5\""},

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "figure/svg_writer.h"
 #include "figure/xml_text.h"
+#include "plot/plot_layout.h"
 
 namespace plot {
 namespace {
@@ -322,6 +324,50 @@ TEST(SvgPlot, PeaksAreMarkedWithTheirX) {
   EXPECT_NE(svg.find(">8.00</text>"), std::string::npos);
   EXPECT_EQ(svg.find(">8.10</text>"), std::string::npos);
   EXPECT_NE(svg.find(">14.00</text>"), std::string::npos);
+}
+
+// The text written as `content`: its x and baseline; NaNs when there is
+// none.
+std::pair<double, double> text_at(const std::string& svg,
+                                  const std::string& content) {
+  std::smatch m;
+  if (!std::regex_search(
+          svg, m,
+          std::regex("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>" + content +
+                     "</text>")))
+    return {kNaN, kNaN};
+  return {std::stod(m[1]), std::stod(m[2])};
+}
+
+// Stacked, a panel's highest peak under its name keeps its label: the name
+// moves along the top, clear of it; a panel whose peaks stand elsewhere
+// keeps its name in the corner. Of two labels that meet, the higher's
+// stays.
+TEST(SvgPlot, StackedPeaksUnderThePanelNameKeepTheirLabels) {
+  PlotSettings s;
+  s.stack = true;
+  s.height = 360;  // as pdplot makes two panels
+  const double top = 0.38;
+  Series low = scaled(hump("zircons_site_4.prob", 2), top / 0.3989);
+  low.peaks = {{2.0, top}, {2.3, top * 0.98}};
+  Series high = hump("b.prob", 14);
+  high.peaks = {{14.0, 0.3989}};
+  std::string svg = render_svg({low, high}, s);
+  EXPECT_EQ(count(svg, "l-4 -7h8z"), 3u);
+  auto [label_x, label_y] = text_at(svg, "2.00");
+  auto [name_x, name_y] = text_at(svg, "zircons_site_4");
+  ASSERT_FALSE(std::isnan(label_x)) << "the highest peak's label";
+  ASSERT_LT(label_y - figure::kTickFont, name_y + 3)
+      << "the label stands in the name's line: " << svg;
+  EXPECT_TRUE(std::isnan(text_at(svg, "2.30").first))
+      << "it meets the higher one's";
+  EXPECT_FALSE(std::isnan(text_at(svg, "14.00").first));
+  double label_right =
+      label_x + figure::text_width("2.00", figure::kTickFont) / 2;
+  EXPECT_GT(name_x - 6 - kSwatch, label_right)
+      << "the name and its swatch stand right of the label";
+  EXPECT_LT(text_at(svg, "b").first, label_x)
+      << "the other panel's name in the corner";
 }
 
 }  // namespace

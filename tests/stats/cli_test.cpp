@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -415,6 +416,12 @@ const Failure kFailures[] = {
     {"bad height",
      {"peaks", "--min-height", "2", "run1.prob"},
      "pdstats: --min-height needs a fraction from 0 to 1, not \"2\"\n"},
+    {"bad prominence",
+     {"peaks", "--min-prominence=", "run1.prob"},
+     "pdstats: --min-prominence needs a fraction from 0 to 1, not \"\"\n"},
+    {"bad gap",
+     {"peaks", "--min-gap", "1%", "run1.prob"},
+     "pdstats: --min-gap needs a distance of 0 or more, not \"1%\"\n"},
     {"a table over a profile's sample",
      {"compare", "-o", "run1", "run1.prob", "run2.prob"},
      "pdstats: will not write the table over run1, the sample of run1.prob: "
@@ -466,6 +473,67 @@ TEST_F(Profiles, PeaksAndMapWriteTheirFiles) {
   EXPECT_EQ(r.out.rfind("sample,x,y,stress\nrun1,", 0), 0u) << r.out;
   EXPECT_NE(folder.read("m.svg").find("Classical scaling of"),
             std::string::npos);
+}
+
+// The x of each row of a peaks table, in x order.
+std::vector<double> table_xs(const std::string& csv) {
+  std::vector<double> xs;
+  std::istringstream rows(csv);
+  std::string row;
+  std::getline(rows, row);  // the header
+  while (std::getline(rows, row)) xs.push_back(std::stod(cells(row)[1]));
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+// The peak labels of a pdplot picture (x over 0..20 has two decimals), in
+// x order.
+std::vector<double> label_xs(const std::string& svg) {
+  std::vector<double> xs;
+  std::regex label("text-anchor=\"middle\">([0-9]+\\.[0-9][0-9])</text>");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), label);
+       m != std::sregex_iterator(); ++m)
+    xs.push_back(std::stod((*m)[1]));
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+// pdplot --peaks marks the peaks pdstats peaks lists, by default and under
+// the same options: a sample of two populations and two single grains,
+// whose spikes the pairs rule leaves out.
+TEST_F(Profiles, PdplotMarksThePeaksPdstatsLists) {
+  folder.write("mix",
+               "8.0 1.0\n8.3 0.9\n7.8 1.1\n8.1 1.0\n14.0 0.8\n14.3 0.7\n"
+               "13.8 0.9\n3.0 0.3\n18.5 0.3\n");
+  profile(folder, {"mix"});
+  std::size_t default_count = 0, all_count = 0;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{},
+        {"--min-pairs", "0"},
+        {"--min-pairs", "1", "--min-gap", "7"}}) {
+    std::vector<std::string> stats_args{"peaks", "mix.prob"};
+    std::vector<std::string> plot_args{"--peaks", "mix.prob", "-o", "mix.svg"};
+    stats_args.insert(stats_args.end(), options.begin(), options.end());
+    plot_args.insert(plot_args.end(), options.begin(), options.end());
+    RunResult table = pdstats(folder, stats_args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    ChildSetup plot;
+    plot.argv = {PDPLOT_EXE};
+    plot.argv.insert(plot.argv.end(), plot_args.begin(), plot_args.end());
+    plot.folder = folder.path();
+    RunResult drawn = test_support::run_program(plot);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+
+    std::vector<double> listed = table_xs(table.out);
+    std::vector<double> marked = label_xs(folder.read("mix.svg"));
+    ASSERT_EQ(listed.size(), marked.size()) << table.out;
+    for (std::size_t k = 0; k < listed.size(); ++k)
+      EXPECT_NEAR(listed[k], marked[k], 0.005 + 1e-9) << table.out;
+    if (options.empty()) default_count = listed.size();
+    if (options.size() == 2 && options[1] == "0") all_count = listed.size();
+  }
+  EXPECT_EQ(default_count, 2u);
+  EXPECT_EQ(all_count, 4u);
 }
 
 TEST_F(Profiles, SamplesAreTheWordsUpToTheProfilesOrOneCommaList) {
