@@ -28,28 +28,35 @@ bool ends_with(const std::string& s, const std::string& end) {
 
 }  // namespace
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  bool has_a = ::stat(a.c_str(), &sa) == 0, has_b = ::stat(b.c_str(), &sb) == 0;
-  if (has_a && has_b) {
-    // A pipe or a device (standard output, say) may be both read and
-    // written by design.
-    if (!S_ISREG(sa.st_mode)) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// What a path names, as a key: the device and inode of a file that is
+// there, the resolved path of one still to be made; empty for a pipe or a
+// device (standard output, say), which may be both read and written by
+// design and is the same as nothing.
+std::string identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return {};
+    return "file " + std::to_string(st.st_dev) + ":" +
+           std::to_string(st.st_ino);
   }
-  if (has_a != has_b) return false;
-  return resolved(a) == resolved(b);
+  return "name " + resolved(path);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::string id = identity(a);
+  return !id.empty() && id == identity(b);
 }
 
 void OutputGuard::add_input(const std::string& path) {
-  inputs_.push_back({path, {}, {}});
+  inputs_.push_back({path, {}, {}, identity(path)});
 }
 
 void OutputGuard::add_profile(const std::string& path) {
-  inputs_.push_back({path, {}, {}});
+  add_input(path);
   std::string sample = without_profile_ending(path);
-  if (sample.size() != path.size()) inputs_.push_back({sample, path, {}});
+  if (sample.size() != path.size()) {
+    inputs_.push_back({sample, path, {}, identity(sample)});
+  }
 }
 
 void OutputGuard::check_output(const std::string& path, const std::string& noun,
@@ -60,8 +67,9 @@ void OutputGuard::check_output(const std::string& path, const std::string& noun,
     throw Error("will not write a " + noun + " to " + path +
                 ": names ending in .prob are kept for profiles");
   }
+  std::string id = identity(path);
   for (const Known& input : inputs_) {
-    if (!same_file(path, input.path)) continue;
+    if (id.empty() || id != input.id) continue;
     if (!input.profile.empty()) {
       throw Error("will not write the " + noun + " over " + input.path +
                   ", the sample of " + input.profile + ": give another " +
@@ -70,13 +78,13 @@ void OutputGuard::check_output(const std::string& path, const std::string& noun,
     throw Error("will not write the " + noun + " over " + input.path +
                 ", one of its inputs: give another " + option);
   }
-  for (const Known& output : outputs_) {
-    if (same_file(path, output.path)) {
+  if (!id.empty()) {
+    auto [earlier, fresh] = outputs_.try_emplace(id, noun);
+    if (!fresh) {
       throw Error("will not write the " + noun + " to " + path + ": the " +
-                  output.noun + " goes there: give another " + option);
+                  earlier->second + " goes there: give another " + option);
     }
   }
-  outputs_.push_back({path, {}, noun});
 }
 
 }  // namespace profiles

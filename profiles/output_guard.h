@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace profiles {
@@ -31,8 +32,10 @@ class OutputGuard {
     std::string path;     // as given
     std::string profile;  // the profile it is the sample of, if it is one
     std::string noun;     // for an output: what it holds
+    std::string id;       // what it names (output_guard.cpp)
   };
-  std::vector<Known> inputs_, outputs_;
+  std::vector<Known> inputs_;
+  std::unordered_map<std::string, std::string> outputs_;  // id: noun
 };
 
 // Whether two paths name the same file: the same device and inode where
