@@ -44,10 +44,10 @@ bool read_options(Arguments& words, std::span<const Option<Line>> table,
       return o.name == name || (!o.alias.empty() && o.alias == name);
     });
     if (known == table.end() || (known->commands & command) == 0) {
-      std::string for_command =
-          command_word.empty() ? "" : " for " + command_word;
-      throw Error("unknown option " + name + for_command + " (see " + tool +
-                  " --help)");
+      std::string message = "unknown option " + name;
+      if (!command_word.empty()) message += " for " + command_word;
+      message += " (see " + tool + " --help)";
+      throw Error(message);
     }
     known->set(line, words);
   }

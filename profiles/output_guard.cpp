@@ -70,13 +70,11 @@ void OutputGuard::check_output(const std::string& path, const std::string& noun,
   std::string id = identity(path);
   for (const Known& input : inputs_) {
     if (id.empty() || id != input.id) continue;
-    if (!input.profile.empty()) {
-      throw Error("will not write the " + noun + " over " + input.path +
-                  ", the sample of " + input.profile + ": give another " +
-                  option);
-    }
-    throw Error("will not write the " + noun + " over " + input.path +
-                ", one of its inputs: give another " + option);
+    std::string message = "will not write the " + noun + " over " + input.path;
+    message += input.profile.empty() ? ", one of its inputs"
+                                     : ", the sample of " + input.profile;
+    message += ": give another " + option;
+    throw Error(message);
   }
   if (!id.empty()) {
     auto [earlier, fresh] = outputs_.try_emplace(id, noun);
