@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# What pdstats needs to build when it is missing: Debian's Eigen 3 headers.
-# Chromium for its browser test comes from plot/ci_setup.sh. Without Eigen
-# the build says pdstats was skipped and why.
+# What pdstats needs to build when it is missing: Debian's Eigen 3 headers
+# and NLopt with its C++ interface. Chromium for its browser test comes from
+# plot/ci_setup.sh. Without either the build says pdstats was skipped and
+# why.
 set -u
 cd "$(dirname "$0")/.."
-[ -f /usr/include/eigen3/Eigen/Dense ] || .ci/apt_install pdstats libeigen3-dev
+need=()
+[ -f /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)
+[ -f /usr/include/nlopt.hpp ] || need+=(libnlopt-cxx-dev)
+[ ${#need[@]} -eq 0 ] || .ci/apt_install pdstats "${need[@]}"
 exit 0

@@ -1,6 +1,9 @@
 #include "stats/command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -15,6 +18,7 @@ const char* const kUsage =
     "       pdstats compare [options] FILE.prob FILE.prob...\n"
     "       pdstats peaks [options] FILE.prob...\n"
     "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
+    "       pdstats mda [options] SAMPLE...\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -23,6 +27,8 @@ const char* const kUsage =
     "peaks    the peaks of each profile, as CSV\n"
     "map      a multidimensional-scaling map of the samples: coordinates as\n"
     "         CSV, the picture as SVG\n"
+    "mda      maximum depositional ages of each sample by every method, as\n"
+    "         CSV\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
     "A profile's sample is the file of its name without .prob, when it "
@@ -44,6 +50,12 @@ const char* const kUsage =
     "  --metric METRIC       map: likeness (default), similarity, r2 or ks\n"
     "  --nonmetric           map: non-metric scaling (stress-1 by SMACOF)\n"
     "  --csv FILE            map: write the coordinates to FILE\n"
+    "  --methods LIST        mda: the methods, a comma list of YSG, YC1s2,\n"
+    "                        YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ, MLA\n"
+    "                        (default: all, in that order)\n"
+    "  --seed N              mda: the seed of YDZ's draws (default 1)\n"
+    "  --plot FILE           mda: draw the youngest grains and the ages as\n"
+    "                        SVG, PNG or PDF\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -120,13 +132,46 @@ int parse_count(const std::string& option, const std::string& text) {
   return *value;
 }
 
+// Methods named once each, in the order given.
+std::vector<MdaMethod> parse_methods(const std::string& option,
+                                     const std::string& text) {
+  std::vector<MdaMethod> methods;
+  for (const std::string& name : profiles::split_list(text)) {
+    std::optional<MdaMethod> method = mda_method_named(name);
+    if (!method) {
+      std::string names;
+      for (MdaMethod m : all_mda_methods())
+        names += (names.empty() ? "" : ", ") + std::string(mda_method_name(m));
+      throw Error(option + " needs a comma list of " + names + ", not \"" +
+                  name + "\"");
+    }
+    if (std::find(methods.begin(), methods.end(), *method) != methods.end()) {
+      throw Error(option + " names " + name + " twice");
+    }
+    methods.push_back(*method);
+  }
+  return methods;
+}
+
+uint64_t parse_seed(const std::string& option, const std::string& text) {
+  uint64_t seed = 0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    throw Error(option + " needs a whole number from 0 to " +
+                std::to_string(UINT64_MAX) + ", not \"" + text + "\"");
+  }
+  return seed;
+}
+
 Verb parse_verb(const std::string& word) {
   if (word == "check") return Verb::Check;
   if (word == "compare") return Verb::Compare;
   if (word == "peaks") return Verb::Peaks;
   if (word == "map") return Verb::Map;
+  if (word == "mda") return Verb::Mda;
   throw Error("unknown command \"" + word +
-              "\": use check, compare, peaks or map (see pdstats --help)");
+              "\": use check, compare, peaks, map or mda (see pdstats --help)");
 }
 
 using profiles::Arguments;
@@ -183,6 +228,18 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.csv_output = profiles::file_name_value(o);
      }},
+    {"--methods", "", bit(Verb::Mda),
+     [](CommandLine& cl, Arguments& o) {
+       cl.methods = parse_methods(o.name(), o.value());
+     }},
+    {"--seed", "", bit(Verb::Mda),
+     [](CommandLine& cl, Arguments& o) {
+       cl.seed = parse_seed(o.name(), o.value());
+     }},
+    {"--plot", "", bit(Verb::Mda),
+     [](CommandLine& cl, Arguments& o) {
+       cl.plot_output = profiles::file_name_value(o);
+     }},
 };
 
 }  // namespace
@@ -204,7 +261,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   // Step 2: what each verb needs.
   if (cl.files.empty()) {
     throw Error(std::string("no ") +
-                (cl.verb == Verb::Check ? "sample" : "profile") +
+                (cl.verb == Verb::Check || cl.verb == Verb::Mda ? "sample"
+                                                                : "profile") +
                 " file given (see pdstats --help)");
   }
   if ((cl.verb == Verb::Compare || cl.verb == Verb::Map) &&

@@ -2,15 +2,17 @@
 // read once into one place.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "profiles/peaks.h"
+#include "stats/mda.h"
 
 namespace stats {
 
-enum class Verb { Check, Compare, Peaks, Map };
+enum class Verb { Check, Compare, Peaks, Map, Mda };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -35,6 +37,10 @@ struct CommandLine {
   Metric map_metric = Metric::Likeness;
   bool nonmetric = false;
   std::string csv_output;  // the coordinates; standard output when empty
+  // mda
+  std::vector<MdaMethod> methods = all_mda_methods();
+  uint64_t seed = kDefaultSeed;
+  std::string plot_output;  // no picture when empty
 };
 
 extern const char* const kUsage;

@@ -1,4 +1,4 @@
-// The four commands, each from its command line to the text it writes.
+// The five commands, each from its command line to the text it writes.
 #pragma once
 
 #include <string>
@@ -24,5 +24,14 @@ struct MapOutput {
   std::string svg;
 };
 MapOutput run_map(const CommandLine& cl);
+
+// The maximum depositional ages as CSV and, with --plot, their picture as
+// SVG of kMdaWidth by `height` pixels.
+struct MdaOutput {
+  std::string csv;
+  std::string svg;
+  int height = 0;
+};
+MdaOutput run_mda(const CommandLine& cl);
 
 }  // namespace stats
