@@ -139,14 +139,21 @@ std::vector<MdaMethod> parse_methods(const std::string& option,
   for (const std::string& name : profiles::split_list(text)) {
     std::optional<MdaMethod> method = mda_method_named(name);
     if (!method) {
-      std::string names;
-      for (MdaMethod m : all_mda_methods())
-        names += (names.empty() ? "" : ", ") + std::string(mda_method_name(m));
-      throw Error(option + " needs a comma list of " + names + ", not \"" +
-                  name + "\"");
+      std::string message = option + " needs a comma list of ";
+      for (MdaMethod m : all_mda_methods()) {
+        if (m != MdaMethod::Ysg) message += ", ";
+        message += mda_method_name(m);
+      }
+      message += ", not \"";
+      message += name;
+      message += '"';
+      throw Error(message);
     }
     if (std::find(methods.begin(), methods.end(), *method) != methods.end()) {
-      throw Error(option + " names " + name + " twice");
+      std::string message = option + " names ";
+      message += name;
+      message += " twice";
+      throw Error(message);
     }
     methods.push_back(*method);
   }

@@ -195,6 +195,7 @@ void draw_panel(std::string& out, const MdaPanel& panel, double panel_top) {
                      return a.second->age > b.second->age;
                    });
   std::vector<double> wished;
+  wished.reserve(found.size());
   for (const auto& f : found) wished.push_back(py(f.second->age));
   std::vector<double> at =
       spread_labels(wished, box.top + 4, panel_top + kPanelHeight - kPad);

@@ -18,12 +18,9 @@ namespace stats {
 namespace {
 
 // 1/1, 1/3, ..., 1/23, each rounded once.
-constexpr std::array<double, 12> kOddReciprocals = [] {
-  std::array<double, 12> r{};
-  for (std::size_t k = 0; k < r.size(); ++k)
-    r[k] = 1.0 / static_cast<double>(2 * k + 1);
-  return r;
-}();
+constexpr std::array<double, 12> kOddReciprocals = {
+    1.0 / 1,  1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+    1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
 
 // ln x for 0 < x < 1 (x a normal number) by the series of atanh, in a
 // fixed order with exact scaling: the C library's log may differ in its
