@@ -30,10 +30,13 @@ SamplePairs read_sample_file(std::string_view name) {
   rio::set_failures_throw(true);
   SampleTable table;
   int32_t n = 0;
+  std::vector<int64_t> lines;
   try {
     rio::open_unit(sample_unit, name, "OLD");
     try {
-      n = read_pairs(sample_unit, table, [](float*, float*) {});
+      n = read_pairs(sample_unit, table, [&](float*, float*) {
+        lines.push_back(rio::last_record_place(sample_unit).line);
+      });
     } catch (const rio::ReadFailure&) {
       // The unit is free for the caller's next file.
       rio::close_unit(sample_unit);
@@ -47,6 +50,7 @@ SamplePairs read_sample_file(std::string_view name) {
   SamplePairs pairs;
   pairs.value.assign(table.value.begin() + 1, table.value.begin() + 1 + n);
   pairs.error.assign(table.error.begin() + 1, table.error.begin() + 1 + n);
+  pairs.line = std::move(lines);
   return pairs;
 }
 

@@ -12,10 +12,12 @@
 
 namespace samples {
 
-// The pairs of one sample, in file order.
+// The pairs of one sample, in file order, with the line of the file each
+// pair's error stands on (its value may stand on an earlier line).
 struct SamplePairs {
   std::vector<float> value;
   std::vector<float> error;
+  std::vector<int64_t> line;
 };
 
 // Where and why reading a sample stops: the finding is the report's

@@ -1,6 +1,10 @@
 #include "stats/command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "profiles/arguments.h"
@@ -15,6 +19,7 @@ const char* const kUsage =
     "       pdstats peaks [options] FILE.prob...\n"
     "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
     "       pdstats import [options] TABLE.csv... [-d DIR]\n"
+    "       pdstats mda [options] SAMPLE...\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -25,6 +30,8 @@ const char* const kUsage =
     "         CSV, the picture as SVG\n"
     "import   one sample file a sample out of CSV tables (long, wide pairs\n"
     "         or one sample), and a table of what was written\n"
+    "mda      maximum depositional ages of each sample by every method, as\n"
+    "         CSV\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
     "A profile's sample is the file of its name without .prob, when it "
@@ -57,6 +64,12 @@ const char* const kUsage =
     "                        import: what the errors are (2 sigma is halved)\n"
     "  --error-percent P     import: values alone get errors of P %\n"
     "  --error VALUE         import: values alone get the error VALUE\n"
+    "  --methods LIST        mda: the methods, a comma list of YSG, YC1s2,\n"
+    "                        YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ, MLA\n"
+    "                        (default: all, in that order)\n"
+    "  --seed N              mda: the seed of YDZ's draws (default 1)\n"
+    "  --plot FILE           mda: draw the youngest grains and the ages as\n"
+    "                        SVG, PNG or PDF\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -119,15 +132,55 @@ double parse_positive(const std::string& option, const std::string& text) {
   return *value;
 }
 
+// Methods named once each, in the order given.
+std::vector<MdaMethod> parse_methods(const std::string& option,
+                                     const std::string& text) {
+  std::vector<MdaMethod> methods;
+  for (const std::string& name : profiles::split_list(text)) {
+    std::optional<MdaMethod> method = mda_method_named(name);
+    if (!method) {
+      std::string message = option + " needs a comma list of ";
+      for (MdaMethod m : all_mda_methods()) {
+        if (m != MdaMethod::Ysg) message += ", ";
+        message += mda_method_name(m);
+      }
+      message += ", not \"";
+      message += name;
+      message += '"';
+      throw Error(message);
+    }
+    if (std::find(methods.begin(), methods.end(), *method) != methods.end()) {
+      std::string message = option + " names ";
+      message += name;
+      message += " twice";
+      throw Error(message);
+    }
+    methods.push_back(*method);
+  }
+  return methods;
+}
+
+uint64_t parse_seed(const std::string& option, const std::string& text) {
+  uint64_t seed = 0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    throw Error(option + " needs a whole number from 0 to " +
+                std::to_string(UINT64_MAX) + ", not \"" + text + "\"");
+  }
+  return seed;
+}
+
 Verb parse_verb(const std::string& word) {
   if (word == "check") return Verb::Check;
   if (word == "compare") return Verb::Compare;
   if (word == "peaks") return Verb::Peaks;
   if (word == "map") return Verb::Map;
   if (word == "import") return Verb::Import;
-  throw Error(
-      "unknown command \"" + word +
-      "\": use check, compare, peaks, map or import (see pdstats --help)");
+  if (word == "mda") return Verb::Mda;
+  throw Error("unknown command \"" + word +
+              "\": use check, compare, peaks, map, import or mda (see pdstats "
+              "--help)");
 }
 
 using profiles::Arguments;
@@ -213,6 +266,18 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.table.error_value = parse_positive(o.name(), o.value());
      }},
+    {"--methods", "", bit(Verb::Mda),
+     [](CommandLine& cl, Arguments& o) {
+       cl.methods = parse_methods(o.name(), o.value());
+     }},
+    {"--seed", "", bit(Verb::Mda),
+     [](CommandLine& cl, Arguments& o) {
+       cl.seed = parse_seed(o.name(), o.value());
+     }},
+    {"--plot", "", bit(Verb::Mda),
+     [](CommandLine& cl, Arguments& o) {
+       cl.plot_output = profiles::file_name_value(o);
+     }},
 };
 
 }  // namespace
@@ -233,8 +298,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   // Step 2: what each verb needs.
   if (cl.files.empty()) {
-    const char* what = cl.verb == Verb::Check    ? "sample"
-                       : cl.verb == Verb::Import ? "table"
+    const char* what = cl.verb == Verb::Check || cl.verb == Verb::Mda ? "sample"
+                       : cl.verb == Verb::Import                      ? "table"
                                                  : "profile";
     throw Error(std::string("no ") + what + " file given (see pdstats --help)");
   }

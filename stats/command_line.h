@@ -2,16 +2,18 @@
 // read once into one place.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "profiles/peaks.h"
 #include "samples/table_import.h"
+#include "stats/mda.h"
 
 namespace stats {
 
-enum class Verb { Check, Compare, Peaks, Map, Import };
+enum class Verb { Check, Compare, Peaks, Map, Import, Mda };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -39,6 +41,10 @@ struct CommandLine {
   samples::TableOptions table;
   std::string folder = ".";  // where the sample files go
   bool force = false;        // existing sample files may be replaced
+  // mda
+  std::vector<MdaMethod> methods = all_mda_methods();
+  uint64_t seed = kDefaultSeed;
+  std::string plot_output;  // no picture when empty
 };
 
 extern const char* const kUsage;

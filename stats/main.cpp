@@ -9,11 +9,12 @@
 #include "profiles/tool_run.h"
 #include "stats/command_line.h"
 #include "stats/map_svg.h"
+#include "stats/mda_svg.h"
 #include "stats/verbs.h"
 
 namespace {
 
-// A PNG map has pdplot's default resolution.
+// A PNG map or MDA picture has pdplot's default resolution.
 constexpr int kMapDpi = 150;
 
 // A table to standard output, or whole to a file.
@@ -33,7 +34,8 @@ void emit(const std::string& path, const std::string& text) {
 void guard_outputs(const stats::CommandLine& cl) {
   profiles::OutputGuard guard;
   for (const std::string& file : cl.files) {
-    if (cl.verb == stats::Verb::Check || cl.verb == stats::Verb::Import) {
+    if (cl.verb == stats::Verb::Check || cl.verb == stats::Verb::Import ||
+        cl.verb == stats::Verb::Mda) {
       guard.add_input(file);
     } else {
       guard.add_profile(file);
@@ -48,6 +50,29 @@ void guard_outputs(const stats::CommandLine& cl) {
   }
   if (!cl.csv_output.empty()) {
     guard.check_output(cl.csv_output, "coordinates", "--csv");
+  }
+  if (!cl.plot_output.empty()) {
+    guard.check_output(cl.plot_output, "plot", "--plot");
+  }
+}
+
+// The table, and with --plot the picture: both or none.
+void write_mda(const stats::CommandLine& cl) {
+  if (cl.plot_output.empty()) {
+    emit(cl.output, stats::run_mda(cl).csv);
+    return;
+  }
+  figure::PictureFormat format =
+      figure::picture_format(cl.plot_output, "pdstats");
+  stats::MdaOutput mda = stats::run_mda(cl);
+  std::string picture = figure::render_picture(
+      mda.svg, format, stats::kMdaWidth, mda.height, kMapDpi);
+  if (cl.output.empty()) {
+    profiles::write_file_atomically(cl.plot_output, picture);
+    emit("", mda.csv);
+  } else {
+    profiles::write_files_atomically({{cl.output, std::move(mda.csv)},
+                                      {cl.plot_output, std::move(picture)}});
   }
 }
 
@@ -94,6 +119,9 @@ int run(const std::vector<std::string>& args) {
       }
       return 0;
     }
+    case stats::Verb::Mda:
+      write_mda(cl);
+      return 0;
   }
   return 1;
 }

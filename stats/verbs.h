@@ -33,5 +33,13 @@ struct ImportReport {
   std::vector<std::string> notes;
 };
 ImportReport run_import(const CommandLine& cl);
+// The maximum depositional ages as CSV and, with --plot, their picture as
+// SVG of kMdaWidth by `height` pixels.
+struct MdaOutput {
+  std::string csv;
+  std::string svg;
+  int height = 0;
+};
+MdaOutput run_mda(const CommandLine& cl);
 
 }  // namespace stats

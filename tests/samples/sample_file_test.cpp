@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "record_io.h"
 #include "scratch_folder.h"
@@ -21,6 +22,9 @@ TEST(SampleFile, GivesThePairsTheToolReads) {
   EXPECT_EQ(pairs.error[1], 1.5f);
   EXPECT_EQ(pairs.value[2], 12.5f);
   EXPECT_EQ(pairs.error[2], 1.25f);
+  // Each pair's line is its error's: the blank line counts, the split pair
+  // is at its second line.
+  EXPECT_EQ(pairs.line, (std::vector<int64_t>{1, 2, 5}));
 }
 
 TEST(SampleFile, AFailureNamesFileLineAndFindingAndLeavesTheUnitFree) {

@@ -402,8 +402,8 @@ const Failure kFailures[] = {
      "pdstats: map needs -o FILE.svg for the picture\n"},
     {"unknown verb",
      {"plot", "run1.prob"},
-     "pdstats: unknown command \"plot\": use check, compare, peaks, map or "
-     "import (see pdstats --help)\n"},
+     "pdstats: unknown command \"plot\": use check, compare, peaks, map, "
+     "import or mda (see pdstats --help)\n"},
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
      "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
@@ -589,6 +589,133 @@ TEST_F(Profiles, MapAndCoordinatesAreWrittenBothOrNone) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(folder.read("m.csv").rfind("sample,x,y,stress\n", 0), 0u);
   EXPECT_NE(folder.read("m.svg"), "old map");
+}
+
+// The samples of the known answers, one with a grain of error 0.
+class MdaCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("a", "100 10\n105 1\n300 5\n");
+    folder.write("b", "50 1\n\n60 1\n60.5 1\n");
+    folder.write("zero", "10 1\n11 0\n");
+  }
+  TempFolder folder;
+};
+
+TEST_F(MdaCommand, OneRowASampleAndMethodEmptyWhereAMethodGivesNone) {
+  RunResult r = pdstats(folder, {"mda", "a", "b"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end;
+       (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    rows.push_back(r.out.substr(at, end - at));
+  ASSERT_EQ(rows.size(), 21u);
+  EXPECT_EQ(rows[0], "sample,method,age,se,lo,hi,mswd,n,lines");
+  EXPECT_EQ(rows[1], "a,YSG,105,1,103.04,106.96,,1,2");
+  EXPECT_EQ(rows[3], "a,YC2s3,,,,,,,");
+  // The lines are the file's: b's blank line counts.
+  EXPECT_EQ(rows[12].rfind("b,YC1s2,60.25,0.7071067811865475,", 0), 0u);
+  EXPECT_EQ(rows[12].substr(rows[12].rfind(',')), ",3-4");
+  std::vector<std::string> methods;
+  for (std::size_t i = 1; i <= 10; ++i) methods.push_back(cells(rows[i])[1]);
+  EXPECT_EQ(methods,
+            (std::vector<std::string>{"YSG", "YC1s2", "YC2s3", "Y3Za", "Y3Zo",
+                                      "YSP", "YPP", "tau", "YDZ", "MLA"}));
+}
+
+TEST_F(MdaCommand, MethodsInTheOrderGivenAndTheTableToAFile) {
+  RunResult r =
+      pdstats(folder, {"mda", "--methods", "Y3Za,YSG", "-o", "t.csv", "a"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::string table = folder.read("t.csv");
+  EXPECT_EQ(table.substr(table.find('\n') + 1, 7), "a,Y3Za,");
+  EXPECT_NE(table.find("\na,YSG,105,"), std::string::npos);
+}
+
+TEST_F(MdaCommand, YdzIsTheSameOnEveryRunOfOneSeed) {
+  std::vector<std::string> args{"mda", "--methods", "YDZ", "--seed", "7", "a"};
+  RunResult first = pdstats(folder, args);
+  RunResult again = pdstats(folder, args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, again.out);
+  args[4] = "8";
+  EXPECT_NE(pdstats(folder, args).out, first.out);
+}
+
+const Failure kMdaFailures[] = {
+    {"a grain of error 0",
+     {"mda", "a", "zero"},
+     "pdstats: sample zero:2: error 0: each grain needs a finite age and an "
+     "error above 0 (the methods weight a grain by 1/error^2)\n"},
+    {"an unknown method",
+     {"mda", "--methods", "YSG,YC1", "a"},
+     "pdstats: --methods needs a comma list of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, "
+     "YSP, YPP, tau, YDZ, MLA, not \"YC1\"\n"},
+    {"a method twice",
+     {"mda", "--methods", "YSG,YSG", "a"},
+     "pdstats: --methods names YSG twice\n"},
+    {"a seed that is no whole number",
+     {"mda", "--seed", "-1", "a"},
+     "pdstats: --seed needs a whole number from 0 to 18446744073709551615, "
+     "not \"-1\"\n"},
+    {"no sample",
+     {"mda", "--methods", "YSG"},
+     "pdstats: no sample file given (see pdstats --help)\n"},
+    {"a plot over the sample",
+     {"mda", "--plot", "./a", "a"},
+     "pdstats: will not write the plot over a, one of its inputs: give "
+     "another --plot\n"},
+    {"the plot where the table goes",
+     {"mda", "-o", "t.svg", "--plot", "t.svg", "a"},
+     "pdstats: will not write the plot to t.svg: the table goes there: give "
+     "another --plot\n"},
+    {"a plot in a format not written",
+     {"mda", "--plot", "p.jpg", "a"},
+     "pdstats: cannot write p.jpg: pdstats writes .svg, .png or .pdf "
+     "pictures, not .jpg\n"},
+    {"an option of another command",
+     {"mda", "--metric", "ks", "a"},
+     "pdstats: unknown option --metric for mda (see pdstats --help)\n"},
+};
+
+TEST_F(MdaCommand, FailuresAreOneLineAndStatusOne) {
+  for (const Failure& f : kMdaFailures) {
+    RunResult r = pdstats(folder, f.args);
+    EXPECT_EQ(r.status, 1) << f.why;
+    EXPECT_EQ(r.err, f.message) << f.why;
+    EXPECT_EQ(r.out, "") << f.why;
+  }
+  EXPECT_FALSE(folder.exists("t.svg"));
+  EXPECT_FALSE(folder.exists("p.jpg"));
+}
+
+TEST_F(MdaCommand, ThePlotIsWrittenWithTheTableOrNotAtAll) {
+  folder.write("p.svg", "old plot");
+  RunResult r =
+      pdstats(folder, {"mda", "a", "-o", "nowhere/t.csv", "--plot", "p.svg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pdstats: cannot write nowhere/t.csv: No such file or directory\n");
+  EXPECT_EQ(folder.read("p.svg"), "old plot");
+  r = pdstats(folder, {"mda", "a", "b", "-o", "t.csv", "--plot", "p.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("t.csv").rfind("sample,method,", 0), 0u);
+  std::string svg = folder.read("p.svg");
+  // A panel a sample, each method found labelled by its name.
+  EXPECT_NE(svg.find(">a</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">b</text>"), std::string::npos);
+  EXPECT_NE(svg.find("YC1\u03C3(2+)  60.2 (58.9\u201361.6)"),
+            std::string::npos);
+  EXPECT_EQ(svg.find("YC2\u03C3(3+)"), std::string::npos);
+}
+
+TEST_F(MdaCommand, PlotsAreWrittenInTheirFormat) {
+  if (!PDPLOT_PICTURES) GTEST_SKIP() << "built without librsvg and cairo";
+  RunResult r = pdstats(folder, {"mda", "a", "--plot", "p.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("sample,method,", 0), 0u);
+  EXPECT_EQ(folder.read("p.png").substr(1, 3), "PNG");
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// pdstats mda at the sizes it is made for: every method on one sample of
+// 10,000 grains, and on 1,000 samples of 300 grains, in memory and from
+// their files; each method alone on either size. The samples are
+// detrital-like: a few percent of young grains near 95, the rest in older
+// populations up to 2,900, errors 0.5 to 2 % of the age. One core.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "profiles/atomic_file.h"
+#include "stats/command_line.h"
+#include "stats/mda.h"
+#include "stats/verbs.h"
+
+namespace {
+
+std::string sample_text(unsigned seed, int grains) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::normal_distribution<double> normal(0, 1);
+  std::string text;
+  char line[64];
+  for (int i = 0; i < grains; ++i) {
+    double u = unit(rng), t = 0;
+    if (u < 0.03) {
+      t = 95 + 1.5 * normal(rng);
+    } else if (u < 0.3) {
+      t = 300 + 30 * normal(rng);
+    } else if (u < 0.6) {
+      t = 1100 + 80 * normal(rng);
+    } else {
+      t = 1500 + 1400 * unit(rng);
+    }
+    double e = std::max(0.01 * t * (0.5 + 1.5 * unit(rng)), 0.3);
+    std::snprintf(line, sizeof line, "%.3f %.3f\n", t + e * normal(rng), e);
+    text += line;
+  }
+  return text;
+}
+
+// The samples written once into a scratch folder for the whole run.
+struct Files {
+  std::filesystem::path folder;
+  std::string large;
+  std::vector<std::string> small;
+  Files() {
+    std::string name = "mda_bench_";
+    name += std::to_string(::getpid());
+    folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(folder);
+    large = (folder / "large").string();
+    profiles::write_file_atomically(large, sample_text(1, 10000));
+    for (unsigned i = 0; i < 1000; ++i) {
+      std::string name = "s";
+      name += std::to_string(i);
+      small.push_back((folder / name).string());
+      profiles::write_file_atomically(small.back(), sample_text(100 + i, 300));
+    }
+  }
+  ~Files() { std::filesystem::remove_all(folder); }
+};
+
+const Files& files() {
+  static Files f;
+  return f;
+}
+
+stats::MdaSample in_memory(unsigned seed, int grains) {
+  std::vector<float> value, error;
+  std::vector<int64_t> line;
+  std::string text = sample_text(seed, grains);
+  const char* at = text.c_str();
+  float v = 0, e = 0;
+  int used = 0;
+  while (std::sscanf(at, "%f %f\n%n", &v, &e, &used) == 2) {
+    value.push_back(v);
+    error.push_back(e);
+    line.push_back(static_cast<int64_t>(line.size()) + 1);
+    at += used;
+  }
+  return stats::make_mda_sample(value, error, line, "bench");
+}
+
+void run_all(const stats::MdaSample& s) {
+  stats::MdaRun run(s, stats::kDefaultSeed);
+  for (stats::MdaMethod m : stats::all_mda_methods())
+    benchmark::DoNotOptimize(run.result(m));
+}
+
+void BM_AllMethodsOneSampleOf10000(benchmark::State& state) {
+  stats::MdaSample s = in_memory(1, 10000);
+  for (auto _ : state) run_all(s);
+}
+BENCHMARK(BM_AllMethodsOneSampleOf10000)->Unit(benchmark::kMillisecond);
+
+void BM_AllMethods1000SamplesOf300(benchmark::State& state) {
+  std::vector<stats::MdaSample> samples;
+  for (unsigned i = 0; i < 1000; ++i)
+    samples.push_back(in_memory(100 + i, 300));
+  for (auto _ : state) {
+    for (const stats::MdaSample& s : samples) run_all(s);
+  }
+}
+BENCHMARK(BM_AllMethods1000SamplesOf300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The whole command but its output: reading, every method, the CSV.
+void BM_CommandFromFiles(benchmark::State& state) {
+  stats::CommandLine cl;
+  cl.verb = stats::Verb::Mda;
+  if (state.range(0) == 0) {
+    cl.files = {files().large};
+  } else {
+    cl.files = files().small;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(stats::run_mda(cl));
+}
+BENCHMARK(BM_CommandFromFiles)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"1000x300"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_EachMethod(benchmark::State& state) {
+  stats::MdaSample s = in_memory(1, static_cast<int>(state.range(1)));
+  auto method = static_cast<stats::MdaMethod>(state.range(0));
+  state.SetLabel(stats::mda_method_name(method));
+  for (auto _ : state) {
+    stats::MdaRun run(s, stats::kDefaultSeed);
+    benchmark::DoNotOptimize(run.result(method));
+  }
+}
+BENCHMARK(BM_EachMethod)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {300, 10000}})
+    ->ArgNames({"method", "grains"})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
