@@ -4,12 +4,19 @@
 
 namespace engine {
 
-Grid walk_grid(float xmin, float xmax) {
-  Grid grid;
+GridStep grid_step(float xmin, float xmax) {
   // A NaN range fails the test and takes 16384 steps.
   float range = xmax - xmin;
   int32_t steps = range <= 400.0f ? 2048 : 16384;
-  grid.dx = range / static_cast<float>(steps);
+  return {range / static_cast<float>(steps), steps};
+}
+
+Grid walk_grid(float xmin, float xmax) {
+  Grid grid;
+  GridStep step = grid_step(xmin, xmax);
+  grid.dx = step.dx;
+  // Room for the steps and the rounding's few more rows.
+  grid.x.reserve(static_cast<size_t>(step.steps) + 4);
   float x = xmin;
   for (;;) {
     grid.x.push_back(x);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,9 +22,31 @@ struct Grid {
   bool step_lost = false;  // the walk stopped where x + dx rounds back to x
 };
 
-// The points from xmin towards xmax: 2048 steps up to a range of 400, else
-// 16384, by repeated addition; always at least the row at xmin.
+// The step of the walk from xmin towards xmax: the range over 2048 steps up
+// to a range of 400, else over 16384.
+struct GridStep {
+  float dx;
+  int32_t steps;
+};
+GridStep grid_step(float xmin, float xmax);
+
+// The points from xmin towards xmax, grid_step apart, by repeated addition;
+// always at least the row at xmin.
 Grid walk_grid(float xmin, float xmax);
+
+// One row of a profile as pdprofile writes it.
+struct ProfileRow {
+  float x;
+  float density;
+  float cumulative_percent;
+};
+
+// The rows of a profile from its grid and the kernel sums over its n pairs:
+// each row's density is its sum over n, the cumulative the left-point
+// integral of the densities up to and with the row (grid.dx times each),
+// never above 1, in percent.
+std::vector<ProfileRow> profile_rows(const Grid& grid,
+                                     const std::vector<float>& sums, int32_t n);
 
 // The kernels this machine runs, chosen once at start-up.
 struct KernelPlan;

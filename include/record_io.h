@@ -75,6 +75,11 @@ void close_unit(int32_t unit,
 // One free-form output statement: exactly one record.
 void write_free_form(int32_t unit, std::initializer_list<OutItem> items);
 
+// The text of the record that write_free_form would write with these items,
+// the run-time options applied, without its line end: for a checker that
+// sets a file's text against what the tool writes.
+std::string record_text(std::initializer_list<OutItem> items);
+
 // One free-form input statement into 32-bit reals. Returns read_ok, or
 // read_end_of_file at the end of the data when want_end_signal is set.
 // A null item keeps what it held.

@@ -3,6 +3,7 @@
 // and every number comes after two blanks or a blank and its minus sign.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "direct_write.h"
 #include "real_format.h"
@@ -32,12 +33,17 @@ void append(rt::io_comm& stmt, std::string_view text) {
   stmt.out_len += text.size();
 }
 
-void _f_winit3(rt::io_comm& stmt) {
-  rt::find_transfer_unit(stmt);
+// The record's leading blank, in a buffer of room for a typical record.
+void begin_record(rt::io_comm& stmt) {
   stmt.out_len = 0;
   *room(stmt, 1024) = ' ';
   stmt.out_len = 1;
   stmt.text_last = true;
+}
+
+void _f_winit3(rt::io_comm& stmt) {
+  rt::find_transfer_unit(stmt);
+  begin_record(stmt);
 }
 
 void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
@@ -83,6 +89,20 @@ void write_free_form(int32_t unit, std::initializer_list<OutItem> items) {
     for (const OutItem& item : items) textio::_f_wone3(stmt, item);
     textio::_f_wterm3(stmt);
   });
+}
+
+std::string record_text(std::initializer_list<OutItem> items) {
+  return rt::run_statement(
+      rt::StmtKind::Write, default_unit, [&](rt::io_comm& stmt) {
+        textio::begin_record(stmt);
+        for (const OutItem& item : items) textio::_f_wone3(stmt, item);
+        std::string text(stmt.out.data(), stmt.out_len);
+        stmt.out_len = 0;
+        stmt.text_last = false;
+        // As a file without carriage control receives it.
+        std::erase(text, static_cast<char>(rt::NON_EREC_var));
+        return text;
+      });
 }
 
 }  // namespace rio
