@@ -80,6 +80,15 @@ void write_free_form(int32_t unit, std::initializer_list<OutItem> items);
 // sets a file's text against what the tool writes.
 std::string record_text(std::initializer_list<OutItem> items);
 
+// How the run writes a file of records, as OPEN and write_free_form do: the
+// byte that ends each record (LF, or CR under -maceol) and the permission
+// bits a new file is asked for (UMASK; 664 unless set).
+struct FileForm {
+  char record_end;
+  unsigned new_file_mode;
+};
+FileForm file_form();
+
 // One free-form input statement into 32-bit reals. Returns read_ok, or
 // read_end_of_file at the end of the data when want_end_signal is set.
 // A null item keeps what it held.

@@ -27,6 +27,13 @@ void close_unit(int32_t unit, std::optional<std::string_view> status) {
                     [&](rt::io_comm& stmt) { rt::_f_close3(stmt, status); });
 }
 
+FileForm file_form() {
+  rt::IoLock lock;
+  rt::read_options_once();
+  return {static_cast<char>(rt::EREC_CHR_var),
+          static_cast<unsigned>(rt::new_file_umask)};
+}
+
 RecordPlace last_record_place(int32_t unit) {
   rt::IoLock lock;
   RecordPlace place;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "profiles/error.h"
+#include "samples/header_words.h"
 
 namespace samples {
 
@@ -112,46 +113,6 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The header's words alone: lower case, units in brackets dropped, the
-// Greek sigma as "s", everything but letters and digits left out.
-std::string header_key(std::string_view header) {
-  std::string s = lower(header);
-  std::string out;
-  int depth = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '(' || c == '[') ++depth;
-    if (c == ')' || c == ']') depth = std::max(0, depth - 1);
-    if (depth > 0) continue;
-    if (s.compare(i, 2, "\xCF\x83") == 0 || s.compare(i, 2, "\xCE\xA3") == 0) {
-      out += 's';
-      ++i;
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool starts(const std::string& s, std::string_view p) {
-  return s.compare(0, p.size(), p) == 0;
-}
-bool ends(const std::string& s, std::string_view e) {
-  return s.size() >= e.size() &&
-         s.compare(s.size() - e.size(), e.size(), e) == 0;
-}
-bool has(const std::string& s, std::string_view p) {
-  return s.find(p) != std::string::npos;
-}
-
 enum class Kind { Other, Sample, Value, Error, PercentError };
 
 Kind kind_of(std::string_view header) {
@@ -173,20 +134,6 @@ Kind kind_of(std::string_view header) {
   }
   if (has(k, "age") || k == "value" || k == "date") return Kind::Value;
   return Kind::Other;
-}
-
-int sigmas_of(std::string_view header) {
-  std::string s = lower(header);
-  std::string k = header_key(header);
-  for (const char* two : {"2s", "2sigma", "2se", "2sd"}) {
-    if (has(k, two)) return 2;
-  }
-  if (has(s, "2 sigma") || has(s, "2 s.e") || has(s, "2 s")) return 2;
-  for (const char* one : {"1s", "1sigma", "1se", "1sd"}) {
-    if (has(k, one)) return 1;
-  }
-  if (has(s, "1 sigma")) return 1;
-  return 0;
 }
 
 // Step 3: the numbers of a cell. A decimal comma is a point where the
@@ -385,7 +332,7 @@ std::size_t error_column(const Row& header, std::size_t value,
 // else one, with a note either way.
 int decide_sigmas(const std::string& header, const TableOptions& o,
                   const std::string& path, std::vector<std::string>& notes) {
-  int said = sigmas_of(header);
+  int said = sigmas_said(header);
   if (o.sigmas) {
     if (said != 0 && said != *o.sigmas) {
       notes.push_back(path + ": the header " + quoted(trimmed(header)) +
@@ -595,8 +542,6 @@ TableRead read_table(const std::string& path, const std::string& content,
               "the columns with --sample-column, --value-column and "
               "--error-column");
 }
-
-int sigmas_said(std::string_view header) { return sigmas_of(header); }
 
 std::string float_text(float v) {
   // pdprofile reads a number's text as a double and rounds that to a float:

@@ -45,10 +45,6 @@ struct TableRead {
 TableRead read_table(const std::string& path, const std::string& content,
                      const TableOptions& options);
 
-// 2 where a header cell says its errors are 2 sigma ("2s", "2σ", "2SE",
-// ...), 1 where it says 1 sigma, else 0.
-int sigmas_said(std::string_view header);
-
 // The text of a sample file holding the sample: "value error" a line, each
 // number in the fewest digits that pdprofile reads back as the same float.
 std::string sample_file_text(const TableSample& sample);

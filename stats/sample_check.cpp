@@ -7,19 +7,24 @@
 #include <map>
 
 #include "record_io.h"
+#include "samples/record_fields.h"
+#include "samples/sample_diagnosis.h"
 #include "samples/sample_table.h"
 #include "samples/table_import.h"
-#include "stats/record_fields.h"
 #include "stats/verbs.h"
 
 namespace stats {
 
 namespace {
 
+using samples::field_at;
+using samples::has_blank_cell;
+using samples::has_decimal_comma;
+using samples::record_fields;
+
 constexpr int32_t kSampleUnit = samples::sample_unit;
 constexpr int32_t kRecordUnit = 11;  // a second look at the records' text
 constexpr auto kNameKept = static_cast<std::size_t>(samples::name_length);
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string show(float v) {
   char buffer[32];
@@ -27,17 +32,7 @@ std::string show(float v) {
   return std::string(buffer, end);
 }
 
-// A record's text for a one-line message: the byte-order mark named, other
-// control bytes as '?'.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    out += "<BOM>";
-    text.remove_prefix(kByteOrderMark.size());
-  }
-  for (char c : text) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-  return out + "\"";
-}
+using samples::quoted_record;
 
 // Kinds of findings; a kind met on many lines is told once, with a count.
 enum class Kind {
@@ -129,52 +124,6 @@ std::string_view text_of(const std::vector<std::string>& texts, int64_t line) {
   return texts[static_cast<std::size_t>(line) - 1];
 }
 
-// What the failing text is, as a user would name it.
-std::string what_stops(const rio::ReadFailure& f, bool first_record) {
-  std::string_view record = f.record;
-  std::size_t first = record.find_first_not_of(" \t");
-  std::string_view from =
-      first == std::string_view::npos ? "" : record.substr(first);
-  if (record.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    return "a byte-order mark before the first number: save the file without "
-           "it";
-  if (record.find("\xC2\xB1") != std::string_view::npos)
-    return "a \xC2\xB1 sign: write the value and its error apart, with a blank";
-  if (record.find("#N/A") != std::string_view::npos)
-    return "a missing value (#N/A): leave the pair out";
-  if (from.substr(0, 1) == "#") return "a comment line: remove it";
-  if (record.find(';') != std::string_view::npos)
-    return "cells parted by semicolons (a spreadsheet's CSV in a decimal-comma "
-           "setting): pdprofile reads blanks, tabs and commas only";
-  if (record.find('"') != std::string_view::npos)
-    return "quoted cells: pdprofile does not read quotes";
-  std::vector<std::string_view> fields = record_fields(record);
-  if (fields.size() >= 3 &&
-      std::all_of(fields.begin() + 1, fields.end(), looks_numeric) &&
-      !looks_numeric(fields.front())) {
-    return "a grain label before the pair, not a header: pdprofile reads "
-           "numbers only; leave out the label column (pdstats import does)";
-  }
-  bool wordy =
-      !fields.empty() &&
-      std::any_of(fields.front().begin(), fields.front().end(), [](char c) {
-        return std::isalpha(static_cast<unsigned char>(c));
-      });
-  if (first_record && wordy) {
-    for (std::string_view field : fields) {
-      if (samples::sigmas_said(field) == 2) {
-        return "a header row: remove it; its errors are 2 sigma by the "
-               "header (" +
-               quoted(field) +
-               "), which pdprofile takes as 1 sigma: halve them (pdstats "
-               "import does)";
-      }
-    }
-    return "a header row: remove it";
-  }
-  return "text that is not a number";
-}
-
 struct Ranges {
   float low_value = INFINITY, high_value = -INFINITY;
   float low_error = INFINITY, high_error = -INFINITY;
@@ -226,13 +175,14 @@ void check_pair_text(const std::vector<std::string>& texts, int64_t after,
   std::string pair = "value " + show(v) + " and error " + show(e);
   if (has_decimal_comma(record)) {
     findings.add(Kind::DecimalComma, line,
-                 "a decimal comma in " + quoted(record) + ": pdprofile reads " +
-                     pair + " (the comma separates numbers)");
+                 "a decimal comma in " + quoted_record(record) +
+                     ": pdprofile reads " + pair +
+                     " (the comma separates numbers)");
     return;
   }
   if (has_blank_cell(record)) {
     findings.add(Kind::BlankCell, line,
-                 "a blank cell in " + quoted(record) +
+                 "a blank cell in " + quoted_record(record) +
                      ": pdprofile reads no number there and keeps what its "
                      "table held (0 unless an earlier sample of the run left "
                      "a number), so it reads " +
@@ -253,7 +203,7 @@ void check_pair_text(const std::vector<std::string>& texts, int64_t after,
                            : "";
     findings.add(Kind::Extra, line,
                  std::to_string(fields) + " numbers on the line " +
-                     quoted(record) + ": pdprofile reads only " + pair +
+                     quoted_record(record) + ": pdprofile reads only " + pair +
                      " and ignores the rest" + hint);
   }
 }
@@ -264,7 +214,7 @@ void check_name(const std::string& file, Findings& findings) {
                  "the name is " + std::to_string(file.size()) +
                      " characters long: the dialogue keeps the first " +
                      std::to_string(kNameKept) + " (" +
-                     quoted(file.substr(0, kNameKept)) +
+                     quoted_record(file.substr(0, kNameKept)) +
                      ") and opens that file instead");
   }
   if (file.compare(0, 4, "stop") == 0) {
@@ -338,13 +288,9 @@ std::string check_file(const std::string& file, bool& clean) {
     for (int64_t l = 1; l < f.line; ++l) {
       if (!record_fields(text_of(texts, l)).empty()) first_record = false;
     }
-    std::string at = f.column > 0
-                         ? " at column " + std::to_string(f.column) + " (" +
-                               quoted(field_at(f.record, f.column)) + ")"
-                         : "";
     findings.add(Kind::Stop, f.line,
-                 "pdprofile stops here with \"" + f.message + "\"" + at + ": " +
-                     what_stops(f, first_record) +
+                 "pdprofile stops here with " +
+                     samples::stop_diagnosis(f, first_record) +
                      "; the run ends with that report and no pair after it "
                      "is read");
   }
@@ -355,7 +301,7 @@ std::string check_file(const std::string& file, bool& clean) {
          ++l) {
       if (record_fields(text_of(texts, l)).empty()) continue;
       findings.add(Kind::Lone, l,
-                   "a lone value " + quoted(text_of(texts, l)) +
+                   "a lone value " + quoted_record(text_of(texts, l)) +
                        " with no error after it: pdprofile never uses it");
       break;
     }

@@ -1,8 +1,8 @@
-#include "stats/record_fields.h"
+#include "samples/record_fields.h"
 
 #include <cctype>
 
-namespace stats {
+namespace samples {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool looks_numeric(std::string_view field) {
   return digit;
 }
 
-}  // namespace stats
+}  // namespace samples

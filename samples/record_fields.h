@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace stats {
+namespace samples {
 
 // The fields of a free-form record: runs of text between blanks, tabs and
 // commas, up to a slash (which ends the statement).
@@ -29,4 +29,4 @@ bool looks_numeric(std::string_view field);
 // comma.
 std::string_view field_at(std::string_view record, int column);
 
-}  // namespace stats
+}  // namespace samples

@@ -1,0 +1,24 @@
+// The words of a table's header cells: what a column is called once units
+// and punctuation are set aside, and which sigma its errors are said to be.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace samples {
+
+std::string lower(std::string_view s);
+
+// The header's words alone: lower case, units in brackets dropped, the
+// Greek sigma as "s", everything but letters and digits left out.
+std::string header_key(std::string_view header);
+
+bool starts(const std::string& s, std::string_view prefix);
+bool ends(const std::string& s, std::string_view end);
+bool has(const std::string& s, std::string_view part);
+
+// 2 where a header cell says its errors are 2 sigma ("2s", "2σ", "2SE",
+// ...), 1 where it says 1 sigma, else 0.
+int sigmas_said(std::string_view header);
+
+}  // namespace samples
