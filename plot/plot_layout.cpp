@@ -44,7 +44,7 @@ double widest_label(const Ticks& t) {
 
 // The ticks of `t` that lie in [low, high], to a hair.
 Ticks ticks_inside(const Ticks& t, double low, double high) {
-  double hair = (high - low) * 1e-9;
+  double hair = (high / 2 - low / 2) * 2e-9;  // halves: the span may overflow
   Ticks inside;
   for (std::size_t i = 0; i < t.values.size(); ++i) {
     if (t.values[i] >= low - hair && t.values[i] <= high + hair) {
@@ -203,7 +203,10 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     if (yr.empty()) {
       yr = {0, 1};
     } else {
-      yr.high += (yr.high - yr.low) * headroom(series, panel, s, curve_height);
+      // Near the largest double the room above is what is left of it.
+      yr.high = std::min(yr.high + (yr.high - yr.low) *
+                                       headroom(series, panel, s, curve_height),
+                         std::numeric_limits<double>::max());
     }
     panel.yt = ticks_along(yr.low, yr.high, curve_height, true);
     panel.ct = s.stack ? ticks_along(0, 100, curve_height, true)
