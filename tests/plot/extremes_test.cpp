@@ -217,3 +217,54 @@ TEST(Extremes, EveryValueDrawsAPictureOfPlainNumbers) {
 }  // namespace
 }  // namespace plot
 
+namespace plot {
+namespace {
+
+// Stacked panels that do not fit: the advice is a height pdplot accepts
+// and that fits them, or, beyond the tallest picture, a group size that
+// fits it while one more does not.
+TEST(Extremes, AdviceForStackedPanelsIsFollowed) {
+  auto stacked = [](std::size_t panels, int height) {
+    std::vector<Series> series(
+        panels,
+        series_of({"s.prob", {0, 1, 2}, {0.1, 0.3, 0.1}, {0, 50, 100}}));
+    PlotSettings s;
+    s.stack = true;
+    s.height = height;
+    s.title = "A title";
+    try {
+      render_svg(series, s);
+      return std::string();
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::regex height_advice("give --height ([0-9]+) or more$");
+  const std::regex group_advice("groups of ([0-9]+) or fewer$");
+  const struct {
+    std::size_t panels;
+    int height;
+  } cases[] = {{5, 250},     {300, 500},   {396, 19000},
+               {398, 19990}, {420, 20000}, {2000, 200}};
+  for (const auto& c : cases) {
+    std::string message = stacked(c.panels, c.height);
+    std::smatch m;
+    if (std::regex_search(message, m, height_advice)) {
+      int h = std::stoi(m[1]);
+      EXPECT_LE(h, kLargestPicture) << message;
+      EXPECT_EQ(stacked(c.panels, h), "") << message;
+      EXPECT_NE(stacked(c.panels, h - 1), "") << message;
+    } else if (std::regex_search(message, m, group_advice)) {
+      auto n = static_cast<std::size_t>(std::stoul(m[1]));
+      EXPECT_NE(stacked(c.panels, kLargestPicture), "") << message;
+      EXPECT_EQ(stacked(n, kLargestPicture), "") << message;
+      EXPECT_NE(stacked(n + 1, kLargestPicture), "") << message;
+    } else {
+      ADD_FAILURE() << c.panels << " panels at " << c.height
+                    << " px: no advice in \"" << message << "\"";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plot
