@@ -102,14 +102,28 @@ void draw(Drawing& d, const std::string& svg, double w, double h) {
   }
 }
 
+// The PNG's pixels a side at `dpi`.
+double png_side(int pixels, int dpi) {
+  return std::ceil(pixels * (dpi / 96.0));
+}
+
+bool png_fits(int width, int height, int dpi) {
+  double w = png_side(width, dpi), h = png_side(height, dpi);
+  return w <= kMostSide && h <= kMostSide && w * h <= kMostPixels;
+}
+
 std::string png_bytes(const std::string& svg, int width, int height, int dpi) {
-  double scale = dpi / 96.0;
-  double w = std::ceil(width * scale), h = std::ceil(height * scale);
-  if (w > kMostSide || h > kMostSide || w * h > kMostPixels) {
+  double w = png_side(width, dpi), h = png_side(height, dpi);
+  if (!png_fits(width, height, dpi)) {
+    // The advice is the highest resolution that fits: at pdplot's largest
+    // picture, 20000 pixels square, that is 78 dots per inch.
+    int fits = dpi - 1;
+    while (fits > 1 && !png_fits(width, height, fits)) --fits;
     throw Error("--dpi " + std::to_string(dpi) + " makes a PNG of " +
                 std::to_string(static_cast<long>(w)) + " by " +
                 std::to_string(static_cast<long>(h)) +
-                " pixels, more than pdplot draws; give a lower --dpi");
+                " pixels, more than pdplot draws; give --dpi " +
+                std::to_string(fits) + " or lower");
   }
   Drawing d;
   d.surface = cairo_image_surface_create(

@@ -50,6 +50,7 @@ std::string format_label(double value, int exponent, double largest) {
 }  // namespace
 
 Ticks choose_ticks(double low, double high, int max_intervals) {
+  constexpr double kMax = std::numeric_limits<double>::max();
   if (!std::isfinite(low) || !std::isfinite(high) || low > high) {
     low = 0;
     high = 1;
@@ -61,18 +62,22 @@ Ticks choose_ticks(double low, double high, int max_intervals) {
       low = 0;
       high = 1;
     } else {
-      constexpr double kMax = std::numeric_limits<double>::max();
       low = std::max(low - magnitude * 0.1, -kMax);
       high = std::min(high + magnitude * 0.1, kMax);
     }
   }
-  max_intervals = std::max(1, max_intervals);
+  // Steps must be normal doubles whose powers of ten are exact enough.
+  if (high - low < kLeastSpan) high = low + kLeastSpan;
+  // The bounds above keep every tick index, low / step, below 10^18.
+  max_intervals = std::clamp(max_intervals, 1, 10000);
 
   // The rough step is span / max_intervals, taken in halves so that a span
   // near the double range stays finite.
   double half_rough = (high / 2 - low / 2) / max_intervals;
   int exponent =
       static_cast<int>(std::floor(std::log10(half_rough) + std::log10(2.0)));
+  // Ten times 10^307 is the largest step with a finite value.
+  exponent = std::clamp(exponent, -305, 307);
   int mantissa = 1;
   long long first = 0, last = 0;
   // The smallest of 1, 2, 5 times 10^exponent that fits, else 10 times:
@@ -90,7 +95,20 @@ Ticks choose_ticks(double low, double high, int max_intervals) {
     mantissa = 1;
     ++exponent;
   }
-  if (last == first) ++last;
+  // An end tick beyond the largest double is dropped: the axis ends at the
+  // last finite one and the data past it is cut off.
+  auto finite_at = [&](long long i) {
+    return std::isfinite(tick_value(i, mantissa, exponent));
+  };
+  while (first < last && !finite_at(first)) ++first;
+  while (last > first && !finite_at(last)) --last;
+  if (last == first) {
+    if (finite_at(last + 1)) {
+      ++last;
+    } else {
+      --first;
+    }
+  }
 
   Ticks ticks;
   for (long long i = first; i <= last; ++i) {

@@ -35,6 +35,7 @@
 //   _dbl_ascii: the digit generator behind it (textio/real_format.h)
 //   _wf_edit, _wed_edit, _nanorinf: its fixed form, exponent form, NaN / INF
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -126,6 +127,19 @@ struct ReadFailure : std::exception {
       0;  // 1-based byte column where the offending value text begins
   const char* what() const noexcept override;  // the message
 };
+
+// A record longer than a checker's bound (see set_record_limit), while
+// failures are thrown: message "line longer than 1 MB" (the bound's size),
+// line the number the record would have had, no record text.
+struct RecordTooLong : ReadFailure {};
+
+// A checker's bound on the records it reads, in bytes (tabs expanded): a
+// statement meeting a longer record throws RecordTooLong as soon as the
+// bound is passed, so a file without line ends costs no more memory than
+// the bound. It holds only while failures are thrown: set it after
+// set_failures_throw(true); set_failures_throw(false) clears it, and 0 (the
+// default, pdprofile's) reads records of any length.
+void set_record_limit(std::size_t bytes);
 
 // While on, a failure that would end the run with a report throws
 // ReadFailure instead: nothing is written to standard error, no file is

@@ -50,7 +50,7 @@ const char* const kUsage =
 namespace {
 
 constexpr int kMinSize = 200;
-constexpr int kMaxSize = 20000;
+constexpr int kMaxSize = kLargestPicture;
 constexpr int kMinDpi = 10;
 constexpr int kMaxDpi = 2400;
 

@@ -11,14 +11,13 @@ namespace plot {
 
 namespace {
 
-// Coordinates in tenths of a pixel. Far-off points are pulled in to keep
-// the integers small; the plot area clips them anyway.
+// Coordinates in tenths of a pixel.
 struct Point {
   std::int32_t x, y;
   bool operator==(const Point&) const = default;
 };
 
-constexpr double kFar = 1e6;        // pixels
+constexpr double kFar = kFarPixels;
 constexpr double kTolerance = 2.0;  // tenths of a pixel
 
 std::int32_t tenths(double pixels) {

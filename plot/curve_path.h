@@ -2,21 +2,43 @@
 // thinned so that large profiles stay small without a visible change.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
 namespace plot {
 
-// Maps a data window onto a pixel box (SVG y grows downwards).
+// Far-off points are pulled in to this many pixels from the picture's
+// origin: the plot area clips them anyway, and every coordinate written
+// stays a plain number.
+inline constexpr double kFarPixels = 1e6;
+
+// Where v lies between low and high, as a share of the span (0 at low, 1 at
+// high), for finite bounds low < high: taken in halves where the span or
+// the distance overflows a double, so that it is never NaN for a finite v.
+inline double share_of_span(double v, double low, double high) {
+  double distance = v - low, span = high - low;
+  if (!std::isfinite(distance) || !std::isfinite(span)) {
+    distance = v / 2 - low / 2;
+    span = high / 2 - low / 2;
+  }
+  return distance / span;
+}
+
+// Maps a data window onto a pixel box (SVG y grows downwards). Every
+// finite value maps to a pixel within kFarPixels.
 struct Frame {
   double x_low, x_high, y_low, y_high;  // data
   double left, top, width, height;      // pixels
 
   double px(double x) const {
-    return left + (x - x_low) / (x_high - x_low) * width;
+    return std::clamp(left + share_of_span(x, x_low, x_high) * width,
+                      -kFarPixels, kFarPixels);
   }
   double py(double y) const {
-    return top + height - (y - y_low) / (y_high - y_low) * height;
+    return std::clamp(top + height - share_of_span(y, y_low, y_high) * height,
+                      -kFarPixels, kFarPixels);
   }
 };
 

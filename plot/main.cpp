@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ void plot_files(const plot::CommandLine& cl) {
 int run(const std::vector<std::string>& args) {
   plot::CommandLine cl = plot::parse_command_line(args);
   if (cl.help) {
-    std::fputs(plot::kUsage, stdout);
+    profiles::write_standard_output(plot::kUsage);
     return 0;
   }
   plot_files(cl);

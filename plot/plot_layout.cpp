@@ -44,7 +44,7 @@ double widest_label(const Ticks& t) {
 
 // The ticks of `t` that lie in [low, high], to a hair.
 Ticks ticks_inside(const Ticks& t, double low, double high) {
-  double hair = (high - low) * 1e-9;
+  double hair = (high / 2 - low / 2) * 2e-9;  // halves: the span may overflow
   Ticks inside;
   for (std::size_t i = 0; i < t.values.size(); ++i) {
     if (t.values[i] >= low - hair && t.values[i] <= high + hair) {
@@ -166,6 +166,29 @@ double headroom(const std::vector<Series>& series, const Panel& panel,
   return std::max(kHeadroom, reserve / std::max(1.0, curve_height - reserve));
 }
 
+// The advice for panels that do not fit: a height pdplot draws, else how
+// many panels the tallest picture holds.
+[[noreturn]] void refuse_stack(std::size_t count, double height,
+                               double missing) {
+  const long now = static_cast<long>(height);
+  const long wanted = now + static_cast<long>(std::ceil(missing));
+  std::string why = "--stack: " + std::to_string(count) +
+                    " panels do not fit in a height of " + std::to_string(now) +
+                    " pixels; ";
+  if (wanted <= kLargestPicture) {
+    throw Error(why + "give --height " + std::to_string(wanted) + " or more");
+  }
+  // The plot's height grows with the picture's, pixel for pixel.
+  double tallest = static_cast<double>(count) * (kLeastPanel + kPanelGap) -
+                   kPanelGap - missing + (kLargestPicture - height);
+  auto fit = static_cast<long>(
+      std::floor((tallest + kPanelGap) / (kLeastPanel + kPanelGap)));
+  throw Error(why + "the tallest picture, --height " +
+              std::to_string(kLargestPicture) + ", holds " +
+              std::to_string(fit) + "; plot the samples in groups of " +
+              std::to_string(fit) + " or fewer");
+}
+
 // Step 4: the panels, one above the other with a gap, sharing the plot's
 // height; each gets its density ticks with headroom above its highest
 // point (and room for peak labels or the panel's name).
@@ -173,18 +196,10 @@ void place_panels(Layout& l, const std::vector<Series>& series,
                   const PlotSettings& s, Range shown) {
   std::size_t count = s.stack ? std::max<std::size_t>(series.size(), 1) : 1;
   double total = l.plot_bottom - l.plot_top;
-  double each =
-      std::max(40.0, std::floor((total - kPanelGap * (count - 1.0)) / count));
+  double each = std::max(
+      kLeastPanel, std::floor((total - kPanelGap * (count - 1.0)) / count));
   double needed = count * (each + kPanelGap) - kPanelGap;
-  if (needed > total) {
-    long more = static_cast<long>(std::ceil(needed - total));
-    throw Error("--stack: " + std::to_string(count) +
-                " panels do not fit in a height of " +
-                std::to_string(static_cast<long>(l.height)) +
-                " pixels; give --height " +
-                std::to_string(static_cast<long>(l.height) + more) +
-                " or more");
-  }
+  if (needed > total) refuse_stack(count, l.height, needed - total);
   for (std::size_t k = 0; k < count; ++k) {
     Panel panel;
     if (s.stack) {
@@ -203,7 +218,10 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     if (yr.empty()) {
       yr = {0, 1};
     } else {
-      yr.high += (yr.high - yr.low) * headroom(series, panel, s, curve_height);
+      // Near the largest double the room above is what is left of it.
+      yr.high = std::min(yr.high + (yr.high - yr.low) *
+                                       headroom(series, panel, s, curve_height),
+                         std::numeric_limits<double>::max());
     }
     panel.yt = ticks_along(yr.low, yr.high, curve_height, true);
     panel.ct = s.stack ? ticks_along(0, 100, curve_height, true)

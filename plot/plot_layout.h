@@ -18,8 +18,9 @@ using figure::kPad;
 using figure::kTickLength;
 constexpr int kLegendRow = 18;
 constexpr int kSwatch = 22;
-constexpr int kRugRow = 8;     // each sample's strip of rug ticks
-constexpr int kPanelGap = 10;  // between stacked panels
+constexpr int kRugRow = 8;          // each sample's strip of rug ticks
+constexpr int kPanelGap = 10;       // between stacked panels
+constexpr double kLeastPanel = 40;  // the least height of a panel
 constexpr const char* kCumulativeDash = "6 3";
 
 struct LegendEntry {

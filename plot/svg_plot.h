@@ -19,6 +19,9 @@ struct XRange {
   double low, high;  // low < high, both finite
 };
 
+// The largest width and height of a picture, in pixels.
+inline constexpr int kLargestPicture = 20000;
+
 struct PlotSettings {
   std::string title;  // none when empty
   std::string xlabel = "x";

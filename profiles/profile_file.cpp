@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "profiles/error.h"
 #include "profiles/field_number.h"
@@ -31,9 +33,7 @@ std::string quote_line(const char* begin, const char* end) {
 }
 
 [[noreturn]] void bad_line(const std::string& name, std::size_t line_no,
-                           const char* line, const char* end) {
-  const char* eol = line;
-  while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+                           const char* line, const char* eol) {
   const char* p = line;
   while (p < eol && is_blank(*p)) ++p;
   std::string found = p == eol ? "an empty line" : quote_line(line, eol);
@@ -41,74 +41,166 @@ std::string quote_line(const char* begin, const char* end) {
               ": expected three numbers, found " + found);
 }
 
-}  // namespace
-
-Profile parse_profile(std::string_view text, const std::string& name) {
-  Profile profile;
-  profile.name = name;
-  // Rows are about 40 bytes; reserving avoids most regrowth.
-  std::size_t guess = text.size() / 40 + 1;
-  profile.x.reserve(guess);
-  profile.density.reserve(guess);
-  profile.cumulative.reserve(guess);
-
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  std::size_t line_no = 0;
-  while (p < end) {
-    ++line_no;
-    const char* const line = p;
-    // Step 1: each field read as it is met, up to the line end.
-    double values[3];
-    int count = 0;
-    while (true) {
-      while (p < end && is_blank(*p)) ++p;
-      if (p == end || *p == '\n' || *p == '\r') break;
-      Field field = read_field(p, end);
-      if (count == 3 || !field.number) bad_line(name, line_no, line, end);
-      values[count++] = *field.number;
-      p = field.end;
-    }
-    if (count != 3) bad_line(name, line_no, line, end);
-    profile.x.push_back(values[0]);
-    profile.density.push_back(values[1]);
-    profile.cumulative.push_back(values[2]);
-
-    // Step 2: past the line end, CR LF being one.
-    if (p < end) p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-  }
-  return profile;
+[[noreturn]] void long_line(const std::string& name, std::size_t line_no) {
+  throw Error(name + ":" + std::to_string(line_no) + ": line longer than " +
+              kLongestLineText);
 }
 
-std::string read_file_text(const std::string& path) {
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// The first CR or LF in [p, end), or end.
+const char* first_line_end(const char* p, const char* end) {
+  while (p < end && !is_line_end(*p)) ++p;
+  return p;
+}
+
+// Just past the last CR or LF in [p, end), or p when there is none.
+const char* past_last_line_end(const char* p, const char* end) {
+  const char* q = end;
+  while (q > p && !is_line_end(q[-1])) --q;
+  return q;
+}
+
+}  // namespace
+
+ProfileRows::ProfileRows(std::string name, std::string* x_column)
+    : x_column_(x_column) {
+  profile_.name = std::move(name);
+}
+
+void ProfileRows::reserve_for(std::size_t bytes) {
+  std::size_t rows = std::min(bytes / 40 + 1, kMostRows);
+  profile_.x.reserve(rows);
+  profile_.density.reserve(rows);
+  profile_.cumulative.reserve(rows);
+}
+
+[[noreturn]] void ProfileRows::refuse_line(const char* line,
+                                           const char* stop) const {
+  const char* eol = first_line_end(line, stop);
+  // A long line is that, whatever else it holds.
+  if (static_cast<std::size_t>(eol - line) > kLongestLine)
+    long_line(profile_.name, line_no_);
+  bad_line(profile_.name, line_no_, line, eol);
+}
+
+const char* ProfileRows::take_row(const char* line, const char* stop) {
+  ++line_no_;
+  if (profile_.x.size() == kMostRows) {
+    throw Error(profile_.name + ":" + std::to_string(line_no_) +
+                ": more than " + std::to_string(kMostRows) +
+                " rows: not a profile (pdprofile writes 2048 or 16384)");
+  }
+  // Each field read as it is met, up to the line end: no field reaches
+  // past one.
+  double values[3];
+  int count = 0;
+  const char* x_begin = nullptr;
+  const char* x_end = nullptr;
+  const char* p = line;
+  while (true) {
+    while (p < stop && is_blank(*p)) ++p;
+    if (p == stop || is_line_end(*p)) break;
+    Field field = read_field(p, stop);
+    if (count == 3 || !field.number) refuse_line(line, stop);
+    if (count == 0) {
+      x_begin = p;
+      x_end = field.end;
+    }
+    values[count++] = *field.number;
+    p = field.end;
+  }
+  if (count != 3) refuse_line(line, stop);
+  if (static_cast<std::size_t>(p - line) > kLongestLine)
+    long_line(profile_.name, line_no_);
+  profile_.x.push_back(values[0]);
+  profile_.density.push_back(values[1]);
+  profile_.cumulative.push_back(values[2]);
+  if (x_column_ != nullptr) {
+    x_column_->append(x_begin, x_end);
+    *x_column_ += '\n';
+  }
+  return p;
+}
+
+void ProfileRows::feed(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  if (p == end) return;
+  // Step 1: the LF of a CR LF split between two pieces, and the rest of a
+  // line begun in earlier pieces.
+  if (after_cr_) {
+    after_cr_ = false;
+    if (*p == '\n') ++p;
+  }
+  if (!partial_.empty()) {
+    const char* eol = first_line_end(p, end);
+    if (partial_.size() + static_cast<std::size_t>(eol - p) > kLongestLine)
+      long_line(profile_.name, line_no_ + 1);
+    partial_.append(p, eol);
+    if (eol == end) return;
+    take_row(partial_.data(), partial_.data() + partial_.size());
+    partial_.clear();
+    p = eol + 1;
+    if (*eol == '\r' && p < end && *p == '\n') ++p;
+    after_cr_ = *eol == '\r' && p == end;
+  }
+  // Step 2: the whole lines of the piece, in one pass, CR LF being one
+  // line end.
+  const char* const whole = past_last_line_end(p, end);
+  while (p < whole) {
+    p = take_row(p, whole);
+    if (*p++ == '\r' && p < whole && *p == '\n') ++p;
+  }
+  if (whole == end && whole[-1] == '\r') after_cr_ = true;
+  // Step 3: the start of a line that ends in a later piece.
+  if (static_cast<std::size_t>(end - whole) > kLongestLine)
+    long_line(profile_.name, line_no_ + 1);
+  partial_.assign(whole, end);
+}
+
+Profile ProfileRows::finish() {
+  if (!partial_.empty()) {
+    take_row(partial_.data(), partial_.data() + partial_.size());
+    partial_.clear();
+  }
+  return std::move(profile_);
+}
+
+Profile parse_profile(std::string_view text, const std::string& name) {
+  ProfileRows rows(name);
+  rows.reserve_for(text.size());
+  rows.feed(text);
+  return rows.finish();
+}
+
+Profile read_profile(const std::string& path, std::string* x_column) {
   auto fail = [&](int err) -> Error {
     return Error("cannot read " + path + ": " + std::strerror(err));
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw fail(errno);
-  std::string text;
+  // The descriptor is closed however reading ends.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() { ::close(fd); }
+  } open_file{fd};
+  ProfileRows rows(path, x_column);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    text.reserve(static_cast<std::size_t>(st.st_size));
+    rows.reserve_for(static_cast<std::size_t>(st.st_size));
   }
-  char buffer[1 << 16];
+  std::vector<char> buffer(std::size_t{1} << 16);
   while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw fail(err);
+      throw fail(errno);
     }
-    text.append(buffer, static_cast<std::size_t>(got));
+    rows.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
-  ::close(fd);
-  return text;
-}
-
-Profile read_profile(const std::string& path) {
-  return parse_profile(read_file_text(path), path);
+  return rows.finish();
 }
 
 std::string without_profile_ending(const std::string& path) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "profiles/input_limits.h"
+
 namespace profiles {
 
 // One profile file: three columns, one row per grid point.
@@ -16,19 +18,42 @@ struct Profile {
   std::vector<double> cumulative;
 };
 
-// Parses the rows of a profile file. Lines may end in LF, CR or CR LF, and
-// the last line needs no line end. Each line must hold exactly three numbers
-// separated by blanks or tabs; NaN and infinities are accepted as values.
-// Throws profiles::Error naming `name` and the line number otherwise.
+// The rows of a profile file taken in pieces as they are read, whatever the
+// pieces' bounds. Lines may end in LF, CR or CR LF, and the last line needs
+// no line end. Each line must hold exactly three numbers separated by
+// blanks or tabs; NaN and infinities are accepted as values. Throws
+// profiles::Error naming the file and the line number otherwise, for a line
+// longer than kLongestLine and for more than kMostRows rows.
+class ProfileRows {
+ public:
+  // The x column as written goes to `x_column` too, when given: the first
+  // field of each row, one a line (see profiles/x_column.h).
+  explicit ProfileRows(std::string name, std::string* x_column = nullptr);
+  // Room for the rows of a file of that many bytes, about 40 a row.
+  void reserve_for(std::size_t bytes);
+  void feed(std::string_view bytes);
+  // The profile, once every byte is fed.
+  Profile finish();
+
+ private:
+  // The row at `line`, up to the first CR or LF before `stop` or to
+  // `stop`; returns where it ends.
+  const char* take_row(const char* line, const char* stop);
+  [[noreturn]] void refuse_line(const char* line, const char* stop) const;
+  Profile profile_;
+  std::string* x_column_;
+  std::string partial_;  // a line begun in earlier pieces
+  bool after_cr_ = false;
+  std::size_t line_no_ = 0;
+};
+
+// Parses the rows of a profile file's text, as ProfileRows does.
 Profile parse_profile(std::string_view text, const std::string& name);
 
-// The bytes of the file at `path`; throws profiles::Error when it cannot be
-// read.
-std::string read_file_text(const std::string& path);
-
-// Reads and parses the file at `path`; throws profiles::Error when it cannot be
-// read or is not a profile file.
-Profile read_profile(const std::string& path);
+// Reads the file at `path` and parses it as it is read; throws
+// profiles::Error when it cannot be read or is not a profile file. The x
+// column as written goes to `x_column` when given, as for ProfileRows.
+Profile read_profile(const std::string& path, std::string* x_column = nullptr);
 
 // The path without a trailing ".prob" where its file name is longer than
 // that ("data/run1.prob" gives "data/run1"); the path as it is otherwise.

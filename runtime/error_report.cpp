@@ -78,9 +78,33 @@ void close_files_first() {
   if (failure != 0) report_and_exit(failure, nullptr);
 }
 
+// The bound in the units a reader would name it by.
+std::string bytes_text(size_t bytes) {
+  constexpr size_t kMegabyte = size_t{1} << 20, kKilobyte = size_t{1} << 10;
+  if (bytes % kMegabyte == 0) return std::to_string(bytes / kMegabyte) + " MB";
+  if (bytes % kKilobyte == 0) return std::to_string(bytes / kKilobyte) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
-void set_failures_throw(bool on) { failures_throw = on; }
+void set_failures_throw(bool on) {
+  failures_throw = on;
+  if (!on) record_limit = 0;
+}
+
+size_t record_limit = 0;
+
+void set_record_limit(size_t bytes) {
+  record_limit = failures_throw ? bytes : 0;
+}
+
+[[noreturn]] void throw_record_too_long(const io_comm& stmt) {
+  rio::RecordTooLong failure;
+  failure.message = "line longer than " + bytes_text(record_limit);
+  failure.line = stmt.file->records_read + 1;
+  throw failure;
+}
 
 [[noreturn]] void _ioerr(int code, const io_comm& stmt) {
   if (failures_throw) throw_failure(code, &stmt);

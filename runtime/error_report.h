@@ -2,6 +2,7 @@
 // standard error, exit status 255.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -35,6 +36,14 @@ std::string_view io_message(int code);
 // reporting; the caller's frame finishes the statement or gives the lock back.
 void set_failures_throw(bool on);
 
+// The checker's bound on records read; 0 reads any length.
+void set_record_limit(size_t bytes);
+extern size_t record_limit;
+
+// A record of `length` bytes so far on the statement's connection: past
+// the bound, and while failures are thrown, throws rio::RecordTooLong.
+inline void check_record_length(const io_comm& stmt, size_t length);
+
 // Reports a failure of the running statement (code: a run-time code or a
 // system error number) and ends the run.
 [[noreturn]] void _ioerr(int code, const io_comm& stmt);
@@ -49,6 +58,12 @@ void set_failures_throw(bool on);
 [[noreturn]] void _lerror(int code);
 [[noreturn]] inline void _lerror(RtCode code) {
   _lerror(static_cast<int>(code));
+}
+
+[[noreturn]] void throw_record_too_long(const io_comm& stmt);
+
+inline void check_record_length(const io_comm& stmt, size_t length) {
+  if (record_limit != 0 && length > record_limit) throw_record_too_long(stmt);
 }
 
 }  // namespace rt

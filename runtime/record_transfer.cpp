@@ -157,6 +157,7 @@ bool cut_record(fcb& f, io_comm& stmt) {
       copy.append(reinterpret_cast<const char*>(start), run);
     }
     any_byte = true;
+    check_record_length(stmt, viewed ? run : copy.size());
     f.pos += run;
     if (f.pos == f.fill) continue;
     unsigned char c = f.block[f.pos++];
@@ -167,7 +168,9 @@ bool cut_record(fcb& f, io_comm& stmt) {
       if (!viewed) f.last_record = copy;
       return true;
     }
-    // 5. Expand a tab to the next stop.
+    // 5. Expand a tab to the next stop (a bound on records holds before
+    // the blanks are made: tab stops may lie far apart).
+    check_record_length(stmt, (copy.size() / tab + 1) * tab);
     expand_tab(copy, tab);
   }
 }

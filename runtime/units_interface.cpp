@@ -51,6 +51,11 @@ void set_failures_throw(bool on) {
   rt::set_failures_throw(on);
 }
 
+void set_record_limit(std::size_t bytes) {
+  rt::IoLock lock;
+  rt::set_record_limit(bytes);
+}
+
 void fail_out_of_memory() {
   rt::IoLock lock;
   rt::_lerror(rt::RtCode::RuntimeAllocation);

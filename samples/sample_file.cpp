@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "profiles/input_limits.h"
 #include "record_io.h"
 #include "samples/sample_table.h"
 
@@ -26,8 +27,9 @@ SampleReadError::SampleReadError(std::string file, int64_t line,
 
 SamplePairs read_sample_file(std::string_view name) {
   // A bad sample is the caller's exception, not the run-time's report and
-  // the end of the run.
+  // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
+  rio::set_record_limit(profiles::kLongestLine);
   SampleTable table;
   int32_t n = 0;
   std::vector<int64_t> lines;

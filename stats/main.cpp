@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,7 @@ constexpr int kMapDpi = 150;
 // A table to standard output, or whole to a file.
 void emit(const std::string& path, const std::string& text) {
   if (path.empty()) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-      throw profiles::Error("cannot write to standard output");
-    }
+    profiles::write_standard_output(text);
     return;
   }
   profiles::write_file_atomically(path, text);
@@ -79,7 +75,7 @@ void write_mda(const stats::CommandLine& cl) {
 int run(const std::vector<std::string>& args) {
   stats::CommandLine cl = stats::parse_command_line(args);
   if (cl.help) {
-    std::fputs(stats::kUsage, stdout);
+    profiles::write_standard_output(stats::kUsage);
     return 0;
   }
   guard_outputs(cl);

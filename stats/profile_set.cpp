@@ -44,10 +44,11 @@ void refuse_bad_densities(const profiles::Profile& p) {
 
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   ProfileSet set;
+  // Grids are told apart by their x columns as written.
   std::string first_text;
   for (const std::string& path : paths) {
-    std::string text = profiles::read_file_text(path);
-    profiles::Profile profile = profiles::parse_profile(text, path);
+    std::string text;
+    profiles::Profile profile = profiles::read_profile(path, &text);
     refuse_bad_densities(profile);
     if (set.profiles.empty()) {
       first_text = std::move(text);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -6,6 +8,7 @@
 #include <iterator>
 #include <map>
 
+#include "profiles/input_limits.h"
 #include "record_io.h"
 #include "samples/record_fields.h"
 #include "samples/sample_diagnosis.h"
@@ -98,31 +101,70 @@ class Findings {
   std::map<Kind, Finding> by_kind_;
 };
 
-// Every record's text by line number (index 0 is line 1), through the
-// record interface, as the statements reading the sample will see it.
-std::vector<std::string> record_texts(const std::string& file) {
-  std::vector<std::string> texts;
-  rio::open_unit(kRecordUnit, file, "OLD");
-  try {
-    for (;;) {
-      char first;
-      rio::read_character_field(kRecordUnit, &first, 1);
-      rio::RecordPlace place = rio::last_record_place(kRecordUnit);
-      if (place.line < 1) break;
-      texts.resize(static_cast<std::size_t>(place.line));
-      texts.back() = place.text;
-    }
-  } catch (const rio::ReadFailure&) {
-    // The end of the file.
+// The records' text, read on a second unit a step behind the statements
+// reading the pairs, as those statements see it (tabs expanded): one
+// record at a time, so a sample costs no more than its longest line.
+class RecordTexts {
+ public:
+  explicit RecordTexts(const std::string& file) {
+    rio::open_unit(kRecordUnit, file, "OLD");
   }
-  rio::close_unit(kRecordUnit);
-  return texts;
-}
+  RecordTexts(const RecordTexts&) = delete;
+  RecordTexts& operator=(const RecordTexts&) = delete;
+  ~RecordTexts() {
+    try {
+      rio::close_unit(kRecordUnit);
+    } catch (const rio::ReadFailure&) {
+      // Closing a file only read cannot lose anything.
+    }
+  }
 
-std::string_view text_of(const std::vector<std::string>& texts, int64_t line) {
-  if (line < 1 || static_cast<std::size_t>(line) > texts.size()) return {};
-  return texts[static_cast<std::size_t>(line) - 1];
-}
+  // Reads on to `line` (none past the end); the first line with fields
+  // that was passed on the way, 0 when there was none.
+  int64_t read_to(int64_t line) {
+    int64_t first_with_fields = 0;
+    while (line_ < line && !ended_) {
+      char first;
+      try {
+        rio::read_character_field(kRecordUnit, &first, 1);
+      } catch (const rio::RecordTooLong&) {
+        throw;
+      } catch (const rio::ReadFailure&) {
+        ended_ = true;  // the end of the file
+        break;
+      }
+      rio::RecordPlace place = rio::last_record_place(kRecordUnit);
+      if (place.line <= line_) {
+        ended_ = true;
+        break;
+      }
+      line_ = place.line;
+      text_ = std::move(place.text);
+      if (line_ < line && first_with_fields == 0 &&
+          !record_fields(text_).empty()) {
+        first_with_fields = line_;
+      }
+    }
+    if (line_ != line) text_.clear();
+    return first_with_fields;
+  }
+  // The text of the line read to last.
+  const std::string& text() const { return text_; }
+  // The first line with fields after the last one read to, 0 when none.
+  int64_t next_with_fields() {
+    while (!ended_) {
+      int64_t at = line_ + 1;
+      read_to(at);
+      if (line_ == at && !record_fields(text_).empty()) return at;
+    }
+    return 0;
+  }
+
+ private:
+  int64_t line_ = 0;
+  std::string text_;
+  bool ended_ = false;
+};
 
 struct Ranges {
   float low_value = INFINITY, high_value = -INFINITY;
@@ -161,17 +203,13 @@ void check_pair(float v, float e, int64_t line, Findings& findings) {
   }
 }
 
-// The findings about the text one pair came from: lines (after, line].
-void check_pair_text(const std::vector<std::string>& texts, int64_t after,
-                     int64_t line, float v, float e, Findings& findings) {
-  int64_t value_line = line;
-  for (int64_t l = after + 1; l < line; ++l) {
-    if (!record_fields(text_of(texts, l)).empty()) {
-      value_line = l;
-      break;
-    }
-  }
-  std::string_view record = text_of(texts, line);
+// The findings about the text one pair came from: the lines after the
+// last pair's, up to `line`.
+void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
+                     Findings& findings) {
+  int64_t value_line = texts.read_to(line);
+  if (value_line == 0) value_line = line;
+  std::string_view record = texts.text();
   std::string pair = "value " + show(v) + " and error " + show(e);
   if (has_decimal_comma(record)) {
     findings.add(Kind::DecimalComma, line,
@@ -224,9 +262,17 @@ void check_name(const std::string& file, Findings& findings) {
   }
 }
 
+constexpr off_t kLargestTable = off_t{1} << 30;
+
 // The last line of a report on a file with findings, when it is a table
 // pdstats import reads: what import makes of it and the command to run.
 std::string import_hint(const std::string& file) {
+  // Tables are files of a sensible size; a pipe or /dev/zero is none.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size > kLargestTable) {
+    return {};
+  }
   std::ifstream in(file, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)),
                       std::istreambuf_iterator<char>());
@@ -263,7 +309,7 @@ std::string check_file(const std::string& file, bool& clean) {
            findings.report(file);
   }
   rio::close_unit(kSampleUnit);
-  std::vector<std::string> texts = record_texts(file);
+  RecordTexts texts(file);
 
   // The pairs as pdprofile reads them, with the place of each; the count
   // is what pdprofile echoes, up to a report where it stops.
@@ -279,15 +325,19 @@ std::string check_file(const std::string& file, bool& clean) {
       ++pairs;
       ranges.add(*value, *error);
       check_pair(*value, *error, line, findings);
-      check_pair_text(texts, last_line, line, *value, *error, findings);
+      check_pair_text(texts, line, *value, *error, findings);
       last_line = line;
     });
+  } catch (const rio::RecordTooLong& f) {
+    stopped = true;
+    findings.add(Kind::Stop, f.line,
+                 f.message +
+                     ": pdstats check reads no further (pdprofile reads lines "
+                     "of any length)");
   } catch (const rio::ReadFailure& f) {
     stopped = true;
-    bool first_record = true;
-    for (int64_t l = 1; l < f.line; ++l) {
-      if (!record_fields(text_of(texts, l)).empty()) first_record = false;
-    }
+    // The lines before a pair's have fields.
+    bool first_record = last_line == 0 && texts.read_to(f.line) == 0;
     findings.add(Kind::Stop, f.line,
                  "pdprofile stops here with " +
                      samples::stop_diagnosis(f, first_record) +
@@ -297,13 +347,10 @@ std::string check_file(const std::string& file, bool& clean) {
   rio::close_unit(kSampleUnit);
 
   if (!stopped) {
-    for (int64_t l = last_line + 1; l <= static_cast<int64_t>(texts.size());
-         ++l) {
-      if (record_fields(text_of(texts, l)).empty()) continue;
+    if (int64_t l = texts.next_with_fields()) {
       findings.add(Kind::Lone, l,
-                   "a lone value " + quoted_record(text_of(texts, l)) +
+                   "a lone value " + quoted_record(texts.text()) +
                        " with no error after it: pdprofile never uses it");
-      break;
     }
   }
   if (pairs == 0 && !stopped) {
@@ -332,6 +379,7 @@ CheckReport run_check(const CommandLine& cl) {
   CheckReport report{"", true};
   // Where pdprofile would end the run, check reports and goes on.
   rio::set_failures_throw(true);
+  rio::set_record_limit(profiles::kLongestLine);
   for (const std::string& file : cl.files) {
     bool clean = true;
     report.text += check_file(file, clean);

@@ -20,13 +20,21 @@ Eigen::MatrixXd distances(const Eigen::MatrixXd& points) {
   return d;
 }
 
+// Sums of squares of distances near 1e154 overflow: such maps are summed
+// in units of their largest distance (others in units of 1, as they are).
+double sum_unit(const Eigen::MatrixXd& m) {
+  double largest = m.size() > 0 ? m.cwiseAbs().maxCoeff() : 0;
+  return largest > 1e100 ? largest : 1;
+}
+
 double stress1(const Eigen::MatrixXd& d, const Eigen::MatrixXd& target) {
   double misfit = 0, scale = 0;
+  const double unit = std::max(sum_unit(d), sum_unit(target));
   for (Eigen::Index i = 0; i < d.rows(); ++i) {
     for (Eigen::Index j = i + 1; j < d.rows(); ++j) {
-      double e = d(i, j) - target(i, j);
+      double e = d(i, j) / unit - target(i, j) / unit;
       misfit += e * e;
-      scale += d(i, j) * d(i, j);
+      scale += (d(i, j) / unit) * (d(i, j) / unit);
     }
   }
   return scale > 0 ? std::sqrt(misfit / scale) : 0;
@@ -153,8 +161,9 @@ Scaling classical_scaling(const Eigen::MatrixXd& dissimilarity) {
   // fits them best, so that a map that is only smaller than the
   // dissimilarities (as a plane map of many dimensions is) is not blamed.
   Eigen::MatrixXd d = distances(s.points);
-  double cross = d.cwiseProduct(dissimilarity).sum();
-  double squares = dissimilarity.squaredNorm();
+  const double unit = std::max(sum_unit(d), sum_unit(dissimilarity));
+  double cross = (d / unit).cwiseProduct(dissimilarity / unit).sum();
+  double squares = (dissimilarity / unit).squaredNorm();
   s.stress = stress1(d, dissimilarity * (squares > 0 ? cross / squares : 0));
   return s;
 }

@@ -97,5 +97,48 @@ TEST(Ticks, EncloseAnyRangeEvenly) {
   }
 }
 
+// At the ends of the double range every tick is still a finite, rising
+// value with a plain label: where the enclosing tick would lie beyond the
+// largest double the axis ends at the last one below it, and a range
+// narrower than kLeastSpan is widened to it.
+TEST(Ticks, ExtremeRangesGiveFiniteRisingTicks) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const struct {
+    double low, high;
+    const char* labels;  // nullptr: only the rules below
+  } cases[] = {
+      {0, 1.7e308, "0 5e307 1e308 1.5e308"},
+      {-kMax, kMax, "-1e308 0 1e308"},
+      // 1.8e308 would enclose the largest double.
+      {kMax, kMax, "1.6e308 1.65e308 1.7e308 1.75e308"},
+      {-kMax, -kMax, "-1.75e308 -1.7e308 -1.65e308 -1.6e308"},
+      {0, kTiny, "0 2e-301 4e-301 6e-301 8e-301 1e-300"},
+      {kTiny, kTiny, "0 2e-301 4e-301 6e-301 8e-301 1e-300"},
+      {-kTiny, 0, nullptr},
+      {1e300, std::nextafter(1e300, kInf), nullptr},
+      {-1e-310, 1e-310, nullptr},
+      {1e-290, 1e-289, nullptr},
+      {kMax / 3, kMax, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (int budget : {1, 2, 5, 13, 400, 1 << 30}) {
+      Ticks t = choose_ticks(c.low, c.high, budget);
+      ASSERT_GE(t.values.size(), 2u) << c.low << ".." << c.high;
+      for (std::size_t i = 0; i < t.values.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(t.values[i])) << c.low << ".." << c.high;
+        if (i > 0) {
+          ASSERT_LT(t.values[i - 1], t.values[i]);
+        }
+        ASSERT_EQ(t.labels[i].find_first_of("in"), std::string::npos)
+            << t.labels[i];
+      }
+      if (c.labels && budget == 5) {
+        EXPECT_EQ(joined(t.labels), c.labels) << c.low << ".." << c.high;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace figure

@@ -7,7 +7,9 @@
 //    std::from_chars (by strtod beyond the double range). The same rows, bit
 //    for bit, or a refusal naming the first line that breaks the rules;
 //  - each field read alone gives the plain reading's bits, and ends where
-//    the field ends.
+//    the field ends;
+//  - the text fed to ProfileRows in two pieces, cut where its first byte
+//    says, gives the same rows or the same refusal as the whole.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -96,12 +98,32 @@ void check_fields(std::string_view text) {
   }
 }
 
+// The rows as bits, or the refusal, of the text fed in two pieces.
+std::string outcome(std::string_view text, std::size_t cut) {
+  try {
+    profiles::ProfileRows rows("f");
+    rows.feed(text.substr(0, cut));
+    rows.feed(text.substr(cut));
+    profiles::Profile p = rows.finish();
+    std::string bits;
+    for (std::size_t i = 0; i < p.x.size(); ++i) {
+      for (double v : {p.x[i], p.density[i], p.cumulative[i]})
+        bits += std::to_string(std::bit_cast<std::uint64_t>(v)) + " ";
+    }
+    return bits;
+  } catch (const profiles::Error& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_fields(text);
+  if (size > 0 && outcome(text, data[0] % (size + 1)) != outcome(text, size))
+    fail("pieces", text);
   const PlainReading want = plain_reading(text);
   try {
     profiles::Profile p = profiles::parse_profile(text, "f");

@@ -37,6 +37,14 @@ bool one_line(const std::string& text) {
          text.find('\n') == text.size() - 1;
 }
 
+// `word` `count` times, then `more`.
+std::vector<std::string> many_args(const std::string& word, std::size_t count,
+                                   std::vector<std::string> more) {
+  std::vector<std::string> args(count, word);
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 struct Failure {
   const char* why;
   std::vector<std::string> args;
@@ -130,6 +138,17 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
        {"sub/good.prob", "--rug"},
        "pdplot: --rug needs the sample file of sub/good.prob: give "
        "--samples, or keep the sample good beside its profile\n"},
+      {"a profile that never ends a line",
+       {"good.prob", "/dev/zero", "-o", "out.svg"},
+       "pdplot: /dev/zero:1: line longer than 1 MB\n"},
+      {"a sample that never ends a line",
+       {"good.prob", "--samples", "/dev/zero", "--rug"},
+       "pdplot: /dev/zero:1: line longer than 1 MB\n"},
+      {"stacked panels beyond the tallest picture",
+       many_args("good.prob", 420, {"--stack"}),
+       "pdplot: --stack: 420 panels do not fit in a height of 20000 pixels; "
+       "the tallest picture, --height 20000, holds 398; plot the samples in "
+       "groups of 398 or fewer\n"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -240,6 +259,17 @@ TEST(Pdplot, NaNRowsAndOtherLineEndsArePlotted) {
   EXPECT_NE(svg.find(">cr</text>"), std::string::npos);
   EXPECT_NE(svg.find(">crlf</text>"), std::string::npos);
   EXPECT_NE(svg.find(">nan (empty)</text>"), std::string::npos);
+}
+
+// Standard output that cannot be written is a failure like any other.
+TEST(Pdplot, HelpThatCannotBeWrittenIsAFailure) {
+  TempFolder folder;
+  RunResult r = run_program({"/bin/sh", "-c", kTool + " --help > /dev/full"},
+                            folder.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pdplot: cannot write to standard output: No space left on "
+            "device\n");
 }
 
 TEST(Pdplot, HelpGoesToStandardOutput) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,40 @@ TEST(Histogram, BinsOnMultiplesOfTheWidthWithTheCurvesArea) {
   }
 }
 
-TEST(Histogram, BinsTooNarrowToCountAreAnError) {
-  try {
-    histogram_bins({1045, 2}, 1e-20);
-    FAIL() << "accepted";
-  } catch (const profiles::Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "--histogram 1e-20: bins too narrow for the value 1045");
+TEST(Histogram, BinsTooNarrowToCountOrToDrawAreAnError) {
+  const struct {
+    std::vector<double> values;
+    double width;
+    const char* message;
+  } cases[] = {
+      {{1045, 2},
+       1e-20,
+       "--histogram 1e-20: bins too narrow for the value 1045"},
+      // One value at 0 counts in any bin, but its bar is 10^320 high.
+      {{0},
+       1e-320,
+       "--histogram 9.99989e-321: bins too narrow to draw (their bars would "
+       "be infinitely high)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      histogram_bins(c.values, c.width);
+      ADD_FAILURE() << c.width << ": accepted";
+    } catch (const profiles::Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
   }
+}
+
+// Bins at the ends of the double range keep finite edges and heights.
+TEST(Histogram, WideBinsStayFinite) {
+  const double most = std::numeric_limits<double>::max();
+  std::vector<Bin> bins = histogram_bins({-3e38, 1.5, 1.6e308}, 1e308);
+  ASSERT_EQ(bins.size(), 3u);
+  EXPECT_EQ(bins.front().left, -1e308);
+  EXPECT_EQ(bins.back().right, most) << "2e308 is beyond the doubles";
+  // 3 * 1e308 overflows; a third of the values over the width does not.
+  for (const Bin& b : bins) EXPECT_EQ(b.height, 1.0 / 3 / 1e308) << b.left;
 }
 
 TEST(PeakLabel, DecimalsForAThousandthOfTheSpan) {
@@ -62,9 +89,18 @@ TEST(PeakLabel, DecimalsForAThousandthOfTheSpan) {
     double x, span;
     const char* label;
   } cases[] = {
-      {11.953125, 20, "11.95"}, {1045.4, 4000, "1045"},
-      {1045.6, 4000, "1046"},   {0.0123456, 0.05, "0.01235"},
-      {-0.001, 4000, "0"},      {3.5, 0, "4"},
+      {11.953125, 20, "11.95"},
+      {1045.4, 4000, "1045"},
+      {1045.6, 4000, "1046"},
+      {0.0123456, 0.05, "0.01235"},
+      {-0.001, 4000, "0"},
+      {3.5, 0, "4"},
+      // Far from zero the label takes the exponent form, with the digits
+      // that a thousandth of the span needs.
+      {1.7e308, 1e308, "1.7e+308"},
+      {-1.23456789e20, 1e18, "-1.23457e+20"},
+      {1e300, INFINITY, "1e+300"},
+      {2.5, 5e-324, "2.500000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(peak_label(c.x, c.span), c.label) << c.x << " over " << c.span;

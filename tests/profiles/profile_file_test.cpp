@@ -106,6 +106,73 @@ TEST(ProfileParser, NamesFileAndLineOfABadRow) {
   }
 }
 
+// A file is parsed as it is read, in pieces: wherever they are cut (a CR
+// LF split between two included), the rows and the refusals are those of
+// the whole text.
+TEST(ProfileParser, PiecesCutAnywhereReadAsTheWhole) {
+  auto outcome = [](const std::string& text, std::size_t cut, bool bytes) {
+    try {
+      ProfileRows rows("t.prob");
+      std::string_view rest(text);
+      if (bytes) {
+        for (char c : rest) rows.feed(std::string_view(&c, 1));
+      } else {
+        rows.feed(rest.substr(0, cut));
+        rows.feed({});
+        rows.feed(rest.substr(cut));
+      }
+      return rows_text(rows.finish());
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+  };
+  std::vector<std::string> texts;
+  for (const auto& c : kGood) texts.push_back(c.text);
+  for (const auto& c : kBad) texts.push_back(c.text);
+  for (const std::string& text : texts) {
+    std::string whole = outcome(text, text.size(), false);
+    EXPECT_EQ(outcome(text, 0, true), whole) << "byte by byte: " << text;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      ASSERT_EQ(outcome(text, cut, false), whole)
+          << "cut at " << cut << ": " << text;
+    }
+  }
+}
+
+// No file costs more than its rows: a line is refused once it is longer
+// than kLongestLine, a profile beyond kMostRows rows at the row after.
+TEST(ProfileParser, LinesAndRowsAreBounded) {
+  auto message = [](const std::string& text) -> std::string {
+    try {
+      Profile p = parse_profile(text, "t.prob");
+      return std::to_string(p.x.size()) + " rows";
+    } catch (const Error& e) {
+      return e.what();
+    }
+  };
+  const std::string longest = "1 2 3" + std::string(kLongestLine - 5, ' ');
+  EXPECT_EQ(message("0 0 0\n" + longest + "\n"), "2 rows");
+  EXPECT_EQ(message("0 0 0\n" + longest + " \n"),
+            "t.prob:2: line longer than 1 MB");
+  EXPECT_EQ(message("0 0 0\n" + longest + " "),
+            "t.prob:2: line longer than 1 MB")
+      << "a last line without a line end";
+  std::string rows;
+  for (std::size_t i = 0; i < kMostRows; ++i) rows += "0 0 0\n";
+  EXPECT_EQ(message(rows), std::to_string(kMostRows) + " rows");
+  EXPECT_EQ(message(rows + "0 0 0\n"),
+            "t.prob:" + std::to_string(kMostRows + 1) + ": more than " +
+                std::to_string(kMostRows) +
+                " rows: not a profile (pdprofile writes 2048 or 16384)");
+  // A file that never ends a line, read until the bound.
+  try {
+    read_profile("/dev/zero");
+    ADD_FAILURE() << "/dev/zero was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "/dev/zero:1: line longer than 1 MB");
+  }
+}
+
 TEST(ProfileParser, ReadsAProfileThatThePdprofileToolWrote) {
   Profile p = read_profile(PLOT_FIXTURES "/sample_a.prob");
   ASSERT_EQ(p.x.size(), 2048u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "profiles/input_limits.h"
 #include "record_io.h"
 #include "scratch_folder.h"
 
@@ -55,6 +56,36 @@ TEST(SampleFile, AMissingFileIsAFailureOfLineZero) {
     EXPECT_EQ(failure.line(), 0);
     EXPECT_EQ(std::string(failure.what()).rfind("cannot read ", 0), 0u);
   }
+}
+
+// The companions read no line longer than 1 MB, tabs expanded: a file
+// that never ends a line (/dev/zero) fails at its first, once that much
+// is read, and the reader is then ready for the next file.
+TEST(SampleFile, ALineLongerThanTheBoundIsAFailureOfItsLine) {
+  test_support::ScratchFolder folder;
+  const std::string longest =
+      "1 2" + std::string(profiles::kLongestLine - 3, ' ');
+  folder.write("longest", longest + "\n" + longest + "\n");
+  folder.write("longer", longest + "\n" + longest + " \n3 4\n");
+  folder.write(
+      "tabbed",
+      "1 2\n" + std::string(profiles::kLongestLine / 8, '\t') + "3 4\n");
+  EXPECT_EQ(samples::read_sample_file(folder.file("longest")).value.size(), 2u);
+  const struct {
+    std::string file;
+    int64_t line;
+  } cases[] = {
+      {folder.file("longer"), 2}, {folder.file("tabbed"), 2}, {"/dev/zero", 1}};
+  for (const auto& c : cases) {
+    try {
+      samples::read_sample_file(c.file);
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const samples::SampleReadError& failure) {
+      EXPECT_EQ(failure.line(), c.line) << c.file;
+      EXPECT_EQ(failure.finding(), "line longer than 1 MB") << c.file;
+    }
+  }
+  EXPECT_EQ(samples::read_sample_file(folder.file("longest")).value.size(), 2u);
 }
 
 }  // namespace

@@ -291,6 +291,48 @@ TEST(Check, SummaryNamesAndLongNames) {
           "missing: cannot be read: No such file or directory\n");
 }
 
+// A line that check cannot hold (pdprofile reads lines of any length)
+// stops the check there, as a finding; a file that never ends a line is
+// read no further than the bound.
+TEST(Check, ALineOverOneMegabyteStopsTheCheck) {
+  const std::string stop =
+      ": line longer than 1 MB: pdstats check reads no further (pdprofile "
+      "reads lines of any length)\n";
+  const struct {
+    const char* why;
+    std::string file;
+    Env env;
+    std::string out;
+  } cases[] = {
+      {"a file that never ends a line",
+       "/dev/zero",
+       {},
+       "/dev/zero: 0 pairs before reading stops\n/dev/zero:1" + stop},
+      {"one line longer than 1 MB",
+       "long",
+       {},
+       "long: 1 pair before reading stops; values 10 to 10; errors 2 to "
+       "2\nlong:2" +
+           stop},
+      {"tab stops a million apart",
+       "tabbed",
+       {{"TABSIZE", "1000000"}},
+       "tabbed: 1 pair before reading stops; values 10 to 10; errors 2 to "
+       "2\ntabbed:2" +
+           stop},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.write("long",
+                 "10 2\n" + std::string((1 << 20) + 1, ' ') + "\n11 1\n");
+    folder.write("tabbed", "10 2\n\t\t11 1\n");
+    RunResult r = pdstats(folder, {"check", c.file}, c.env);
+    EXPECT_EQ(r.status, 1) << c.why;
+    EXPECT_EQ(r.err, "") << c.why;
+    EXPECT_EQ(r.out, c.out) << c.why;
+  }
+}
+
 // Three samples profiled over 0..20 and one over 0..30.
 class Profiles : public ::testing::Test {
  protected:
@@ -447,6 +489,13 @@ const Failure kFailures[] = {
      {"map", "run1.prob", "run2.prob", "-o", "m.jpg"},
      "pdstats: cannot write m.jpg: pdstats writes .svg, .png or .pdf "
      "pictures, not .jpg\n"},
+    {"a profile that never ends a line",
+     {"compare", "run1.prob", "/dev/zero"},
+     "pdstats: /dev/zero:1: line longer than 1 MB\n"},
+    {"a sample that never ends a line",
+     {"peaks", "--samples", "/dev/zero", "run1.prob"},
+     "pdstats: sample /dev/zero:1: line longer than 1 MB (pdstats check "
+     "/dev/zero says more)\n"},
 };
 
 TEST_F(Profiles, FailuresAreOneLineAndStatusOne) {
@@ -457,6 +506,48 @@ TEST_F(Profiles, FailuresAreOneLineAndStatusOne) {
     EXPECT_EQ(r.out, "") << f.why;
   }
   EXPECT_FALSE(folder.exists("m.svg"));
+}
+
+// Standard output that cannot be written is a failure like any other.
+TEST_F(Profiles, TablesThatCannotBeWrittenAreAFailure) {
+  for (const char* args :
+       {"--help", "check run1", "compare run1.prob run2.prob",
+        "peaks run1.prob", "map run1.prob run2.prob same.prob -o m.svg"}) {
+    ChildSetup setup;
+    setup.argv = {"/bin/sh", "-c",
+                  std::string(PDSTATS_EXE) + " " + args + " > /dev/full"};
+    setup.folder = folder.path();
+    RunResult r = test_support::run_program(setup);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err,
+              "pdstats: cannot write to standard output: No space left on "
+              "device\n")
+        << args;
+  }
+}
+
+// Densities near the largest double put the samples far apart, at
+// coordinates near 1e153: the map still draws plain numbers.
+TEST_F(Profiles, AMapOfFarApartSamplesDrawsPlainNumbers) {
+  // Each a single spike of 5e307, at rows 3, 5 and 8.
+  for (int peak : {3, 5, 8}) {
+    std::string rows;
+    for (int i = 0; i < 11; ++i) {
+      rows += std::to_string(i) + (i == peak ? " 5e307 " : " 0 ") +
+              std::to_string(i * 10) + "\n";
+    }
+    folder.write("spike" + std::to_string(peak) + ".prob", rows);
+  }
+  RunResult r =
+      pdstats(folder, {"map", "spike3.prob", "spike5.prob", "spike8.prob",
+                       "--no-samples", "-o", "far.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("e+153"), std::string::npos) << r.out;
+  std::string svg = folder.read("far.svg");
+  std::transform(svg.begin(), svg.end(), svg.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
 }
 
 TEST_F(Profiles, PeaksAndMapWriteTheirFiles) {
