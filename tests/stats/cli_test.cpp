@@ -350,8 +350,9 @@ const Failure kFailures[] = {
     {"samples out of order",
      {"compare", "--samples", "run2,run1", "run1.prob", "run2.prob"},
      "pdstats: run2 is not the sample of run1.prob: its 2 pairs do not make it "
-     "(at x = 4.99023 the profile's density is 0.00432934, theirs 0.119803); "
-     "give --samples in the profiles' order\n"},
+     "(run1.prob:1 reads \"0.000000 3.716799E-07 3.629686E-07\", theirs "
+     "\"0.000000 3.037941E-09 2.966739E-09\"); give --samples in the "
+     "profiles' order\n"},
     {"KS without a sample",
      {"compare", "--matrix", "ks", "--no-samples", "run1.prob", "run2.prob"},
      "pdstats: ks needs the sample of every profile, and run1.prob has none "
