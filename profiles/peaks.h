@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "profiles/profile_file.h"
@@ -12,8 +13,10 @@ namespace profiles {
 // profile of fewer than two rows.
 double grid_step(const Profile& profile);
 
-// The mass of each row: its density times the grid step.
-std::vector<double> row_masses(const Profile& profile);
+// The mass of each row: its density times its width, one a row, or where
+// none are given the grid step.
+std::vector<double> row_masses(const Profile& profile,
+                               std::span<const double> width = {});
 
 struct Peak {
   std::size_t row;  // of the maximum
@@ -37,7 +40,9 @@ struct PeakOptions {
 // first row; the first and the last row are never peaks, since the true
 // maximum may lie beyond the range. A profile holding a NaN or an infinite
 // density has no peaks.
-std::vector<Peak> find_peaks(const Profile& profile,
-                             const PeakOptions& options);
+// `width` holds each row's width on the x axis for the shares (as
+// row_masses takes it).
+std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
+                             std::span<const double> width = {});
 
 }  // namespace profiles

@@ -39,8 +39,8 @@ std::string run_peaks(const CommandLine& cl) {
   std::string out = csv_row(header);
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const auto& sample = samples.pairs[i];
-    for (const profiles::Peak& peak :
-         profiles::find_peaks(sets[i].profiles.front(), cl.peak_options)) {
+    for (const profiles::Peak& peak : profiles::find_peaks(
+             sets[i].profiles.front(), cl.peak_options, sets[i].row_width)) {
       std::vector<std::string> row{csv_text(sets[i].names.front()),
                                    csv_number(peak.x), csv_number(peak.density),
                                    csv_number(peak.share)};

@@ -288,10 +288,10 @@ TEST_F(Profiles, CompareIdenticalAndDifferent) {
   // the mass inside the window.
   std::vector<std::string> same = cells(rows[1]);
   ASSERT_EQ(same.size(), 14u);
-  EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999978842068938, 1e-14);
+  EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999996037958544, 1e-14);
   EXPECT_EQ(std::vector<std::string>(same.begin() + 3, same.end()),
-            (std::vector<std::string>{"1", "1", "0.9999978842068938",
-                                      "0.9999978842068938", "2", "2", "0", "1",
+            (std::vector<std::string>{"1", "1", "0.9999996037958544",
+                                      "0.9999996037958544", "2", "2", "0", "1",
                                       "exact", "0", "1"}));
   EXPECT_EQ(rows[2].rfind("run1,run2,0.62", 0), 0u) << rows[2];
 }
