@@ -20,6 +20,8 @@ struct LineCursor {
 
   std::size_t line_end(std::size_t from) const {
     const std::size_t end = text.size();
+    // After the fields the line end is mostly the next byte.
+    if (from < end && text[from] == '\n') return from;
     if (!has_cr) {
       const void* lf = std::memchr(text.data() + from, '\n', end - from);
       return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) -
@@ -91,6 +93,7 @@ std::optional<std::string_view> x_text_at(std::string_view text,
 std::vector<RowTexts> row_texts(std::string_view text) {
   LineCursor c{text};
   std::vector<RowTexts> rows;
+  rows.reserve(text.size() / 32 + 1);  // rows are about 40 bytes
   while (!c.done()) rows.push_back(c.next_row());
   return rows;
 }

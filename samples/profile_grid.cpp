@@ -84,7 +84,13 @@ std::optional<TextBounds> text_bounds(std::string_view text) {
   int decimals = point == std::string_view::npos
                      ? 0
                      : static_cast<int>(mantissa.size() - point - 1);
-  double half = 0.5 * std::pow(10.0, exponent - decimals);
+  int power = exponent - decimals;
+  // The common powers from the table, exact; the others through pow.
+  static constexpr double kPowers[] = {1e-12, 1e-11, 1e-10, 1e-9, 1e-8,
+                                       1e-7,  1e-6,  1e-5,  1e-4, 1e-3,
+                                       1e-2,  1e-1,  1e0};
+  double half = 0.5 * (power >= -12 && power <= 0 ? kPowers[power + 12]
+                                                  : std::pow(10.0, power));
   double slack = 1e-7 * std::fabs(value);
   return TextBounds{value - half - slack, value + half + slack};
 }

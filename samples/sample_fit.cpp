@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -113,6 +114,24 @@ std::vector<float> sums_over(const engine::Grid& grid, const Remade& first,
   return sums;
 }
 
+// The likeliest range of an x column. The profiles pdstats checks one
+// after another mostly share one x column, so the last column's search is
+// kept (ranges_writing gives the same range for the same texts).
+std::optional<ProfileRange> likeliest_range(
+    const std::vector<std::string_view>& x) {
+  static std::mutex mutex;
+  static std::vector<std::string> last_x;
+  static std::optional<ProfileRange> last_range;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!std::equal(x.begin(), x.end(), last_x.begin(), last_x.end())) {
+    std::vector<ProfileRange> found = ranges_writing(x, 1);
+    last_range.reset();
+    if (!found.empty()) last_range = found.front();
+    last_x.assign(x.begin(), x.end());
+  }
+  return last_range;
+}
+
 [[noreturn]] void refuse(const std::string& sample_path,
                          const profiles::Profile& profile, std::size_t pairs,
                          const std::string& finding) {
@@ -187,13 +206,13 @@ void check_sample_of_profile(const SamplePairs& pairs,
   x.reserve(rows.size());
   for (const auto& row : rows) x.push_back(row.x);
 
-  std::vector<ProfileRange> ranges = ranges_writing(x, 1);
-  if (ranges.empty()) {
+  std::optional<ProfileRange> range = likeliest_range(x);
+  if (!range) {
     check_densities(rows, curves, sample_path, profile);
     return;
   }
   Remade first;
-  first.grid = engine::walk_grid(ranges.front().xmin, ranges.front().xmax);
+  first.grid = engine::walk_grid(range->xmin, range->xmax);
   first.sums = sums_at(first.grid.x, curves);
   first.difference =
       first_difference(rows, first.grid, first.sums, curves.count());
