@@ -321,9 +321,9 @@ std::vector<double> row_widths(ProfileRange range) {
   if (n < 2) return std::vector<double>(n, grid.dx);
   double next = engine::add_left(x.back(), grid.dx);
   std::vector<double> width(n);
-  width[0] = double{x[1]} - x[0];
+  width[0] = static_cast<double>(x[1]) - x[0];
   for (std::size_t i = 1; i + 1 < n; ++i)
-    width[i] = (double{x[i + 1]} - x[i - 1]) / 2;
+    width[i] = (static_cast<double>(x[i + 1]) - x[i - 1]) / 2;
   width[n - 1] = (next - x[n - 2]) / 2;
   return width;
 }

@@ -34,6 +34,7 @@ struct Curves {
 };
 
 std::vector<float> sums_at(const std::vector<float>& x, const Curves& curves) {
+  if (x.empty()) return {};
   engine::ProfileSums sums(x);
   sums.add_pairs(curves.value.data(), curves.width.data(), curves.value.size());
   return sums.finish();
@@ -64,7 +65,6 @@ std::optional<profiles::RowTexts> fields_of(std::string_view record) {
 struct RowDifference {
   std::size_t row;   // from 0
   std::string ours;  // the row's fields as the pairs make it
-  bool density_differs;
 };
 
 // A profile made again over one grid: the points, their sums, and the
@@ -88,8 +88,7 @@ std::optional<RowDifference> first_difference(
     std::optional<profiles::RowTexts> f = fields_of(record);
     if (!f || f->x != rows[k].x || f->density != rows[k].density ||
         f->cumulative != rows[k].cumulative) {
-      return RowDifference{k, f ? joined(*f) : record,
-                           !f || f->density != rows[k].density};
+      return RowDifference{k, f ? joined(*f) : record};
     }
   }
   return std::nullopt;
@@ -201,7 +200,8 @@ void check_sample_of_profile(const SamplePairs& pairs,
   const Curves curves{pairs.value, errors};
   std::vector<profiles::RowTexts> rows = profiles::row_texts(text);
   if (rows.size() != profile.x.size())
-    throw std::invalid_argument("check_sample_of_profile: another text");
+    throw profiles::Error(profile.name +
+                          " changed while it was read: read it again");
   std::vector<std::string_view> x;
   x.reserve(rows.size());
   for (const auto& row : rows) x.push_back(row.x);
@@ -225,12 +225,12 @@ void check_sample_of_profile(const SamplePairs& pairs,
   const std::size_t row = first.difference->row;
   bool made = false, first_seen = false;
   int made_whole = 0;
-  for_each_range(x, [&](const ProfileRange& range) {
+  for_each_range(x, [&](const ProfileRange& other) {
     if (!first_seen) {
       first_seen = true;  // the grid tried above
       return true;
     }
-    engine::Grid grid = engine::walk_grid(range.xmin, range.xmax);
+    engine::Grid grid = engine::walk_grid(other.xmin, other.xmax);
     engine::Grid part;
     part.x.assign(grid.x.begin(),
                   grid.x.begin() + static_cast<std::ptrdiff_t>(row) + 1);
