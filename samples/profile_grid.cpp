@@ -205,6 +205,7 @@ class Search {
     // count of rows. Where the points stay the same the count only grows
     // with xmax, so those with the file's count follow one another; the
     // points change little across a run, and the count with them.
+    if (done()) return;
     const std::size_t rows = bounds_.size();
     auto count_at = [&](int64_t k) {
       return engine::walk_grid(xmin, float_of(k)).x.size();
