@@ -4,14 +4,15 @@
 // check that such a sample made its profile.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/profile_engine.h"
 #include "plot/svg_plot.h"
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
+#include "record_io.h"
 #include "samples/sample_fit.h"
 #include "synthetic_profiles.h"
 
@@ -74,8 +75,8 @@ void BM_StackedWithRugsHistogramsAndPeaks(benchmark::State& state) {
   for (unsigned i = 0; i < 3; ++i) {
     plot::Series one =
         plot::series_of(profiles::parse_profile(texts()[i], "s.prob"));
-    samples::SamplePairs sample = large_sample(i);
-    one.values.emplace(sample.value.begin(), sample.value.end());
+    std::vector<float> values = large_sample(i).value;
+    one.values.emplace(values.begin(), values.end());
     for (const auto& p : profiles::find_peaks(one.profile, {}))
       one.peaks.push_back({p.x, p.density});
     three.push_back(std::move(one));
@@ -95,24 +96,37 @@ void BM_StackedWithRugsHistogramsAndPeaks(benchmark::State& state) {
 }
 BENCHMARK(BM_StackedWithRugsHistogramsAndPeaks)->Unit(benchmark::kMillisecond);
 
-// The whole check of a sample that made its profile: 500,000 equal pairs,
-// whose profile is their one normal curve.
-void BM_CheckALargeSample(benchmark::State& state) {
-  samples::SamplePairs m;
-  m.value.assign(kLargeSample, 2000.0f);
-  m.error.assign(kLargeSample, 40.0f);
-  profiles::Profile p;
-  p.name = "large.prob";
-  for (int i = 0; i < kRows; ++i) {
-    double x = i * 4000.0 / kRows, z = (x - 2000) / 40;
-    p.x.push_back(x);
-    p.density.push_back(std::exp(-z * z / 2) / (40 * 2.5066282746310002));
-    p.cumulative.push_back(0);
+// The text pdprofile writes for the pairs over 0..4500 (16,386 rows).
+std::string profile_text(const samples::SamplePairs& m) {
+  engine::Grid grid = engine::walk_grid(0, 4500);
+  engine::ProfileSums sums(grid.x);
+  sums.add_pairs(m.value.data(), m.error.data(), m.value.size());
+  std::string text;
+  for (const engine::ProfileRow& row : engine::profile_rows(
+           grid, sums.finish(), static_cast<int32_t>(m.value.size()))) {
+    text += rio::record_text({rio::real(row.x), rio::real(row.density),
+                              rio::real(row.cumulative_percent)});
+    text += '\n';
   }
-  for (auto _ : state) samples::check_sample_of_profile(m, "large", p);
-  state.SetItemsProcessed(state.iterations() * kLargeSample);
+  return text;
 }
-BENCHMARK(BM_CheckALargeSample)->Unit(benchmark::kMillisecond);
+
+// The whole check of a sample that made its profile: the range found from
+// the x column, the profile made again and every row's text set against
+// the file's; for 500,000 pairs (range(0)) and for 300.
+void BM_CheckASample(benchmark::State& state) {
+  samples::SamplePairs m = large_sample(7);
+  m.value.resize(static_cast<std::size_t>(state.range(0)));
+  m.error.resize(m.value.size());
+  std::string text = profile_text(m);
+  profiles::Profile p = profiles::parse_profile(text, "s.prob");
+  for (auto _ : state) samples::check_sample_of_profile(m, "s", p, text);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckASample)
+    ->Arg(kLargeSample)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -83,8 +83,13 @@ std::vector<Series> load_series(const CommandLine& cl,
                                 std::vector<std::string>& inputs) {
   std::vector<Series> series;
   series.reserve(cl.files.size());
-  for (const auto& file : cl.files)
-    series.push_back(series_of(profiles::read_profile(file)));
+  // The texts stay for the check of the samples.
+  std::vector<std::string> texts;
+  for (const auto& file : cl.files) {
+    texts.emplace_back();
+    series.push_back(
+        series_of(profiles::read_profile(file, nullptr, &texts.back())));
+  }
   tell_same_names_apart(series);
   for (const auto& [name, text] : cl.labels) apply_label(series, name, text);
   for (std::size_t i = 0; i < series.size(); ++i) {
@@ -92,7 +97,8 @@ std::vector<Series> load_series(const CommandLine& cl,
     std::optional<samples::SamplePairs> pairs;
     if (!sample.empty()) {
       pairs = samples::read_sample_file(sample);
-      samples::check_sample_of_profile(*pairs, sample, series[i].profile);
+      samples::check_sample_of_profile(*pairs, sample, series[i].profile,
+                                       texts[i]);
       series[i].values.emplace(pairs->value.begin(), pairs->value.end());
       inputs.push_back(sample);
     }

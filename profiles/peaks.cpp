@@ -16,11 +16,12 @@ double grid_step(const Profile& profile) {
   return (profile.x[n - 1] - profile.x[0]) / static_cast<double>(n - 1);
 }
 
-std::vector<double> row_masses(const Profile& profile) {
+std::vector<double> row_masses(const Profile& profile,
+                               std::span<const double> width) {
   double dx = grid_step(profile);
   std::vector<double> mass(profile.density.size());
   for (std::size_t i = 0; i < mass.size(); ++i)
-    mass[i] = profile.density[i] * dx;
+    mass[i] = profile.density[i] * (width.empty() ? dx : width[i]);
   return mass;
 }
 
@@ -139,7 +140,8 @@ std::vector<std::size_t> spaced(const std::vector<std::size_t>& rows,
 }  // namespace
 
 std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
-                             const std::optional<PeakSample>& sample) {
+                             const std::optional<PeakSample>& sample,
+                             std::span<const double> width) {
   const std::vector<double>& d = profile.density;
   std::size_t n = d.size();
   if (n < 3 || profile.x.size() != n) return {};
@@ -163,7 +165,7 @@ std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
 
   // Step 5: neighbouring peaks part at the lowest row between them (its
   // first, on a flat floor); that row belongs to the later peak.
-  std::vector<double> mass = row_masses(profile);
+  std::vector<double> mass = row_masses(profile, width);
   std::vector<Peak> peaks;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     std::size_t first = 0;

@@ -18,8 +18,10 @@ namespace profiles {
 // profile of fewer than two rows.
 double grid_step(const Profile& profile);
 
-// The mass of each row: its density times the grid step.
-std::vector<double> row_masses(const Profile& profile);
+// The mass of each row: its density times its width, one a row, or where
+// none are given the grid step.
+std::vector<double> row_masses(const Profile& profile,
+                               std::span<const double> width = {});
 
 struct Peak {
   std::size_t row;  // of the maximum
@@ -63,8 +65,11 @@ struct PeakSample {
 // lowest row between them, so a maximum left out belongs to the peak it is
 // joined to by the higher ground, and the shares add up to the profile's
 // mass. A profile holding a NaN or an infinite density has no peaks.
+// `width` holds each row's width on the x axis for the shares (as
+// row_masses takes it).
 std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
-                             const std::optional<PeakSample>& sample = {});
+                             const std::optional<PeakSample>& sample = {},
+                             std::span<const double> width = {});
 
 // The pairs whose value +- 2 errors holds x (a negative error counts by
 // its size; a NaN in a pair keeps it out).

@@ -63,8 +63,9 @@ const char* past_last_line_end(const char* p, const char* end) {
 
 }  // namespace
 
-ProfileRows::ProfileRows(std::string name, std::string* x_column)
-    : x_column_(x_column) {
+ProfileRows::ProfileRows(std::string name, std::string* x_column,
+                         std::string* row_texts)
+    : x_column_(x_column), row_texts_(row_texts) {
   profile_.name = std::move(name);
 }
 
@@ -120,6 +121,10 @@ const char* ProfileRows::take_row(const char* line, const char* stop) {
     x_column_->append(x_begin, x_end);
     *x_column_ += '\n';
   }
+  if (row_texts_ != nullptr) {
+    row_texts_->append(line, p);
+    *row_texts_ += '\n';
+  }
   return p;
 }
 
@@ -174,7 +179,8 @@ Profile parse_profile(std::string_view text, const std::string& name) {
   return rows.finish();
 }
 
-Profile read_profile(const std::string& path, std::string* x_column) {
+Profile read_profile(const std::string& path, std::string* x_column,
+                     std::string* row_texts) {
   auto fail = [&](int err) -> Error {
     return Error("cannot read " + path + ": " + std::strerror(err));
   };
@@ -185,7 +191,7 @@ Profile read_profile(const std::string& path, std::string* x_column) {
     int fd;
     ~Descriptor() { ::close(fd); }
   } open_file{fd};
-  ProfileRows rows(path, x_column);
+  ProfileRows rows(path, x_column, row_texts);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     rows.reserve_for(static_cast<std::size_t>(st.st_size));

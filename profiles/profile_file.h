@@ -27,8 +27,10 @@ struct Profile {
 class ProfileRows {
  public:
   // The x column as written goes to `x_column` too, when given: the first
-  // field of each row, one a line (see profiles/x_column.h).
-  explicit ProfileRows(std::string name, std::string* x_column = nullptr);
+  // field of each row, one a line (see profiles/x_column.h); and the rows
+  // to `row_texts`, each line's own bytes and an LF.
+  explicit ProfileRows(std::string name, std::string* x_column = nullptr,
+                       std::string* row_texts = nullptr);
   // Room for the rows of a file of that many bytes, about 40 a row.
   void reserve_for(std::size_t bytes);
   void feed(std::string_view bytes);
@@ -42,6 +44,7 @@ class ProfileRows {
   [[noreturn]] void refuse_line(const char* line, const char* stop) const;
   Profile profile_;
   std::string* x_column_;
+  std::string* row_texts_;
   std::string partial_;  // a line begun in earlier pieces
   bool after_cr_ = false;
   std::size_t line_no_ = 0;
@@ -52,8 +55,10 @@ Profile parse_profile(std::string_view text, const std::string& name);
 
 // Reads the file at `path` and parses it as it is read; throws
 // profiles::Error when it cannot be read or is not a profile file. The x
-// column as written goes to `x_column` when given, as for ProfileRows.
-Profile read_profile(const std::string& path, std::string* x_column = nullptr);
+// column as written goes to `x_column` and the rows' text to `row_texts`
+// when given, as for ProfileRows.
+Profile read_profile(const std::string& path, std::string* x_column = nullptr,
+                     std::string* row_texts = nullptr);
 
 // The path without a trailing ".prob" where its file name is longer than
 // that ("data/run1.prob" gives "data/run1"); the path as it is otherwise.

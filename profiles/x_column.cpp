@@ -20,6 +20,8 @@ struct LineCursor {
 
   std::size_t line_end(std::size_t from) const {
     const std::size_t end = text.size();
+    // After the fields the line end is mostly the next byte.
+    if (from < end && text[from] == '\n') return from;
     if (!has_cr) {
       const void* lf = std::memchr(text.data() + from, '\n', end - from);
       return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) -
@@ -30,18 +32,41 @@ struct LineCursor {
     return from;
   }
 
-  std::string_view next_field() {
+  // The field at `from` or after its blanks; `from` moves past it.
+  std::string_view field_at(std::size_t& from) const {
     const std::size_t end = text.size();
-    std::size_t start = at;
+    std::size_t start = from;
     while (start < end && blank(text[start])) ++start;
     std::size_t stop = start;
     while (stop < end && !blank(text[stop]) && text[stop] != '\n' &&
            text[stop] != '\r')
       ++stop;
-    at = line_end(stop);
+    from = stop;
+    return text.substr(start, stop - start);
+  }
+
+  void next_line(std::size_t from) {
+    const std::size_t end = text.size();
+    at = line_end(from);
     if (at < end)
       at += (text[at] == '\r' && at + 1 < end && text[at + 1] == '\n') ? 2 : 1;
-    return text.substr(start, stop - start);
+  }
+
+  std::string_view next_field() {
+    std::size_t from = at;
+    std::string_view field = field_at(from);
+    next_line(from);
+    return field;
+  }
+
+  RowTexts next_row() {
+    std::size_t from = at;
+    RowTexts row;
+    row.x = field_at(from);
+    row.density = field_at(from);
+    row.cumulative = field_at(from);
+    next_line(from);
+    return row;
   }
 };
 
@@ -63,6 +88,14 @@ std::optional<std::string_view> x_text_at(std::string_view text,
     if (r == row) return field;
   }
   return std::nullopt;
+}
+
+std::vector<RowTexts> row_texts(std::string_view text) {
+  LineCursor c{text};
+  std::vector<RowTexts> rows;
+  rows.reserve(text.size() / 32 + 1);  // rows are about 40 bytes
+  while (!c.done()) rows.push_back(c.next_row());
+  return rows;
 }
 
 }  // namespace profiles

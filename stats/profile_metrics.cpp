@@ -21,6 +21,13 @@ RowMatrix density_matrix(const ProfileSet& set) {
   return d;
 }
 
+// Each row's density times its width: the masses f.
+RowMatrix mass_matrix(const RowMatrix& d, const ProfileSet& set) {
+  Eigen::Map<const Eigen::RowVectorXd> width(
+      set.row_width.data(), static_cast<Eigen::Index>(set.row_width.size()));
+  return d.array().rowwise() * width.array();
+}
+
 // Sums of |f - g| over all pairs, the rows taken in slices that keep every
 // profile's slice in cache while all pairs use it.
 Eigen::MatrixXd absolute_differences(const RowMatrix& d) {
@@ -50,15 +57,15 @@ Eigen::MatrixXd gram(const RowMatrix& a) {
 
 ProfileMetrics profile_metrics(const ProfileSet& set) {
   const RowMatrix d = density_matrix(set);
-  const double dx = set.dx;
+  const RowMatrix f = mass_matrix(d, set);
   ProfileMetrics m;
 
   // Similarity: the square roots once per profile, then one product.
-  RowMatrix roots = d.cwiseSqrt();
-  m.similarity = dx * gram(roots);
+  RowMatrix roots = f.cwiseSqrt();
+  m.similarity = gram(roots);
 
-  m.likeness = Eigen::MatrixXd::Ones(d.rows(), d.rows()) -
-               (0.5 * dx) * absolute_differences(d);
+  m.likeness =
+      Eigen::MatrixXd::Ones(d.rows(), d.rows()) - 0.5 * absolute_differences(f);
 
   // r: each profile's densities centred and scaled to unit length, then
   // one product.

@@ -10,7 +10,7 @@ namespace stats {
 
 // The point-by-point metrics of every pair of profiles, as symmetric
 // matrices (the diagonal holds each profile against itself). With masses
-// f = density * dx:
+// f = density * the row's width:
 //   similarity  sum sqrt(f g)                       (Gehrels 2000)
 //   likeness    1 - sum |f - g| / 2                 (Satkoski et al. 2013)
 //   r2          Pearson's r of the densities, squared

@@ -7,6 +7,7 @@
 #include "profiles/error.h"
 #include "profiles/peaks.h"
 #include "profiles/x_column.h"
+#include "samples/profile_grid.h"
 
 namespace stats {
 
@@ -42,6 +43,16 @@ void refuse_bad_densities(const profiles::Profile& p) {
 
 }  // namespace
 
+std::vector<double> row_widths_of(std::string_view text,
+                                  const profiles::Profile& profile) {
+  std::vector<std::string_view> x;
+  for (const profiles::RowTexts& row : profiles::row_texts(text))
+    x.push_back(row.x);
+  std::vector<samples::ProfileRange> range = samples::ranges_writing(x);
+  if (!range.empty()) return samples::row_widths(range.front());
+  return std::vector<double>(profile.x.size(), profiles::grid_step(profile));
+}
+
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   ProfileSet set;
   // Grids are told apart by their x columns as written.
@@ -66,9 +77,9 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   }
   set.names = profiles::distinct_names(set.paths);
   if (set.profiles.empty()) return set;
-  set.dx = profiles::grid_step(set.profiles.front());
+  set.row_width = row_widths_of(first_text, set.profiles.front());
   for (const profiles::Profile& p : set.profiles) {
-    std::vector<double> mass = profiles::row_masses(p);
+    std::vector<double> mass = profiles::row_masses(p, set.row_width);
     set.window_mass.push_back(std::accumulate(mass.begin(), mass.end(), 0.0));
   }
   return set;

@@ -13,7 +13,12 @@ void check_samples_fit(const ProfileSamples& samples,
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const auto& pairs = samples.pairs[i];
     if (!pairs) continue;
-    samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i]);
+    // Read again: the sets keep only the parsed rows, and the texts of 200
+    // profiles would take more room than those.
+    std::string text;
+    profiles::read_profile(profiles[i]->name, nullptr, &text);
+    samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i],
+                                     text);
   }
 }
 

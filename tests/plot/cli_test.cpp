@@ -90,13 +90,15 @@ TEST(PdplotFailures, OneLineStatusOneAndNothingWritten) {
       {"another sample of the same count",
        {"zircon_a.prob", "--samples", "zircon_b", "--rug"},
        "pdplot: zircon_b is not the sample of zircon_a.prob: its 3 pairs do "
-       "not make it (at x = 4.99023 the profile's density is 0.0215267, "
-       "theirs 8.04699e-05); give --samples in the profiles' order\n"},
+       "not make it (zircon_a.prob:1 reads \"0.000000 2.230504E-05 "
+       "2.178226E-05\", theirs \"0.000000 8.243498E-09 8.050291E-09\"); "
+       "give --samples in the profiles' order\n"},
       {"a sample of another count",
        {"zircon_a.prob", "--samples", "short", "--histogram", "2"},
        "pdplot: short is not the sample of zircon_a.prob: its 2 pairs do not "
-       "make it (at x = 4.99023 the profile's density is 0.0215267, theirs "
-       "0.0322464); give --samples in the profiles' order\n"},
+       "make it (zircon_a.prob:1 reads \"0.000000 2.230504E-05 "
+       "2.178226E-05\", theirs \"0.000000 3.345756E-05 3.267340E-05\"); "
+       "give --samples in the profiles' order\n"},
       {"output is the sample beside a profile, even unread",
        {"good.prob", "-o", "good"},
        "pdplot: will not write the picture over good, the sample of "

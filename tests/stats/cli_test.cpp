@@ -367,10 +367,10 @@ TEST_F(Profiles, CompareIdenticalAndDifferent) {
   // the mass inside the window.
   std::vector<std::string> same = cells(rows[1]);
   ASSERT_EQ(same.size(), 15u);
-  EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999978842068938, 1e-14);
+  EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999996037958544, 1e-14);
   EXPECT_EQ(std::vector<std::string>(same.begin() + 3, same.end()),
-            (std::vector<std::string>{"1", "1", "0.9999978842068938",
-                                      "0.9999978842068938", "2", "2", "0", "1",
+            (std::vector<std::string>{"1", "1", "0.9999996037958544",
+                                      "0.9999996037958544", "2", "2", "0", "1",
                                       "exact", "0", "1", "exact"}));
   EXPECT_EQ(rows[2].rfind("run1,run2,0.62", 0), 0u) << rows[2];
 }
@@ -429,8 +429,9 @@ const Failure kFailures[] = {
     {"samples out of order",
      {"compare", "--samples", "run2,run1", "run1.prob", "run2.prob"},
      "pdstats: run2 is not the sample of run1.prob: its 2 pairs do not make it "
-     "(at x = 4.99023 the profile's density is 0.00432934, theirs 0.119803); "
-     "give --samples in the profiles' order\n"},
+     "(run1.prob:1 reads \"0.000000 3.716799E-07 3.629686E-07\", theirs "
+     "\"0.000000 3.037941E-09 2.966739E-09\"); give --samples in the "
+     "profiles' order\n"},
     {"KS without a sample",
      {"compare", "--matrix", "ks", "--no-samples", "run1.prob", "run2.prob"},
      "pdstats: ks needs the sample of every profile, and run1.prob has none "

@@ -21,7 +21,7 @@ ProfileSet on_grid(const std::vector<std::vector<double>>& densities) {
     set.profiles.push_back(p);
     set.names.push_back("s");
   }
-  set.dx = 1;
+  set.row_width.assign(densities.front().size(), 1);
   return set;
 }
 
@@ -58,7 +58,7 @@ TEST(ProfileMetrics, KnownAnswers) {
 
 TEST(ProfileMetrics, MassesUseTheGridStep) {
   ProfileSet set = on_grid({{0.125, 0.25, 0.125}, {0.125, 0.25, 0.125}});
-  set.dx = 2;
+  set.row_width.assign(3, 2);
   ProfileMetrics m = profile_metrics(set);
   EXPECT_DOUBLE_EQ(m.similarity(0, 1), 1);
   EXPECT_DOUBLE_EQ(m.likeness(0, 1), 1);

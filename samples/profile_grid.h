@@ -1,0 +1,49 @@
+// The range a profile file was made over, found again from its x column.
+// pdprofile writes each x with six or seven significant digits, too few to
+// read xmin and xmax back, but the walk of the range it was given writes
+// the very same texts again.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace samples {
+
+// xmin and xmax as pdprofile read them.
+struct ProfileRange {
+  float xmin;
+  float xmax;
+};
+
+// The numbers a written x can stand for: every float pdprofile writes as
+// the text lies in [lo, hi] (half a unit of its last digit either side, and
+// a hair more). None for a text that is not a finite number.
+struct TextBounds {
+  double lo, hi;
+};
+std::optional<TextBounds> text_bounds(std::string_view text);
+
+// Hands take() each range whose walk (engine::walk_grid) writes exactly
+// these x texts, one a row, each of another grid (xmin and range), the
+// likeliest first: the xmin that reads as the first text, then xmax of the
+// fewest digits. Stops where take() returns false or no more are found:
+// none for fewer than two rows, or a column made by hand or by another
+// program.
+void for_each_range(std::span<const std::string_view> x_texts,
+                    const std::function<bool(const ProfileRange&)>& take);
+
+// The first `most` ranges for_each_range finds.
+std::vector<ProfileRange> ranges_writing(
+    std::span<const std::string_view> x_texts, std::size_t most = 1);
+
+// The width on the x axis of each row of the grid a range walks: from
+// halfway to the row before to halfway to the row after, the first row
+// reaching back as far as forward, the last forward to the walk's next
+// point. On an even grid each is the grid's step.
+std::vector<double> row_widths(ProfileRange range);
+
+}  // namespace samples
