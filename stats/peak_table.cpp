@@ -29,8 +29,8 @@ std::string run_peaks(const CommandLine& cl) {
       sample = profiles::PeakSample{pairs->value, pairs->error};
     }
     for (const profiles::Peak& peak :
-         profiles::find_peaks(sets[i].profiles.front(), cl.peak_options,
-                              sample, sets[i].row_width)) {
+         profiles::find_peaks(sets[i].profiles.front(), cl.peak_options, sample,
+                              sets[i].row_width)) {
       std::vector<std::string> row{csv_text(sets[i].names.front()),
                                    csv_number(peak.x), csv_number(peak.density),
                                    csv_number(peak.share)};
