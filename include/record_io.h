@@ -154,4 +154,8 @@ void set_failures_throw(bool on);
 // Ends the run normally: every file written out and closed, exit status 0.
 [[noreturn]] void stop_run(std::string_view code);
 
+// Ends a run that has said why in its own words: every file written out
+// and closed, no report, the exit status given.
+[[noreturn]] void end_run(int status);
+
 }  // namespace rio

@@ -1,5 +1,6 @@
 #include <new>
 
+#include "pdprofile/batch.h"
 #include "pdprofile/dialogue.h"
 #include "pdprofile/usage.h"
 #include "record_io.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
         app::show_version();
       case app::Request::Dialogue:
         app::run_dialogue();
+      case app::Request::Batch:
+        app::run_batch(argc, argv);
     }
   } catch (const std::bad_alloc&) {
     // The sample table or a profile's rows could not grow.

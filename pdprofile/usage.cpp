@@ -12,11 +12,14 @@ namespace {
 // One console record a line; kept short of the console's usual width.
 constexpr std::string_view usage_lines[] = {
     "Usage: pdprofile [--help | --version]",
+    "       pdprofile --range LOW:HIGH SAMPLE...",
     "Computes the probability density profile of a sample of measurements.",
     "Asks on the console for a sample file name, then for the lowest and",
     "the highest x (xmin, xmax), and writes the profile to NAME.prob: x, the",
     "density and the cumulative percent, one row a point. Asks again until",
     "a name beginning with stop is given.",
+    "With --range, profiles each SAMPLE over LOW to HIGH without the",
+    "dialogue: one line a sample, the profile written whole to SAMPLE.prob.",
     "A sample file holds one measurement a line: a value and its one-sigma",
     "error. Samples are read, and profiles written, in the current folder;",
     "a sample name has at most 30 characters.",
@@ -27,6 +30,12 @@ constexpr std::string_view usage_lines[] = {
 }  // namespace
 
 Request requested_by(int argc, const char* const* argv) {
+  if (argc > 1) {
+    std::string_view first = argv[1];
+    if (first == "--range" || first.substr(0, 8) == "--range=") {
+      return Request::Batch;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") return Request::Usage;

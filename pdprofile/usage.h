@@ -4,9 +4,10 @@
 
 namespace app {
 
-enum class Request { Dialogue, Usage, Version };
+enum class Request { Dialogue, Usage, Version, Batch };
 
-// The first argument that is --help or --version decides; none asks for the
+// A first argument --range (or --range=...) asks for the batch; else the
+// first argument that is --help or --version decides; none asks for the
 // dialogue.
 Request requested_by(int argc, const char* const* argv);
 

@@ -173,7 +173,8 @@ struct Staged {
   bool stream = false;
 };
 
-void stage(Staged& s, std::string_view content, std::size_t slot, bool flush) {
+void stage(Staged& s, std::string_view content, unsigned new_file_mode,
+           std::size_t slot, bool flush) {
   struct stat st {};
   bool exists = ::stat(s.target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
@@ -201,7 +202,7 @@ void stage(Staged& s, std::string_view content, std::size_t slot, bool flush) {
     } else {
       mode_t mask = ::umask(0);
       ::umask(mask);
-      mode = 0666 & ~mask;
+      mode = static_cast<mode_t>(new_file_mode) & ~mask;
     }
     if (::fchmod(fd, mode) != 0) throw SystemError{errno};
     write_all(fd, content);
@@ -233,7 +234,8 @@ void write_files_atomically(const std::vector<OutputFile>& files,
     for (; at < files.size(); ++at) {
       staged[at].path = files[at].path;
       staged[at].target = target_of(files[at].path);
-      stage(staged[at], files[at].content, at, flush_to_disk);
+      stage(staged[at], files[at].content, files[at].new_file_mode, at,
+            flush_to_disk);
     }
     for (at = 0; at < files.size(); ++at) {
       if (staged[at].stream)
@@ -254,8 +256,9 @@ void write_files_atomically(const std::vector<OutputFile>& files,
 }
 
 void write_file_atomically(const std::string& path, std::string_view content,
-                           bool flush_to_disk) {
-  write_files_atomically({{path, std::string(content)}}, flush_to_disk);
+                           bool flush_to_disk, unsigned new_file_mode) {
+  write_files_atomically({{path, std::string(content), new_file_mode}},
+                         flush_to_disk);
 }
 
 }  // namespace profiles

@@ -12,6 +12,8 @@ namespace profiles {
 struct OutputFile {
   std::string path;
   std::string content;
+  // The permission bits asked for when the file is new; the umask applies.
+  unsigned new_file_mode = 0666;
 };
 
 // Writes every file all or nothing: each into a temporary file in its
@@ -36,6 +38,7 @@ void write_files_atomically(const std::vector<OutputFile>& files,
 
 // The same for one file.
 void write_file_atomically(const std::string& path, std::string_view content,
-                           bool flush_to_disk = true);
+                           bool flush_to_disk = true,
+                           unsigned new_file_mode = 0666);
 
 }  // namespace profiles

@@ -78,4 +78,11 @@ void stop_run(std::string_view code) {
   std::exit(0);
 }
 
+void end_run(int status) {
+  rt::IoLock lock;
+  int failure = rt::_close_all();
+  if (failure != 0) rt::_lerror(failure);
+  std::exit(status);
+}
+
 }  // namespace rio

@@ -4,6 +4,7 @@
 
 #include "profiles/input_limits.h"
 #include "record_io.h"
+#include "samples/sample_diagnosis.h"
 #include "samples/sample_table.h"
 
 namespace samples {
@@ -19,11 +20,12 @@ std::string describe(const std::string& file, int64_t line,
 }  // namespace
 
 SampleReadError::SampleReadError(std::string file, int64_t line,
-                                 std::string finding)
+                                 std::string finding, std::string diagnosis)
     : profiles::Error(describe(file, line, finding)),
       file_(std::move(file)),
       line_(line),
-      finding_(std::move(finding)) {}
+      finding_(std::move(finding)),
+      diagnosis_(diagnosis.empty() ? finding_ : std::move(diagnosis)) {}
 
 SamplePairs read_sample_file(std::string_view name) {
   // A bad sample is the caller's exception, not the run-time's report and
@@ -45,7 +47,11 @@ SamplePairs read_sample_file(std::string_view name) {
       throw;
     }
   } catch (const rio::ReadFailure& failure) {
-    throw SampleReadError(std::string(name), failure.line, failure.message);
+    // No pair before it: the failing record is the first that holds any.
+    std::string diagnosis =
+        failure.line > 0 ? stop_diagnosis(failure, lines.empty()) : "";
+    throw SampleReadError(std::string(name), failure.line, failure.message,
+                          std::move(diagnosis));
   }
   rio::close_unit(sample_unit);
   // Position 1 exists: the loop made it before its first statement.

@@ -25,15 +25,21 @@ struct SamplePairs {
 // "FILE:LINE: finding", or "cannot read FILE: finding".
 class SampleReadError : public profiles::Error {
  public:
-  SampleReadError(std::string file, int64_t line, std::string finding);
+  SampleReadError(std::string file, int64_t line, std::string finding,
+                  std::string diagnosis = {});
   const std::string& file() const { return file_; }
   int64_t line() const { return line_; }
   const std::string& finding() const { return finding_; }
+  // The finding with where it points and what the text is, in the words of
+  // pdstats check (samples/sample_diagnosis.h); the finding alone for a
+  // file that could not be opened.
+  const std::string& diagnosis() const { return diagnosis_; }
 
  private:
   std::string file_;
   int64_t line_;
   std::string finding_;
+  std::string diagnosis_;
 };
 
 // The pairs of a sample file. Throws SampleReadError where pdprofile would

@@ -1,0 +1,140 @@
+#include "pdprofile/batch.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/profile_engine.h"
+#include "pdprofile/console.h"
+#include "profiles/atomic_file.h"
+#include "profiles/error.h"
+#include "profiles/output_guard.h"
+#include "profiles/tool_run.h"
+#include "record_io.h"
+#include "samples/sample_file.h"
+
+namespace app {
+
+namespace {
+
+using profiles::Error;
+
+struct Range {
+  float low, high;
+};
+
+std::optional<float> bound_of(std::string_view text) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  // As the dialogue reads an answer: the double rounded to a float.
+  auto f = static_cast<float>(v);
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
+// LOW:HIGH, the colon after the first character so that LOW may have a
+// sign; LOW below HIGH.
+Range range_of(std::string_view text) {
+  std::size_t colon = text.find(':', 1);
+  std::optional<float> low, high;
+  if (colon != std::string_view::npos) {
+    low = bound_of(text.substr(0, colon));
+    high = bound_of(text.substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) {
+    throw Error(
+        "--range needs LOW:HIGH, two numbers with LOW below HIGH, "
+        "not \"" +
+        std::string(text) + "\"");
+  }
+  return {*low, *high};
+}
+
+// The profile's text exactly as the dialogue's unit would receive it.
+std::string profile_text(const engine::Grid& grid,
+                         const samples::SamplePairs& pairs, char record_end) {
+  engine::ProfileSums sums(grid.x);
+  sums.add_pairs(pairs.value.data(), pairs.error.data(), pairs.value.size());
+  std::vector<engine::ProfileRow> rows = engine::profile_rows(
+      grid, sums.finish(), static_cast<int32_t>(pairs.value.size()));
+  std::string text;
+  text.reserve(rows.size() * 40);
+  for (const engine::ProfileRow& row : rows) {
+    text += rio::record_text({rio::real(row.x), rio::real(row.density),
+                              rio::real(row.cumulative_percent)});
+    text += record_end;
+  }
+  return text;
+}
+
+int profile_all(const std::vector<std::string>& args) {
+  // Step 1: the range and the names, before any file is read.
+  std::string_view first = args[0];
+  std::string range_text;
+  std::size_t next = 1;
+  if (first.size() > 8 && first[7] == '=') {
+    range_text = first.substr(8);
+  } else if (args.size() > 1) {
+    range_text = args[1];
+    next = 2;
+  }
+  Range range = range_of(range_text);
+  std::vector<std::string> names(args.begin() + static_cast<long>(next),
+                                 args.end());
+  if (names.empty()) {
+    throw Error("no sample file given (see pdprofile --help)");
+  }
+  // No profile may replace a sample of the run.
+  for (const std::string& name : names) {
+    for (const std::string& input : names) {
+      if (profiles::same_file(name + ".prob", input)) {
+        throw Error("will not write the profile of " + name + " over " + input +
+                    ", a sample of the run");
+      }
+    }
+  }
+
+  // Step 2: one sample after another, each profile written whole.
+  rio::FileForm form = rio::file_form();
+  engine::Grid grid = engine::walk_grid(range.low, range.high);
+  for (const std::string& name : names) {
+    samples::SamplePairs pairs;
+    try {
+      pairs = samples::read_sample_file(name);
+    } catch (const samples::SampleReadError& e) {
+      if (e.line() == 0) throw;
+      throw Error(e.file() + ":" + std::to_string(e.line()) + ": " +
+                  e.diagnosis());
+    }
+    std::string profile = name + ".prob";
+    profiles::write_file_atomically(profile,
+                                    profile_text(grid, pairs, form.record_end),
+                                    false, form.new_file_mode);
+    if (grid.step_lost) {
+      rio::write_warning(
+          "grid step too small for single precision; profile ends at x =",
+          grid.x.back());
+    }
+    say(name + ": " + std::to_string(pairs.value.size()) +
+        (pairs.value.size() == 1 ? " pair, " : " pairs, ") + profile +
+        " written");
+  }
+  return 0;
+}
+
+}  // namespace
+
+void run_batch(int argc, const char* const* argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int status =
+      profiles::run_tool("pdprofile", [&] { return profile_all(args); });
+  rio::end_run(status);
+}
+
+}  // namespace app
