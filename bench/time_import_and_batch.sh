@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Times the way in from a spreadsheet: pdstats import of a compilation of
+# 2,500,000 grains in 10,000 samples (a generated long table, as a global
+# compilation would be), then pdprofile --range over 0 to 4500 for 1,000
+# of those samples, and one 500,000-pair sample by --range against the
+# dialogue with its console to a pipe. Each time is the least of three runs.
+# Usage: bench/time_import_and_batch.sh [build-folder]
+set -euo pipefail
+build=$(realpath "${1:-build}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+awk 'BEGIN { srand(1); print "Sample_ID,Grain,BestAge,BestAge_err"
+             for (s = 0; s < 10000; s++) for (g = 0; g < 250; g++) {
+               a = 50 + 3450 * rand()
+               printf "S%05d,Z%03d,%.1f,%.1f\n", s, g, a, a * 0.02 + 1 + 9 * rand() } }' > comp.csv
+awk 'BEGIN { srand(2); for (i = 0; i < 500000; i++) { v = 4000 * rand()
+             printf "%.4f %.4f\n", v, v * (0.01 + 0.02 * rand()) } }' > spread
+echo "cores: $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
+
+least() {  # least LABEL COMMAND...: the least elapsed time of three runs
+  local label=$1 best=""
+  shift
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%e" -o time.txt "$@" > /dev/null 2>&1
+    local t
+    t=$(tail -n 1 time.txt)
+    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$label: $best s"
+}
+
+least "import of 2,500,000 grains in 10,000 samples" \
+  sh -c "rm -rf out && mkdir out && '$build/pdstats' import comp.csv -d out"
+mkdir -p some
+(cd out && ls | sed -n 1,1000p | xargs cp -t ../some)
+least "pdprofile --range 0:4500 of 1,000 samples of 250 grains" \
+  sh -c "cd some && '$build/pdprofile' --range 0:4500 S?????"
+printf 'spread\n0\n4000\nstop\n' > answers
+least "500,000 pairs, the dialogue" sh -c "'$build/pdprofile' < answers | cat"
+least "500,000 pairs, --range" sh -c "'$build/pdprofile' --range 0:4000 spread | cat"
