@@ -22,7 +22,7 @@ const char* const kUsage =
     "         Kolmogorov-Smirnov and Kuiper tests of their samples, as CSV\n"
     "peaks    the peaks of each profile, as CSV\n"
     "map      a multidimensional-scaling map of the samples: coordinates as\n"
-    "         CSV, the picture as SVG\n"
+    "         CSV, the picture as SVG, PNG or PDF\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
     "A profile's sample is the file of its name without .prob, when it "
@@ -44,6 +44,10 @@ const char* const kUsage =
     "  --metric METRIC       map: likeness (default), similarity, r2 or ks\n"
     "  --nonmetric           map: non-metric scaling (stress-1 by SMACOF)\n"
     "  --csv FILE            map: write the coordinates to FILE\n"
+    "  --shepard FILE        map: draw the Shepard plot (dissimilarity "
+    "against\n"
+    "                        distance on the map, and the fit) to FILE (SVG,\n"
+    "                        PNG or PDF by its ending)\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -182,6 +186,10 @@ const Option kOptions[] = {
     {"--csv", "", bit(Verb::Map),
      [](CommandLine& cl, Arguments& o) {
        cl.csv_output = profiles::file_name_value(o);
+     }},
+    {"--shepard", "", bit(Verb::Map),
+     [](CommandLine& cl, Arguments& o) {
+       cl.shepard_output = profiles::file_name_value(o);
      }},
 };
 

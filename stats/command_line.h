@@ -34,7 +34,8 @@ struct CommandLine {
   // map
   Metric map_metric = Metric::Likeness;
   bool nonmetric = false;
-  std::string csv_output;  // the coordinates; standard output when empty
+  std::string csv_output;      // the coordinates; standard output when empty
+  std::string shepard_output;  // the Shepard plot, when given
 };
 
 extern const char* const kUsage;
