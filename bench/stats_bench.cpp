@@ -13,6 +13,7 @@
 #include "stats/command_line.h"
 #include "stats/profile_metrics.h"
 #include "stats/profile_set.h"
+#include "stats/scaling.h"
 #include "stats/two_sample.h"
 #include "stats/verbs.h"
 #include "synthetic_profiles.h"
@@ -83,6 +84,32 @@ void BM_TwoSampleTests(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwoSampleTests)->Unit(benchmark::kMillisecond);
+
+// Dissimilarities of 1,000 samples that no plane map fits well: random
+// points in ten dimensions.
+Eigen::MatrixXd scattered_dissimilarities(Eigen::Index n) {
+  std::mt19937 bits(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Eigen::MatrixXd p(n, 10);
+  for (Eigen::Index i = 0; i < n; ++i)
+    for (Eigen::Index k = 0; k < p.cols(); ++k) p(i, k) = unit(bits);
+  Eigen::MatrixXd d(n, n);
+  for (Eigen::Index i = 0; i < n; ++i)
+    for (Eigen::Index j = 0; j < n; ++j) d(i, j) = (p.row(i) - p.row(j)).norm();
+  return d;
+}
+
+void BM_ClassicalMap(benchmark::State& state) {
+  Eigen::MatrixXd d = scattered_dissimilarities(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(stats::classical_scaling(d));
+}
+BENCHMARK(BM_ClassicalMap)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_NonmetricMap(benchmark::State& state) {
+  Eigen::MatrixXd d = scattered_dissimilarities(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(stats::nonmetric_scaling(d));
+}
+BENCHMARK(BM_NonmetricMap)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

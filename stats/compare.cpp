@@ -1,5 +1,6 @@
 #include "stats/csv.h"
 #include "stats/pair_metrics.h"
+#include "stats/parallel.h"
 #include "stats/verbs.h"
 
 namespace stats {
@@ -15,9 +16,12 @@ std::string long_table(const ProfileSet& set, const PairMetrics& m,
          {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method", "kuiper_v", "kuiper_p"})
       header.push_back(h);
   }
-  std::string out = csv_row(header);
+  // The rows of each profile's pairs made on every core, then joined in
+  // their order.
   const std::size_t n = set.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  std::vector<std::string> rows_of(n);
+  parallel_for(n, [&](std::size_t i) {
+    std::string& rows = rows_of[i];
     for (std::size_t j = i + 1; j < n; ++j) {
       auto ii = static_cast<Eigen::Index>(i), jj = static_cast<Eigen::Index>(j);
       std::vector<std::string> row{csv_text(set.names[i]),
@@ -40,8 +44,16 @@ std::string long_table(const ProfileSet& set, const PairMetrics& m,
           row.resize(row.size() + 7);
         }
       }
-      out += csv_row(row);
+      rows += csv_row(row);
     }
+  });
+  std::string out = csv_row(header);
+  std::size_t size = out.size();
+  for (const std::string& rows : rows_of) size += rows.size();
+  out.reserve(size);
+  for (std::string& rows : rows_of) {
+    out += rows;
+    std::string().swap(rows);
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include "profiles/error.h"
 #include "profiles/peaks.h"
 #include "profiles/x_column.h"
+#include "stats/parallel.h"
 
 namespace stats {
 
@@ -44,12 +45,18 @@ void refuse_bad_densities(const profiles::Profile& p) {
 
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   ProfileSet set;
+  set.paths = paths;
+  set.profiles.resize(paths.size());
+  // The first file, then every other one on every core, each set against
+  // the first's x column; the failure reported is the first in the files'
+  // order, as one file after another would meet it.
   std::string first_text;
-  for (const std::string& path : paths) {
+  auto load = [&](std::size_t k) {
+    const std::string& path = paths[k];
     std::string text = profiles::read_file_text(path);
     profiles::Profile profile = profiles::parse_profile(text, path);
     refuse_bad_densities(profile);
-    if (set.profiles.empty()) {
+    if (k == 0) {
       first_text = std::move(text);
     } else if (std::size_t row =
                    profiles::first_differing_x_row(first_text, text)) {
@@ -60,9 +67,11 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
           "; profile both samples over the same range (the same xmin and "
           "xmax)");
     }
-    set.paths.push_back(path);
-    set.profiles.push_back(std::move(profile));
-  }
+    set.profiles[k] = std::move(profile);
+  };
+  if (!paths.empty()) load(0);
+  parallel_for(paths.size() > 0 ? paths.size() - 1 : 0,
+               [&](std::size_t k) { load(k + 1); });
   set.names = profiles::distinct_names(set.paths);
   if (set.profiles.empty()) return set;
   set.dx = profiles::grid_step(set.profiles.front());

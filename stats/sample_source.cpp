@@ -3,6 +3,7 @@
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "samples/sample_fit.h"
+#include "stats/parallel.h"
 
 namespace stats {
 
@@ -10,11 +11,12 @@ namespace {
 
 void check_samples_fit(const ProfileSamples& samples,
                        const std::vector<const profiles::Profile*>& profiles) {
-  for (std::size_t i = 0; i < profiles.size(); ++i) {
+  parallel_for(profiles.size(), [&](std::size_t i) {
     const auto& pairs = samples.pairs[i];
-    if (!pairs) continue;
-    samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i]);
-  }
+    if (pairs) {
+      samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i]);
+    }
+  });
 }
 
 }  // namespace
@@ -47,6 +49,8 @@ ProfileSamples load_samples(const CommandLine& cl) {
       file = profiles::sample_file_beside(cl.files[i]);
     }
     samples.files.push_back(file);
+    // One file at a time: the reader's unit is the run-time's, one for the
+    // process.
     if (file.empty()) {
       samples.pairs.emplace_back();
     } else {
