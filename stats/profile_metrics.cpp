@@ -82,22 +82,26 @@ Eigen::MatrixXd gram(const RowMatrix& a) {
 }  // namespace
 
 ProfileMetrics profile_metrics(const ProfileSet& set) {
-  const RowMatrix d = density_matrix(set);
+  // At most two copies of the densities at a time (each 128 MB for 1,000
+  // profiles of 16,384 rows).
+  RowMatrix d = density_matrix(set);
+  const Eigen::Index n = d.rows();
   const double dx = set.dx;
   ProfileMetrics m;
 
   // Similarity: the square roots once per profile, then one product.
-  RowMatrix roots = d.cwiseSqrt();
-  m.similarity = dx * gram(roots);
+  m.similarity = dx * gram(RowMatrix(d.cwiseSqrt()));
 
-  m.likeness = Eigen::MatrixXd::Ones(d.rows(), d.rows()) -
-               (0.5 * dx) * absolute_differences(d);
+  m.likeness =
+      Eigen::MatrixXd::Ones(n, n) - (0.5 * dx) * absolute_differences(d);
 
   // r: each profile's densities centred and scaled to unit length, then
   // one product.
-  RowMatrix centred = d.colwise() - d.rowwise().mean();
+  RowMatrix centred = std::move(d);
+  const Eigen::VectorXd means = centred.rowwise().mean();
+  centred.colwise() -= means;
   Eigen::VectorXd norms = centred.rowwise().norm();
-  for (Eigen::Index i = 0; i < d.rows(); ++i) {
+  for (Eigen::Index i = 0; i < n; ++i) {
     double norm = norms(i);
     centred.row(i) *=
         norm > 0 ? 1.0 / norm : std::numeric_limits<double>::quiet_NaN();
@@ -106,7 +110,7 @@ ProfileMetrics profile_metrics(const ProfileSet& set) {
   // Rounding may carry |r| a hair past 1.
   m.r2 = r.cwiseProduct(r).cwiseMin(1.0);
   // cwiseMin may turn NaN into 1: a constant column gives NaN again.
-  for (Eigen::Index i = 0; i < d.rows(); ++i) {
+  for (Eigen::Index i = 0; i < n; ++i) {
     if (!(norms(i) > 0)) {
       m.r2.row(i).setConstant(std::numeric_limits<double>::quiet_NaN());
       m.r2.col(i).setConstant(std::numeric_limits<double>::quiet_NaN());
