@@ -228,11 +228,13 @@ std::vector<PlacedLabel> place_labels(
     const std::vector<std::string>& names, const figure::AxesBox& frame) {
   const PixelBox inside{frame.left, frame.top, frame.right(), frame.bottom()};
   std::vector<PixelBox> dots;
+  dots.reserve(points.size());
   for (const Eigen::Vector2d& p : points) {
     dots.push_back({p.x() - kPointHalf, p.y() - kPointHalf, p.x() + kPointHalf,
                     p.y() + kPointHalf});
   }
   std::vector<PlacedLabel> placed;
+  placed.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const double w = figure::text_width(names[i], kTickFont);
     PlacedLabel best{};
@@ -284,10 +286,11 @@ std::string render_map_svg(const std::vector<std::string>& names,
     centres.emplace_back(px(points(i, 0)), py(points(i, 1)));
   put(out, "<g stroke=\"", figure::kKeyGrey, "\" stroke-width=\"1\">\n");
   for (const NeighbourLine& line : neighbour_lines(dissimilarity)) {
-    const Eigen::Vector2d &a = centres[line.a], &b = centres[line.b];
+    const auto a = static_cast<Eigen::Index>(line.a),
+               b = static_cast<Eigen::Index>(line.b);
     put(out, "<line class=\"", line.nearest ? "nearest" : "second", "\" x1=\"",
-        num(a.x()), "\" y1=\"", num(a.y()), "\" x2=\"", num(b.x()), "\" y2=\"",
-        num(b.y()), "\"");
+        num(px(points(a, 0))), "\" y1=\"", num(py(points(a, 1))), "\" x2=\"",
+        num(px(points(b, 0))), "\" y2=\"", num(py(points(b, 1))), "\"");
     if (!line.nearest) put(out, " stroke-dasharray=\"", kNeighbourDash, "\"");
     out += "/>\n";
   }
