@@ -27,7 +27,7 @@ const char* const kUsage =
     "         Kolmogorov-Smirnov and Kuiper tests of their samples, as CSV\n"
     "peaks    the peaks of each profile, as CSV\n"
     "map      a multidimensional-scaling map of the samples: coordinates as\n"
-    "         CSV, the picture as SVG\n"
+    "         CSV, the picture as SVG, PNG or PDF\n"
     "import   one sample file a sample out of CSV tables (long, wide pairs\n"
     "         or one sample), and a table of what was written\n"
     "mda      maximum depositional ages of each sample by every method, as\n"
@@ -70,6 +70,10 @@ const char* const kUsage =
     "  --seed N              mda: the seed of YDZ's draws (default 1)\n"
     "  --plot FILE           mda: draw the youngest grains and the ages as\n"
     "                        SVG, PNG or PDF\n"
+    "  --shepard FILE        map: draw the Shepard plot (dissimilarity "
+    "against\n"
+    "                        distance on the map, and the fit) to FILE (SVG,\n"
+    "                        PNG or PDF by its ending)\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -277,6 +281,10 @@ const Option kOptions[] = {
     {"--plot", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
        cl.plot_output = profiles::file_name_value(o);
+     }},
+    {"--shepard", "", bit(Verb::Map),
+     [](CommandLine& cl, Arguments& o) {
+       cl.shepard_output = profiles::file_name_value(o);
      }},
 };
 

@@ -44,7 +44,8 @@ struct CommandLine {
   // mda
   std::vector<MdaMethod> methods = all_mda_methods();
   uint64_t seed = kDefaultSeed;
-  std::string plot_output;  // no picture when empty
+  std::string plot_output;     // no picture when empty
+  std::string shepard_output;  // the Shepard plot, when given
 };
 
 extern const char* const kUsage;

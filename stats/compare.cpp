@@ -1,5 +1,6 @@
 #include "stats/csv.h"
 #include "stats/pair_metrics.h"
+#include "stats/parallel.h"
 #include "stats/verbs.h"
 
 namespace stats {
@@ -19,9 +20,12 @@ std::string long_table(const ProfileSet& set, const PairMetrics& m,
                           "kuiper_v", "kuiper_p", "kuiper_p_method"})
       header.push_back(h);
   }
-  std::string out = csv_row(header);
+  // The rows of each profile's pairs made on every core, then joined in
+  // their order.
   const std::size_t n = set.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  std::vector<std::string> rows_of(n);
+  parallel_for(n, [&](std::size_t i) {
+    std::string& rows = rows_of[i];
     for (std::size_t j = i + 1; j < n; ++j) {
       auto ii = static_cast<Eigen::Index>(i), jj = static_cast<Eigen::Index>(j);
       std::vector<std::string> row{csv_text(set.names[i]),
@@ -44,8 +48,16 @@ std::string long_table(const ProfileSet& set, const PairMetrics& m,
           row.resize(row.size() + 8);
         }
       }
-      out += csv_row(row);
+      rows += csv_row(row);
     }
+  });
+  std::string out = csv_row(header);
+  std::size_t size = out.size();
+  for (const std::string& rows : rows_of) size += rows.size();
+  out.reserve(size);
+  for (std::string& rows : rows_of) {
+    out += rows;
+    std::string().swap(rows);
   }
   return out;
 }

@@ -44,6 +44,11 @@ void guard_outputs(const stats::CommandLine& cl) {
   if (!cl.output.empty()) {
     guard.check_output(cl.output, map ? "map" : "table", "-o");
   }
+  // The pictures before the coordinates: a clash is told as "the Shepard
+  // plot goes there".
+  if (!cl.shepard_output.empty()) {
+    guard.check_output(cl.shepard_output, "Shepard plot", "--shepard");
+  }
   if (!cl.csv_output.empty()) {
     guard.check_output(cl.csv_output, "coordinates", "--csv");
   }
@@ -102,17 +107,26 @@ int run(const std::vector<std::string>& args) {
     case stats::Verb::Map: {
       figure::PictureFormat format =
           figure::picture_format(cl.output, "pdstats");
-      // Both are made before either is written, and written both or none.
+      figure::PictureFormat shepard_format =
+          cl.shepard_output.empty()
+              ? figure::PictureFormat::Svg
+              : figure::picture_format(cl.shepard_output, "pdstats");
+      // Every file is made before any is written, and all are written or
+      // none.
       stats::MapOutput map = stats::run_map(cl);
-      std::string picture = figure::render_picture(
-          map.svg, format, stats::kMapWidth, stats::kMapHeight, kMapDpi);
-      if (cl.csv_output.empty()) {
-        profiles::write_file_atomically(cl.output, picture);
-        emit("", map.csv);
-      } else {
-        profiles::write_files_atomically(
-            {{cl.output, std::move(picture)}, {cl.csv_output, map.csv}});
+      std::vector<profiles::OutputFile> files;
+      files.push_back(
+          {cl.output, figure::render_picture(map.svg, format, stats::kMapWidth,
+                                             stats::kMapHeight, kMapDpi)});
+      if (!cl.csv_output.empty()) files.push_back({cl.csv_output, map.csv});
+      if (!cl.shepard_output.empty()) {
+        files.push_back({cl.shepard_output,
+                         figure::render_picture(map.shepard_svg, shepard_format,
+                                                stats::kMapWidth,
+                                                stats::kMapHeight, kMapDpi)});
       }
+      profiles::write_files_atomically(files);
+      if (cl.csv_output.empty()) emit("", map.csv);
       return 0;
     }
     case stats::Verb::Mda:

@@ -60,7 +60,12 @@ MapOutput run_map(const CommandLine& cl) {
   std::string note = std::string(cl.nonmetric ? "Non-metric" : "Classical") +
                      " scaling of " + distance + ", stress-1 " +
                      stress_text(s.stress);
-  out.svg = render_map_svg(set.names, s.points, note);
+  out.svg = render_map_svg(set.names, s.points, d, note);
+  if (!cl.shepard_output.empty()) {
+    out.shepard_svg =
+        render_shepard_svg(d, map_distances(s.points), s.fit, cl.nonmetric,
+                           distance, "Shepard plot: " + note);
+  }
   return out;
 }
 

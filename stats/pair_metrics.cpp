@@ -1,6 +1,7 @@
 #include "stats/pair_metrics.h"
 
 #include "profiles/error.h"
+#include "stats/parallel.h"
 
 namespace stats {
 
@@ -10,19 +11,20 @@ using PairTests = std::vector<std::vector<std::optional<TwoSampleResult>>>;
 
 PairTests pair_tests(const ProfileSamples& samples) {
   const std::size_t n = samples.pairs.size();
-  // Each sample is sorted once; every pair is then one merge.
+  // Each sample is sorted once; every pair is then one merge. A row of
+  // pairs at a time on every core.
   std::vector<std::vector<float>> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  parallel_for(n, [&](std::size_t i) {
     if (samples.pairs[i]) sorted[i] = sorted_values(samples.pairs[i]->value);
-  }
+  });
   PairTests tests(n, std::vector<std::optional<TwoSampleResult>>(n));
-  for (std::size_t i = 0; i < n; ++i) {
+  parallel_for(n, [&](std::size_t i) {
     for (std::size_t j = i; j < n; ++j) {
       if (samples.pairs[i] && samples.pairs[j]) {
         tests[i][j] = two_sample_tests(sorted[i], sorted[j]);
       }
     }
-  }
+  });
   return tests;
 }
 

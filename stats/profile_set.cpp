@@ -8,6 +8,7 @@
 #include "profiles/peaks.h"
 #include "profiles/x_column.h"
 #include "samples/profile_grid.h"
+#include "stats/parallel.h"
 
 namespace stats {
 
@@ -55,13 +56,19 @@ std::vector<double> row_widths_of(std::string_view text,
 
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   ProfileSet set;
-  // Grids are told apart by their x columns as written.
+  set.paths = paths;
+  set.profiles.resize(paths.size());
+  // The first file, then every other one on every core, each set against
+  // the first's x column; the failure reported is the first in the files'
+  // order, as one file after another would meet it.
   std::string first_text;
-  for (const std::string& path : paths) {
+  auto load = [&](std::size_t k) {
+    const std::string& path = paths[k];
+    // Grids are told apart by their x columns as written.
     std::string text;
     profiles::Profile profile = profiles::read_profile(path, &text);
     refuse_bad_densities(profile);
-    if (set.profiles.empty()) {
+    if (k == 0) {
       first_text = std::move(text);
     } else if (std::size_t row =
                    profiles::first_differing_x_row(first_text, text)) {
@@ -72,9 +79,11 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
           "; profile both samples over the same range (the same xmin and "
           "xmax)");
     }
-    set.paths.push_back(path);
-    set.profiles.push_back(std::move(profile));
-  }
+    set.profiles[k] = std::move(profile);
+  };
+  if (!paths.empty()) load(0);
+  parallel_for(paths.size() > 0 ? paths.size() - 1 : 0,
+               [&](std::size_t k) { load(k + 1); });
   set.names = profiles::distinct_names(set.paths);
   if (set.profiles.empty()) return set;
   set.row_width = row_widths_of(first_text, set.profiles.front());

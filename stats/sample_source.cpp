@@ -3,6 +3,7 @@
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "samples/sample_fit.h"
+#include "stats/parallel.h"
 
 namespace stats {
 
@@ -10,16 +11,17 @@ namespace {
 
 void check_samples_fit(const ProfileSamples& samples,
                        const std::vector<const profiles::Profile*>& profiles) {
-  for (std::size_t i = 0; i < profiles.size(); ++i) {
+  parallel_for(profiles.size(), [&](std::size_t i) {
     const auto& pairs = samples.pairs[i];
-    if (!pairs) continue;
-    // Read again: the sets keep only the parsed rows, and the texts of 200
-    // profiles would take more room than those.
-    std::string text;
-    profiles::read_profile(profiles[i]->name, nullptr, &text);
-    samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i],
-                                     text);
-  }
+    if (pairs) {
+      // Read again: the sets keep only the parsed rows, and the texts of
+      // 1,000 profiles would take more room than those.
+      std::string text;
+      profiles::read_profile(profiles[i]->name, nullptr, &text);
+      samples::check_sample_of_profile(*pairs, samples.files[i], *profiles[i],
+                                       text);
+    }
+  });
 }
 
 }  // namespace
@@ -52,6 +54,8 @@ ProfileSamples load_samples(const CommandLine& cl) {
       file = profiles::sample_file_beside(cl.files[i]);
     }
     samples.files.push_back(file);
+    // One file at a time: the reader's unit is the run-time's, one for the
+    // process.
     if (file.empty()) {
       samples.pairs.emplace_back();
     } else {

@@ -7,14 +7,20 @@
 namespace stats {
 
 // Points in the plane for n samples, one a row, and how well their
-// distances fit the dissimilarities: Kruskal's stress-1,
-// sqrt(sum (d - t)^2 / sum d^2) over the pairs, d the map's distances and t
-// the dissimilarities times the factor that fits d best (classical) or
-// their monotone fit (non-metric).
+// distances fit the dissimilarities.
 struct Scaling {
   Eigen::MatrixXd points;  // n x 2
-  double stress;
+  // What the map's distances d are measured against, pair by pair (n x n,
+  // symmetric, 0 on the diagonal): the dissimilarities times the factor
+  // that fits d best (classical), or d's monotone regression on the order
+  // of the dissimilarities (non-metric), as it stands, not rescaled.
+  Eigen::MatrixXd fit;
+  // Kruskal's stress-1, sqrt(sum (d - fit)^2 / sum d^2) over the pairs.
+  double stress = 0;
 };
+
+// The distances of the points, pair by pair (n x n, exactly symmetric).
+Eigen::MatrixXd map_distances(const Eigen::MatrixXd& points);
 
 // Classical (Torgerson) scaling: the double-centred squared
 // dissimilarities' two largest eigenvalues and their vectors; a negative
@@ -24,8 +30,11 @@ Scaling classical_scaling(const Eigen::MatrixXd& dissimilarity);
 
 // Non-metric scaling: SMACOF from the classical map, each step fitting
 // the distances to the order of the dissimilarities by monotone regression
-// (ties in either order), until stress-1 falls by less than 1e-10 or 1000
-// steps. The map's distances are on the dissimilarities' scale.
+// (tied dissimilarities taken in the order of their distances), the fit
+// scaled to the dissimilarities' size as the step's target, until stress-1
+// falls by less than 1e-10 or 1000 steps. The map's distances are on the
+// dissimilarities' scale. Large maps are computed on every core, with the
+// same result on any number of them.
 Scaling nonmetric_scaling(const Eigen::MatrixXd& dissimilarity);
 
 }  // namespace stats

@@ -19,10 +19,12 @@ CheckReport run_check(const CommandLine& cl);
 std::string run_compare(const CommandLine& cl);
 std::string run_peaks(const CommandLine& cl);
 
-// The map's coordinates as CSV and its picture as SVG.
+// The map's coordinates as CSV, its picture as SVG, and with --shepard
+// its Shepard plot as SVG.
 struct MapOutput {
   std::string csv;
   std::string svg;
+  std::string shepard_svg;
 };
 MapOutput run_map(const CommandLine& cl);
 

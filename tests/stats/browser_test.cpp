@@ -1,6 +1,7 @@
 // The map as a browser shows it: headless Chromium renders pdstats' SVG
 // of three samples, and the screenshot shows each point in its colour with
-// its label beside it, and the note above the plot.
+// its label beside it, the grey lines to the nearest neighbours, and the
+// note above the plot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,9 +80,27 @@ TEST(PdstatsMapInBrowser, PointsLabelsAndNote) {
         shot, Box{cx - 5, cy - 5, cx + 6, cy + 6},
         [&](int x, int y) { return near(shot.at(x, y), palette[k], 40); });
     EXPECT_GT(dots, 20) << "point " << k << " at " << cx << "," << cy;
-    EXPECT_GT(text_at(cx - 60, cy - 20, cx + 60, cy), 20) << "label " << k;
+    EXPECT_GT(text_at(cx - 60, cy - 22, cx + 60, cy + 22), 20) << "label " << k;
   }
   EXPECT_EQ(k, 3);
+  // Three samples: every pair joined, each line grey halfway along.
+  std::regex line(
+      "<line class=\"[a-z]+\" x1=\"([0-9.]+)\" y1=\"([0-9.]+)\" "
+      "x2=\"([0-9.]+)\" y2=\"([0-9.]+)\"");
+  int lines = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line);
+       it != std::sregex_iterator(); ++it, ++lines) {
+    int mx = static_cast<int>((std::stod((*it)[1]) + std::stod((*it)[3])) / 2);
+    int my = static_cast<int>((std::stod((*it)[2]) + std::stod((*it)[4])) / 2);
+    // Grey, darker than the grid: a solid line or a dash of a dashed one.
+    int grey = count_pixels(
+        bare_shot, Box{mx - 6, my - 6, mx + 7, my + 7}, [&](int x, int y) {
+          Rgb c = bare_shot.at(x, y);
+          return c.r < 0xC8 && near(c, Rgb{c.r, c.r, c.r}, 8);
+        });
+    EXPECT_GT(grey, 5) << "line " << lines << " at " << mx << "," << my;
+  }
+  EXPECT_EQ(lines, 3);
   EXPECT_GT(text_at(0, 0, kWidth, 24), 150) << "the note";
   EXPECT_NE(
       svg.find("Classical scaling of \u221A(1 \u2212 likeness), stress-1 "),

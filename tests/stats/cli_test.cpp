@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "kruskal_stress.h"
 #include "scratch_folder.h"
 
 namespace stats_test {
@@ -497,6 +500,23 @@ const Failure kFailures[] = {
      {"peaks", "--samples", "/dev/zero", "run1.prob"},
      "pdstats: sample /dev/zero:1: line longer than 1 MB (pdstats check "
      "/dev/zero says more)\n"},
+    {"a Shepard plot where the map goes",
+     {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--shepard", "m.svg"},
+     "pdstats: will not write the Shepard plot to m.svg: the map goes there: "
+     "give another --shepard\n"},
+    {"coordinates where the Shepard plot goes",
+     {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--csv", "s.svg",
+      "--shepard", "s.svg"},
+     "pdstats: will not write the coordinates to s.svg: the Shepard plot goes "
+     "there: give another --csv\n"},
+    {"a Shepard plot over a sample",
+     {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--shepard", "run2"},
+     "pdstats: will not write the Shepard plot over run2, the sample of "
+     "run2.prob: give another --shepard\n"},
+    {"a Shepard plot in a format not written",
+     {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--shepard", "s.eps"},
+     "pdstats: cannot write s.eps: pdstats writes .svg, .png or .pdf "
+     "pictures, not .eps\n"},
 };
 
 TEST_F(Profiles, FailuresAreOneLineAndStatusOne) {
@@ -848,6 +868,108 @@ TEST(Import, WritesOneSampleFileASampleAndNeverOverAFileUnasked) {
   r = pdstats(folder, {"import", "--force", "study.csv", "-d", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(folder.read("out/S2"), "541.7 8\n");
+}
+
+TEST_F(Profiles, MapCoordinatesAndShepardPlotAreWrittenAllOrNone) {
+  folder.write("m.svg", "old map");
+  folder.write("m.csv", "old coordinates");
+  RunResult r = pdstats(
+      folder, {"map", "run1.prob", "run2.prob", "same.prob", "-o", "m.svg",
+               "--csv", "m.csv", "--shepard", "nowhere/s.svg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pdstats: cannot write nowhere/s.svg: No such file or directory\n");
+  EXPECT_EQ(folder.read("m.svg"), "old map");
+  EXPECT_EQ(folder.read("m.csv"), "old coordinates");
+  r = pdstats(folder, {"map", "--nonmetric", "run1.prob", "run2.prob",
+                       "same.prob", "-o", "m.svg", "--shepard", "s.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("sample,x,y,stress\n", 0), 0u);  // no --csv
+  EXPECT_EQ(folder.read("m.csv"), "old coordinates");
+  std::string shepard = folder.read("s.svg");
+  EXPECT_NE(shepard.find("Shepard plot: Non-metric scaling of"),
+            std::string::npos);
+  std::size_t pairs = 0;
+  for (std::size_t at = shepard.find("class=\"pair\""); at != std::string::npos;
+       at = shepard.find("class=\"pair\"", at + 1))
+    ++pairs;
+  EXPECT_EQ(pairs, 3u);
+  if (PDPLOT_PICTURES) {
+    r = pdstats(folder, {"map", "run1.prob", "run2.prob", "-o", "m.svg",
+                         "--shepard", "s.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(folder.read("s.png").substr(1, 3), "PNG");
+  }
+}
+
+// The map's stress is Kruskal's stress-1 of the coordinates it writes:
+// recomputed from the CSV and the dissimilarities, sqrt(1 - likeness)
+// from compare's matrix, for both methods.
+TEST(MapStress, IsStress1OfTheWrittenCoordinates) {
+  TempFolder folder;
+  std::vector<std::string> names;
+  unsigned seed = 7;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 10000) / 10000;
+  };
+  for (int s = 0; s < 9; ++s) {
+    std::string text;
+    for (int k = 0; k < 4; ++k) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%.2f %.2f\n", 3 + 14 * next(),
+                    0.5 + 2 * next());
+      text += line;
+    }
+    names.push_back(std::string(1, 's').append(std::to_string(s)));
+    folder.write(names.back(), text);
+  }
+  profile(folder, names);
+  std::vector<std::string> files;
+  for (const std::string& n : names) files.push_back(n + ".prob");
+  std::vector<std::string> args{"compare", "--matrix", "likeness"};
+  args.insert(args.end(), files.begin(), files.end());
+  RunResult matrix = pdstats(folder, args);
+  ASSERT_EQ(matrix.status, 0) << matrix.err;
+  Matrix delta;
+  std::istringstream rows(matrix.out);
+  std::string row;
+  std::getline(rows, row);
+  while (std::getline(rows, row)) {
+    std::vector<std::string> c = cells(row);
+    std::vector<double> values;
+    for (std::size_t k = 1; k < c.size(); ++k) {
+      double v = std::strtod(c[k].c_str(), nullptr);
+      values.push_back(k - 1 == delta.size() ? 0
+                                             : std::sqrt(std::max(0.0, 1 - v)));
+    }
+    delta.push_back(values);
+  }
+  ASSERT_EQ(delta.size(), names.size());
+  for (bool nonmetric : {false, true}) {
+    std::vector<std::string> map{"map", "-o", "m.svg", "--csv", "m.csv"};
+    if (nonmetric) map.push_back("--nonmetric");
+    map.insert(map.end(), files.begin(), files.end());
+    RunResult r = pdstats(folder, map);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream csv(folder.read("m.csv"));
+    Matrix points;
+    double stress = -1;
+    std::getline(csv, row);
+    while (std::getline(csv, row)) {
+      std::vector<std::string> c = cells(row);
+      points.push_back({std::strtod(c[1].c_str(), nullptr),
+                        std::strtod(c[2].c_str(), nullptr)});
+      stress = std::strtod(c[3].c_str(), nullptr);
+    }
+    ASSERT_EQ(points.size(), names.size());
+    EXPECT_GT(stress, 1e-3) << nonmetric;
+    EXPECT_NEAR(stress,
+                nonmetric ? nonmetric_stress(points, delta)
+                          : classical_stress(points, delta),
+                1e-12)
+        << (nonmetric ? "non-metric" : "classical");
+  }
 }
 
 }  // namespace
