@@ -75,6 +75,10 @@ void close_unit(int32_t unit,
 // One free-form output statement: exactly one record.
 void write_free_form(int32_t unit, std::initializer_list<OutItem> items);
 
+// The bytes write_free_form would put in a file for these items, its record
+// end included, kept in memory: for outputs that are written whole.
+std::string record_text(std::initializer_list<OutItem> items);
+
 // One free-form input statement into 32-bit reals. Returns read_ok, or
 // read_end_of_file at the end of the data when want_end_signal is set.
 // A null item keeps what it held.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,7 +25,7 @@ struct SystemError {
 };
 
 constexpr std::string_view kTempPrefix = ".pdtool-";
-constexpr std::size_t kMostPending = 16;  // outputs of one run
+constexpr std::size_t kMostPending = kMostFilesWrittenTogether;
 
 // The temporary files being written, for the signal handler to remove: an
 // interrupted run leaves nothing behind either. Plain arrays, as the
@@ -59,13 +60,16 @@ class SignalGuard {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
       ::sigaction(kStopSignals[i], &old_[i], nullptr);
     }
-    for (auto& temp : pending_temps) temp[0] = '\0';
+    // Only the slots a run used: the others' pages are never touched.
+    for (std::size_t i = 0; i < used_; ++i) pending_temps[i][0] = '\0';
   }
+  void use(std::size_t slots) { used_ = std::max(used_, slots); }
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
  private:
   struct sigaction old_[std::size(kStopSignals)]{};
+  std::size_t used_ = 0;
 };
 
 void write_all(int fd, std::string_view content) {
@@ -217,6 +221,7 @@ void write_files_atomically(const std::vector<OutputFile>& files) {
                 " files in one run");
   }
   SignalGuard guard;
+  guard.use(files.size());
   std::vector<Staged> staged(files.size());
   std::size_t at = 0;
   auto remove_temps = [&] {

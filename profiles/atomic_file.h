@@ -2,6 +2,7 @@
 // leaves half a file behind; a run with several outputs writes all or none.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct OutputFile {
 // that writes them; one left by a run that was killed outright is removed
 // by the next write into its folder once no process of that number runs.
 void write_files_atomically(const std::vector<OutputFile>& files);
+
+// The most files one write_files_atomically takes.
+inline constexpr std::size_t kMostFilesWrittenTogether = 4096;
 
 // The same for one file.
 void write_file_atomically(const std::string& path, std::string_view content);

@@ -50,15 +50,23 @@ void OutputGuard::add_profile(const std::string& path) {
   inputs_.push_back({path, {}, {}});
   std::string sample = without_profile_ending(path);
   if (sample.size() != path.size()) inputs_.push_back({sample, path, {}});
+  if (profile_kind(path) == ProfileKind::Kde)
+    inputs_.push_back({kde_record_path(path), {}, {}});
 }
 
 void OutputGuard::check_output(const std::string& path, const std::string& noun,
-                               const std::string& option) {
+                               const std::string& option, bool kde_output) {
   std::size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (ends_with(name, ".prob")) {
     throw Error("will not write a " + noun + " to " + path +
                 ": names ending in .prob are kept for profiles");
+  }
+  if (!kde_output &&
+      (ends_with(name, ".kde") || ends_with(name, ".kde.settings"))) {
+    throw Error("will not write a " + noun + " to " + path +
+                ": names ending in .kde and .kde.settings are kept for kernel "
+                "density estimates and their records");
   }
   for (const Known& input : inputs_) {
     if (!same_file(path, input.path)) continue;

@@ -15,16 +15,17 @@ class OutputGuard {
   void add_input(const std::string& path);
   // A profile the run reads: it, and the sample file of its name beside it
   // (whether that is there or not: a file written there would be taken for
-  // the sample later).
+  // the sample later); for a KDE also its record (kde_record_path).
   void add_profile(const std::string& path);
 
   // Throws profiles::Error, one line, when `path` may not be written: a
-  // name ending in ".prob", or the same file as an input, a sample beside
-  // a profile or an earlier output (by identity: any path to it, links
-  // followed). `noun` names the output ("picture", "table") and `option`
-  // the option that gave it. The output is then remembered.
+  // name ending in ".prob", ".kde" or ".kde.settings" (unless the output is
+  // a KDE or its record: `kde_output`), or the same file as an input, a
+  // sample beside a profile or an earlier output (by identity: any path to
+  // it, links followed). `noun` names the output ("picture", "table") and
+  // `option` the option that gave it. The output is then remembered.
   void check_output(const std::string& path, const std::string& noun,
-                    const std::string& option);
+                    const std::string& option, bool kde_output = false);
 
  private:
   struct Known {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "profiles/error.h"
+#include "samples/kde_file.h"
 
 namespace samples {
 
@@ -37,6 +38,10 @@ double printed_rounding(double x) {
 void check_sample_of_profile(const SamplePairs& pairs,
                              const std::string& sample_path,
                              const profiles::Profile& profile) {
+  if (profiles::profile_kind(profile.name) == profiles::ProfileKind::Kde) {
+    check_sample_of_kde(pairs, sample_path, profile);
+    return;
+  }
   const auto& density = profile.density;
   if (density.empty() ||
       !std::all_of(density.begin(), density.end(),

@@ -15,7 +15,8 @@ namespace samples {
 // --samples out of the profiles' order) gives other densities. The pairs'
 // density is set against the profile's at a few rows, to 1 % of its highest
 // density and within the rounding of the printed x. A profile holding NaN or
-// an infinite density is not checked.
+// an infinite density is not checked. A KDE (".kde") is made again from the
+// pairs and its record (check_sample_of_kde).
 void check_sample_of_profile(const SamplePairs& pairs,
                              const std::string& sample_path,
                              const profiles::Profile& profile);

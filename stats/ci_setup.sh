@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# What pdstats needs to build when it is missing: Debian's Eigen 3 headers.
-# Chromium for its browser test comes from plot/ci_setup.sh. Without Eigen
-# the build says pdstats was skipped and why.
+# What pdstats needs to build when it is missing: Debian's Eigen 3 headers,
+# FFTW3 and Boost.Math (the KDE's bandwidth), and for the test that checks
+# Botev's bandwidth against a second implementation, numpy and scipy for
+# Debian's own python3. Chromium for its browser test comes from
+# plot/ci_setup.sh. Without Eigen, FFTW3 or Boost.Math the build says pdstats
+# was skipped and why.
 set -u
 cd "$(dirname "$0")/.."
-[ -f /usr/include/eigen3/Eigen/Dense ] || .ci/apt_install pdstats libeigen3-dev
+need=()
+[ -f /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)
+[ -f /usr/include/fftw3.h ] || need+=(libfftw3-dev)
+[ -f /usr/include/boost/math/tools/toms748_solve.hpp ] || need+=(libboost-math-dev)
+command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+/usr/bin/python3 -c 'import numpy, scipy' 2>/dev/null || need+=(python3-numpy python3-scipy)
+[ ${#need[@]} -eq 0 ] || .ci/apt_install pdstats "${need[@]}"
 exit 0

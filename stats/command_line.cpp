@@ -1,6 +1,7 @@
 #include "stats/command_line.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -15,6 +16,7 @@ const char* const kUsage =
     "       pdstats compare [options] FILE.prob FILE.prob...\n"
     "       pdstats peaks [options] FILE.prob...\n"
     "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
+    "       pdstats kde [options] SAMPLE... --range LOW:HIGH\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -23,10 +25,14 @@ const char* const kUsage =
     "peaks    the peaks of each profile, as CSV\n"
     "map      a multidimensional-scaling map of the samples: coordinates as\n"
     "         CSV, the picture as SVG\n"
+    "kde      a kernel density estimate of each sample, SAMPLE.kde, in the\n"
+    "         profile's three columns, with its record SAMPLE.kde.settings;\n"
+    "         each sample's bandwidth as CSV\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
-    "A profile's sample is the file of its name without .prob, when it "
-    "exists.\n"
+    "A profile's sample is the file of its name without .prob (or .kde),\n"
+    "when it exists. FILE.kde files are taken as profiles, but not together\n"
+    "with FILE.prob files.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE     write the table (map: the SVG) to FILE\n"
@@ -44,6 +50,17 @@ const char* const kUsage =
     "  --metric METRIC       map: likeness (default), similarity, r2 or ks\n"
     "  --nonmetric           map: non-metric scaling (stress-1 by SMACOF)\n"
     "  --csv FILE            map: write the coordinates to FILE\n"
+    "  --range LOW:HIGH      kde: the grid's range, LOW and HIGH included\n"
+    "  --points N            kde: N points over the range (default 16384)\n"
+    "  --step S              kde: points LOW + i*S up to HIGH\n"
+    "  --grid-of FILE        kde: the grid of a profile (.prob) or KDE\n"
+    "  --botev               kde: Botev's bandwidth of each sample (default)\n"
+    "  --bandwidth H         kde: one fixed bandwidth H, in x units\n"
+    "  --adaptive            kde: Abramson's widths on a Botev pilot\n"
+    "  --same-bandwidth      kde: one bandwidth for all samples (the median\n"
+    "                        of their own)\n"
+    "  --log                 kde: the estimate of ln x, turned back to x\n"
+    "  -d, --dir DIR         kde: write the files into DIR\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -125,8 +142,9 @@ Verb parse_verb(const std::string& word) {
   if (word == "compare") return Verb::Compare;
   if (word == "peaks") return Verb::Peaks;
   if (word == "map") return Verb::Map;
+  if (word == "kde") return Verb::Kde;
   throw Error("unknown command \"" + word +
-              "\": use check, compare, peaks or map (see pdstats --help)");
+              "\": use check, compare, peaks, map or kde (see pdstats --help)");
 }
 
 using profiles::Arguments;
@@ -138,6 +156,46 @@ constexpr unsigned kWithProfiles =
     bit(Verb::Compare) | bit(Verb::Peaks) | bit(Verb::Map);
 
 using Option = profiles::Option<CommandLine>;
+
+// LOW:HIGH, two finite numbers, LOW below HIGH.
+void parse_range(CommandLine& cl, const std::string& option,
+                 const std::string& text) {
+  std::size_t colon = text.find(':', 1);
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    low = profiles::finite_number(text.substr(0, colon));
+    high = profiles::finite_number(text.substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) {
+    throw Error(option +
+                " needs LOW:HIGH, two numbers with LOW below HIGH, "
+                "not \"" +
+                text + "\"");
+  }
+  cl.kde_grid.low = *low;
+  cl.kde_grid.high = *high;
+  cl.kde_range = true;
+}
+
+double parse_positive(const std::string& option, const std::string& text) {
+  std::optional<double> value = profiles::finite_number(text);
+  if (!value || !(*value > 0)) {
+    throw Error(option + " needs a number above 0, not \"" + text + "\"");
+  }
+  return *value;
+}
+
+void set_method(CommandLine& cl, const std::string& option,
+                samples::KdeMethod method) {
+  bool botev = cl.kde_botev && method != samples::KdeMethod::Botev;
+  if (botev ||
+      (cl.kde_method != samples::KdeMethod::Botev && cl.kde_method != method)) {
+    throw Error(option +
+                " cannot go with another of --botev, --bandwidth and "
+                "--adaptive");
+  }
+  cl.kde_method = method;
+}
 
 const Option kOptions[] = {
     {"--output", "-o", kEvery,
@@ -183,7 +241,87 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.csv_output = profiles::file_name_value(o);
      }},
+    {"--range", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       parse_range(cl, o.name(), o.value());
+     }},
+    {"--points", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       constexpr int kMost = static_cast<int>(samples::kMostKdePoints);
+       cl.kde_grid.points = static_cast<std::size_t>(
+           profiles::whole_number_value(o, "points", 2, kMost));
+       cl.kde_grid.kind = samples::KdeGrid::Kind::Points;
+     }},
+    {"--step", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       cl.kde_grid.step = parse_positive(o.name(), o.value());
+       cl.kde_grid.kind = samples::KdeGrid::Kind::Step;
+     }},
+    {"--grid-of", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       cl.kde_grid_of = profiles::file_name_value(o);
+     }},
+    {"--botev", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       set_method(cl, o.name(), samples::KdeMethod::Botev);
+       cl.kde_botev = true;
+     }},
+    {"--bandwidth", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       std::string option = o.name();
+       auto h = static_cast<float>(parse_positive(option, o.value()));
+       if (!(h > 0) || !std::isfinite(h)) {
+         throw Error(option + " needs a bandwidth a float can hold");
+       }
+       set_method(cl, option, samples::KdeMethod::Fixed);
+       cl.kde_bandwidth = h;
+     }},
+    {"--adaptive", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       set_method(cl, o.name(), samples::KdeMethod::Adaptive);
+     }},
+    {"--same-bandwidth", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.same_bandwidth = true;
+     }},
+    {"--log", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.kde_log = true;
+     }},
+    {"--dir", "-d", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       cl.kde_folder = profiles::file_name_value(o);
+     }},
 };
+
+// What kde needs beyond its samples: one grid, and options that go together.
+void check_kde(const CommandLine& cl) {
+  bool grid_given = cl.kde_grid.points != 0 || cl.kde_grid.step != 0;
+  if (!cl.kde_grid_of.empty()) {
+    if (grid_given) {
+      throw Error(
+          "--grid-of gives the whole grid: it cannot go with "
+          "--points or --step");
+    }
+  } else if (!cl.kde_range) {
+    throw Error("kde needs --range LOW:HIGH (or --grid-of FILE)");
+  }
+  if (cl.kde_grid.points != 0 && cl.kde_grid.step != 0) {
+    throw Error("--points and --step cannot both be given");
+  }
+  if (cl.same_bandwidth && cl.kde_method == samples::KdeMethod::Fixed) {
+    throw Error(
+        "--same-bandwidth goes with --botev or --adaptive; "
+        "--bandwidth is one bandwidth for all samples already");
+  }
+  if (cl.kde_log && cl.kde_range && !(cl.kde_grid.low > 0)) {
+    throw Error("--log needs LOW above 0: the estimate is made on ln x");
+  }
+}
 
 }  // namespace
 
@@ -203,8 +341,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   // Step 2: what each verb needs.
   if (cl.files.empty()) {
-    throw Error(std::string("no ") +
-                (cl.verb == Verb::Check ? "sample" : "profile") +
+    bool samples = cl.verb == Verb::Check || cl.verb == Verb::Kde;
+    throw Error(std::string("no ") + (samples ? "sample" : "profile") +
                 " file given (see pdstats --help)");
   }
   if ((cl.verb == Verb::Compare || cl.verb == Verb::Map) &&
@@ -216,6 +354,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (!cl.samples.empty() && cl.no_samples) {
     throw Error("--samples and --no-samples cannot both be given");
+  }
+  if (cl.verb == Verb::Kde) {
+    check_kde(cl);
+    if (cl.kde_grid.points == 0 && cl.kde_grid.step == 0)
+      cl.kde_grid.points = samples::kDefaultKdePoints;
   }
   if (!cl.samples.empty() && cl.samples.size() != cl.files.size()) {
     throw Error("--samples names " + std::to_string(cl.samples.size()) +

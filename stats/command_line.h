@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "profiles/peaks.h"
+#include "samples/kde_file.h"
 
 namespace stats {
 
-enum class Verb { Check, Compare, Peaks, Map };
+enum class Verb { Check, Compare, Peaks, Map, Kde };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -35,6 +36,17 @@ struct CommandLine {
   Metric map_metric = Metric::Likeness;
   bool nonmetric = false;
   std::string csv_output;  // the coordinates; standard output when empty
+  // kde: the grid (--range with --points or --step, or --grid-of), the
+  // bandwidths and the folder of the files.
+  samples::KdeGrid kde_grid;
+  bool kde_range = false;
+  std::string kde_grid_of;
+  samples::KdeMethod kde_method = samples::KdeMethod::Botev;
+  float kde_bandwidth = 0;  // --bandwidth
+  bool kde_botev = false;   // --botev given
+  bool same_bandwidth = false;
+  bool kde_log = false;
+  std::string kde_folder;  // beside each sample when empty
 };
 
 extern const char* const kUsage;

@@ -1,8 +1,10 @@
-// The four commands, each from its command line to the text it writes.
+// The five commands, each from its command line to the text it writes.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "profiles/atomic_file.h"
 #include "stats/command_line.h"
 
 namespace stats {
@@ -24,5 +26,15 @@ struct MapOutput {
   std::string svg;
 };
 MapOutput run_map(const CommandLine& cl);
+
+// The KDE of each sample and its record, and the table of the bandwidths.
+struct KdeOutput {
+  std::vector<profiles::OutputFile> files;
+  std::string table;
+};
+KdeOutput run_kde(const CommandLine& cl);
+
+// Where kde writes the KDE of a sample: beside it, or into the folder.
+std::string kde_path(const CommandLine& cl, const std::string& sample);
 
 }  // namespace stats

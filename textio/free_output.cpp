@@ -32,12 +32,16 @@ void append(rt::io_comm& stmt, std::string_view text) {
   stmt.out_len += text.size();
 }
 
-void _f_winit3(rt::io_comm& stmt) {
-  rt::find_transfer_unit(stmt);
+void begin_record(rt::io_comm& stmt) {
   stmt.out_len = 0;
   *room(stmt, 1024) = ' ';
   stmt.out_len = 1;
   stmt.text_last = true;
+}
+
+void _f_winit3(rt::io_comm& stmt) {
+  rt::find_transfer_unit(stmt);
+  begin_record(stmt);
 }
 
 void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
@@ -83,6 +87,26 @@ void write_free_form(int32_t unit, std::initializer_list<OutItem> items) {
     for (const OutItem& item : items) textio::_f_wone3(stmt, item);
     textio::_f_wterm3(stmt);
   });
+}
+
+std::string record_text(std::initializer_list<OutItem> items) {
+  return rt::run_statement(
+      rt::StmtKind::Write, default_unit, [&](rt::io_comm& stmt) {
+        textio::begin_record(stmt);
+        for (const OutItem& item : items) textio::_f_wone3(stmt, item);
+        // As a file's record: the other line-end byte dropped, the record
+        // end after it.
+        std::string text;
+        text.reserve(stmt.out_len + 1);
+        for (size_t i = 0; i < stmt.out_len; ++i) {
+          if (static_cast<unsigned char>(stmt.out[i]) != rt::NON_EREC_var)
+            text += stmt.out[i];
+        }
+        text += static_cast<char>(rt::EREC_CHR_var);
+        stmt.out_len = 0;
+        stmt.text_last = false;
+        return text;
+      });
 }
 
 }  // namespace rio

@@ -366,7 +366,8 @@ const Failure kFailures[] = {
      "pdstats: map needs -o FILE.svg for the picture\n"},
     {"unknown verb",
      {"plot", "run1.prob"},
-     "pdstats: unknown command \"plot\": use check, compare, peaks or map (see "
+     "pdstats: unknown command \"plot\": use check, compare, peaks, map or kde "
+     "(see "
      "pdstats --help)\n"},
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
