@@ -76,7 +76,9 @@ void close_unit(int32_t unit,
 void write_free_form(int32_t unit, std::initializer_list<OutItem> items);
 
 // The bytes write_free_form would put in a file for these items, its record
-// end included, kept in memory: for outputs that are written whole.
+// end included, kept in memory: for outputs that are written whole. It is
+// no statement (no unit, no statement lock): it may run on many threads at
+// once.
 std::string record_text(std::initializer_list<OutItem> items);
 
 // One free-form input statement into 32-bit reals. Returns read_ok, or

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
@@ -19,6 +21,19 @@ std::string resolved(const std::string& path) {
   std::filesystem::path whole = std::filesystem::absolute(path, failed);
   if (!failed) whole = std::filesystem::weakly_canonical(whole, failed);
   return failed ? path : whole.string();
+}
+
+// What same_file compares, worked out once a path: the device and inode of
+// an existing regular file; none for an existing pipe or device (which may
+// be both read and written); else the path once links are followed.
+std::optional<std::string> identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return "file " + std::to_string(st.st_dev) + ":" +
+           std::to_string(st.st_ino);
+  }
+  return "path " + resolved(path);
 }
 
 bool ends_with(const std::string& s, const std::string& end) {
@@ -42,16 +57,24 @@ bool same_file(const std::string& a, const std::string& b) {
   return resolved(a) == resolved(b);
 }
 
+void OutputGuard::add(std::vector<Known>& known,
+                      std::unordered_map<std::string, std::size_t>& by_identity,
+                      Known entry) {
+  if (std::optional<std::string> id = identity(entry.path))
+    by_identity.emplace(*id, known.size());
+  known.push_back(std::move(entry));
+}
+
 void OutputGuard::add_input(const std::string& path) {
-  inputs_.push_back({path, {}, {}});
+  add(inputs_, input_ids_, {path, {}, {}});
 }
 
 void OutputGuard::add_profile(const std::string& path) {
-  inputs_.push_back({path, {}, {}});
+  add_input(path);
   std::string sample = without_profile_ending(path);
-  if (sample.size() != path.size()) inputs_.push_back({sample, path, {}});
-  if (profile_kind(path) == ProfileKind::Kde)
-    inputs_.push_back({kde_record_path(path), {}, {}});
+  if (sample.size() != path.size())
+    add(inputs_, input_ids_, {sample, path, {}});
+  if (profile_kind(path) == ProfileKind::Kde) add_input(kde_record_path(path));
 }
 
 void OutputGuard::check_output(const std::string& path, const std::string& noun,
@@ -68,8 +91,12 @@ void OutputGuard::check_output(const std::string& path, const std::string& noun,
                 ": names ending in .kde and .kde.settings are kept for kernel "
                 "density estimates and their records");
   }
-  for (const Known& input : inputs_) {
-    if (!same_file(path, input.path)) continue;
+  // By identity, looked up: a run may have thousands of inputs and
+  // outputs.
+  std::optional<std::string> id = identity(path);
+  if (auto at = id ? input_ids_.find(*id) : input_ids_.end();
+      at != input_ids_.end()) {
+    const Known& input = inputs_[at->second];
     if (!input.profile.empty()) {
       throw Error("will not write the " + noun + " over " + input.path +
                   ", the sample of " + input.profile + ": give another " +
@@ -78,13 +105,13 @@ void OutputGuard::check_output(const std::string& path, const std::string& noun,
     throw Error("will not write the " + noun + " over " + input.path +
                 ", one of its inputs: give another " + option);
   }
-  for (const Known& output : outputs_) {
-    if (same_file(path, output.path)) {
-      throw Error("will not write the " + noun + " to " + path + ": the " +
-                  output.noun + " goes there: give another " + option);
-    }
+  if (auto at = id ? output_ids_.find(*id) : output_ids_.end();
+      at != output_ids_.end()) {
+    throw Error("will not write the " + noun + " to " + path + ": the " +
+                outputs_[at->second].noun + " goes there: give another " +
+                option);
   }
-  outputs_.push_back({path, {}, noun});
+  add(outputs_, output_ids_, {path, {}, noun});
 }
 
 }  // namespace profiles

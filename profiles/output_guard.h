@@ -4,7 +4,9 @@
 // anything is written.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace profiles {
@@ -33,7 +35,13 @@ class OutputGuard {
     std::string profile;  // the profile it is the sample of, if it is one
     std::string noun;     // for an output: what it holds
   };
+  // Each path's identity (as same_file tells files apart) to its first
+  // place in inputs_ or outputs_.
+  static void add(std::vector<Known>& known,
+                  std::unordered_map<std::string, std::size_t>& by_identity,
+                  Known entry);
   std::vector<Known> inputs_, outputs_;
+  std::unordered_map<std::string, std::size_t> input_ids_, output_ids_;
 };
 
 // Whether two paths name the same file: the same device and inode where

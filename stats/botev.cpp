@@ -108,12 +108,14 @@ class FixedPoint {
  public:
   FixedPoint(const std::vector<double>& a2, double distinct)
       : n_(distinct), weighted_(kStages + 1) {
-    for (int s = 2; s <= kStages; ++s) {
-      auto& w = weighted_[static_cast<std::size_t>(s)];
-      w.resize(a2.size());
-      for (std::size_t k = 0; k < a2.size(); ++k) {
-        double i = static_cast<double>(k + 1) * static_cast<double>(k + 1);
-        w[k] = std::pow(i, s) * a2[k];
+    for (int s = 2; s <= kStages; ++s)
+      weighted_[static_cast<std::size_t>(s)].resize(a2.size());
+    for (std::size_t k = 0; k < a2.size(); ++k) {
+      double i = static_cast<double>(k + 1) * static_cast<double>(k + 1);
+      double power = i;  // i^s, a product of whole numbers at each step
+      for (int s = 2; s <= kStages; ++s) {
+        power *= i;
+        weighted_[static_cast<std::size_t>(s)][k] = power * a2[k];
       }
     }
   }
@@ -133,19 +135,44 @@ class FixedPoint {
   }
 
  private:
-  // sum_k k^(2s) a2_k exp(-k^2 pi^2 t); past an exponent of -745.2 every
-  // exponential is +0 in double precision, so the sum stops there.
+  // sum_k k^(2s) a2_k exp(-k^2 pi^2 t). Past an exponent of -708 the terms
+  // are below any normal double and the sum stops. The exponentials come by
+  // recurrence, k^2 -> (k + 4)^2 a factor exp(-(8k + 16) c) on each of four
+  // lanes, begun again from exp itself every 256 terms so that the
+  // products' rounding stays near 1e-13.
   double sum(int s, double t) const {
     constexpr double pi2 = std::numbers::pi * std::numbers::pi;
+    constexpr std::size_t kLanes = 4, kRun = 256;
     const auto& w = weighted_[static_cast<std::size_t>(s)];
-    double total = 0;
-    for (std::size_t k = 0; k < w.size(); ++k) {
-      double i = static_cast<double>(k + 1) * static_cast<double>(k + 1);
-      double exponent = -i * pi2 * t;
-      if (exponent < -745.2) break;
-      total += w[k] * std::exp(exponent);
+    const double c = pi2 * t;
+    std::size_t terms = w.size();
+    if (c > 0) {
+      terms = std::min(terms, static_cast<std::size_t>(std::sqrt(708 / c)));
     }
-    return total;
+    const double step_factor = std::exp(-32 * c);
+    std::array<double, kLanes> total{};
+    std::size_t k = 0;  // k + 1 is the term's k
+    for (; k + kLanes <= terms;) {
+      std::array<double, kLanes> e{}, f{};
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        auto kj = static_cast<double>(k + j + 1);
+        e[j] = std::exp(-kj * kj * c);
+        f[j] = std::exp(-(8 * kj + 16) * c);
+      }
+      std::size_t end = std::min(terms - (terms - k) % kLanes, k + kRun);
+      for (; k < end; k += kLanes) {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          total[j] += w[k + j] * e[j];
+          e[j] *= f[j];
+          f[j] *= step_factor;
+        }
+      }
+    }
+    for (; k < terms; ++k) {
+      auto kk = static_cast<double>(k + 1);
+      total[0] += w[k] * std::exp(-kk * kk * c);
+    }
+    return (total[0] + total[1]) + (total[2] + total[3]);
   }
 
   double n_;
@@ -186,9 +213,10 @@ std::optional<BotevBandwidth> botev_bandwidth(
                      (at_zero > 0 && at_tol < 0);
     if (bracketed) {
       std::uintmax_t iterations = 200;
+      // By reference: the solver copies what it is given at every step.
       auto bracket = boost::math::tools::toms748_solve(
-          residual, 0.0, tol, at_zero, at_tol,
-          boost::math::tools::eps_tolerance<double>(), iterations);
+          [&residual](double u) { return residual(u); }, 0.0, tol, at_zero,
+          at_tol, boost::math::tools::eps_tolerance<double>(), iterations);
       t = (bracket.first + bracket.second) / 2;
       break;
     }

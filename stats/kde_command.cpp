@@ -124,48 +124,65 @@ KdeOutput run_kde(const CommandLine& cl) {
     common = static_cast<float>(median(own));
   }
 
-  // Step 2: the rows of each, through the engine; its file and record.
+  // Step 2: the settings of each; a sample without a bandwidth of its own
+  // and none in common is refused before any rows are made.
+  std::vector<samples::KdeSettings> settings(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Sample& s = all[i];
+    samples::KdeSettings& one = settings[i];
+    one.method = cl.kde_method;
+    one.log = cl.kde_log;
+    one.grid = grid;
+    one.grains = s.pairs.value.size();
+    one.sample = s.path;
+    one.same_bandwidth = cl.same_bandwidth;
+    if (cl.kde_method == KdeMethod::Fixed) {
+      one.bandwidth = cl.kde_bandwidth;
+      continue;
+    }
+    if (!s.own && !common) throw profiles::Error(no_bandwidth(s));
+    if (s.own) {
+      one.own_bandwidth = static_cast<float>(s.own->bandwidth);
+      one.root = s.own->root;
+    }
+    one.bandwidth = common ? *common : one.own_bandwidth;
+  }
+
+  // Step 3: the rows of each through the engine, and its file and record,
+  // the samples side by side.
   KdeOutput out;
+  out.files.resize(2 * all.size());
+  struct Widths {
+    float least = 0, most = 0;
+    std::size_t outside = 0;
+  };
+  std::vector<Widths> widths(all.size());
+  for_each_index(all.size(), [&](std::size_t i) {
+    samples::KdeRows rows = samples::kde_rows(all[i].pairs, settings[i]);
+    std::string file = kde_path(cl, all[i].path);
+    out.files[2 * i] = {file, samples::kde_text(rows)};
+    out.files[2 * i + 1] = {profiles::kde_record_path(file),
+                            samples::kde_record_text(settings[i], rows)};
+    auto [least, most] =
+        std::minmax_element(rows.width.begin(), rows.width.end());
+    widths[i] = {*least, *most, rows.outside};
+  });
+
   std::vector<std::string> names = profiles::distinct_names(cl.files);
   out.table = csv_row({"sample", "kde", "grains", "outside", "method", "scale",
                        "bandwidth", "root", "least_width", "greatest_width"});
+  const char* method = cl.kde_method == KdeMethod::Fixed   ? "fixed"
+                       : cl.kde_method == KdeMethod::Botev ? "botev"
+                                                           : "adaptive";
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const Sample& s = all[i];
-    samples::KdeSettings settings;
-    settings.method = cl.kde_method;
-    settings.log = cl.kde_log;
-    settings.grid = grid;
-    settings.grains = s.pairs.value.size();
-    settings.sample = s.path;
-    settings.same_bandwidth = cl.same_bandwidth;
-    if (cl.kde_method == KdeMethod::Fixed) {
-      settings.bandwidth = cl.kde_bandwidth;
-    } else {
-      if (!s.own && !common) throw profiles::Error(no_bandwidth(s));
-      if (s.own) {
-        settings.own_bandwidth = static_cast<float>(s.own->bandwidth);
-        settings.root = s.own->root;
-      }
-      settings.bandwidth = common ? *common : settings.own_bandwidth;
-    }
-    samples::KdeRows rows = samples::kde_rows(s.pairs, settings);
-    std::string file = kde_path(cl, s.path);
-    out.files.push_back({file, samples::kde_text(rows)});
-    out.files.push_back({profiles::kde_record_path(file),
-                         samples::kde_record_text(settings, rows)});
-
-    auto [least, most] =
-        std::minmax_element(rows.width.begin(), rows.width.end());
-    const char* method = cl.kde_method == KdeMethod::Fixed   ? "fixed"
-                         : cl.kde_method == KdeMethod::Botev ? "botev"
-                                                             : "adaptive";
     std::string root;
-    if (s.own) root = s.own->root ? "yes" : "no";
+    if (all[i].own) root = all[i].own->root ? "yes" : "no";
     out.table += csv_row(
-        {csv_text(names[i]), csv_text(file), std::to_string(settings.grains),
-         std::to_string(rows.outside), method, cl.kde_log ? "log" : "linear",
-         float_text(settings.bandwidth), root, float_text(*least),
-         float_text(*most)});
+        {csv_text(names[i]), csv_text(out.files[2 * i].path),
+         std::to_string(settings[i].grains), std::to_string(widths[i].outside),
+         method, cl.kde_log ? "log" : "linear",
+         float_text(settings[i].bandwidth), root, float_text(widths[i].least),
+         float_text(widths[i].most)});
   }
   return out;
 }
