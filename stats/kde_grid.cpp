@@ -170,7 +170,8 @@ std::optional<float> walk_bound(float low, const Rows& rows, bool long_walk) {
 }
 
 [[noreturn]] void no_walk(const std::string& path, const std::string& why) {
-  throw profiles::Error("cannot take the grid of " + path + ": " + why);
+  throw profiles::Error("cannot take the grid of " + path + ": " + why +
+                        "; give --range LOW:HIGH with --points or --step");
 }
 
 }  // namespace
@@ -192,8 +193,9 @@ samples::KdeGrid grid_of(const std::string& path,
     auto low = static_cast<float>(bounds->first);
     auto high = static_cast<float>(bounds->second);
     if (walk_against(low, high, rows, !(high - low <= 400.0f)) != 0) {
-      no_walk(path, "pdprofile's walk over " + written(low) + ":" +
-                        written(high) + " gives another x column");
+      throw profiles::Error("cannot take the grid of " + path +
+                            ": pdprofile's walk over " + written(low) + ":" +
+                            written(high) + " gives another x column");
     }
     grid.low = low;
     grid.high = high;
@@ -209,9 +211,7 @@ samples::KdeGrid grid_of(const std::string& path,
   std::optional<float> high = walk_bound(low, rows, long_first);
   if (!high) high = walk_bound(low, rows, !long_first);
   if (!high) {
-    no_walk(path,
-            "no walk of pdprofile's gives its x column; give --range "
-            "LOW:HIGH with --points or --step");
+    no_walk(path, "no walk of pdprofile's gives its x column");
   }
   grid.low = low;
   grid.high = *high;
