@@ -102,6 +102,16 @@ engine::Grid kde_grid(const KdeGrid& grid) {
   return out;
 }
 
+namespace {
+
+[[noreturn]] void bad_value(const std::string& sample, std::size_t k, float v,
+                            const std::string& why) {
+  throw Error(sample + ": grain " + std::to_string(k + 1) + " has the value " +
+              shortest(v) + ": " + why);
+}
+
+}  // namespace
+
 std::vector<float> kde_centres(const SamplePairs& pairs, bool log,
                                const std::string& sample) {
   if (pairs.value.empty()) throw Error(sample + " has no grains");
@@ -109,16 +119,11 @@ std::vector<float> kde_centres(const SamplePairs& pairs, bool log,
   for (std::size_t k = 0; k < centres.size(); ++k) {
     float v = pairs.value[k];
     if (!std::isfinite(v)) {
-      throw Error(sample + ": grain " + std::to_string(k + 1) +
-                  " has the value " + shortest(v) +
-                  ": a KDE needs finite values (pdstats check " + sample +
-                  " says more)");
+      bad_value(
+          sample, k, v,
+          "a KDE needs finite values (pdstats check " + sample + " says more)");
     }
-    if (log && !(v > 0)) {
-      throw Error(sample + ": grain " + std::to_string(k + 1) +
-                  " has the value " + shortest(v) +
-                  ": --log needs values above 0");
-    }
+    if (log && !(v > 0)) bad_value(sample, k, v, "--log needs values above 0");
     centres[k] = log ? static_cast<float>(std::log(double{v})) : v;
   }
   return centres;
@@ -402,8 +407,7 @@ KdeSettings read_kde_settings(const std::string& kde_path) {
     text = profiles::read_file_text(record);
   } catch (const Error&) {
     throw Error(kde_path + " has no record of how it was made (" + record +
-                " cannot be read): make it again with pdstats kde, or give "
-                "no sample for it");
+                " cannot be read)");
   }
   KdeSettings settings = parse_kde_settings(text, record);
   if (settings.sample.empty()) settings.sample = kde_path;
@@ -413,7 +417,13 @@ KdeSettings read_kde_settings(const std::string& kde_path) {
 void check_sample_of_kde(const SamplePairs& pairs,
                          const std::string& sample_path,
                          const profiles::Profile& kde) {
-  KdeSettings settings = read_kde_settings(kde.name);
+  KdeSettings settings;
+  try {
+    settings = read_kde_settings(kde.name);
+  } catch (const Error& e) {
+    throw Error(std::string(e.what()) +
+                ": make it again with pdstats kde, or give no sample for it");
+  }
   settings.sample = sample_path;
   auto refuse = [&](const std::string& why) {
     throw Error(sample_path + " is not the sample of " + kde.name + ": " + why +

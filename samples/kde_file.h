@@ -111,7 +111,8 @@ std::string kde_text(const KdeRows& rows);
 std::string kde_record_text(const KdeSettings& settings, const KdeRows& rows);
 
 // The settings the record of a .kde file holds; throws profiles::Error when
-// it cannot be read or lacks what makes the rows again.
+// it cannot be read or lacks what makes the rows again (the record of a
+// KDE without one is refused, not guessed).
 KdeSettings read_kde_settings(const std::string& kde_path);
 KdeSettings parse_kde_settings(std::string_view text,
                                const std::string& record_path);

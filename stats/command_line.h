@@ -39,14 +39,14 @@ struct CommandLine {
   // kde: the grid (--range with --points or --step, or --grid-of), the
   // bandwidths and the folder of the files.
   samples::KdeGrid kde_grid;
-  bool kde_range = false;
   std::string kde_grid_of;
+  std::string kde_folder;  // beside each sample when empty
   samples::KdeMethod kde_method = samples::KdeMethod::Botev;
   float kde_bandwidth = 0;  // --bandwidth
+  bool kde_range = false;   // --range given
   bool kde_botev = false;   // --botev given
   bool same_bandwidth = false;
   bool kde_log = false;
-  std::string kde_folder;  // beside each sample when empty
 };
 
 extern const char* const kUsage;

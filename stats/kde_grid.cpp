@@ -183,7 +183,11 @@ samples::KdeGrid grid_of(const std::string& path,
       throw profiles::Error("--grid-of " + path +
                             " takes the KDE's own grid: give no --range");
     }
-    return samples::read_kde_settings(path).grid;
+    try {
+      return samples::read_kde_settings(path).grid;
+    } catch (const profiles::Error& e) {
+      no_walk(path, e.what());
+    }
   }
   Rows rows = rows_of(path);
   if (rows.size() < 2) no_walk(path, "it has fewer than two rows");

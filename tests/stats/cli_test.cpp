@@ -270,6 +270,7 @@ class Profiles : public ::testing::Test {
     folder.write("flat.prob", "0 1 0\n1 1 0\n2 1 0\n");
     folder.write("bump.prob", "0 0 0\n1 1 0\n2 0 0\n");
     folder.write("nan", "10 1\nNaN 1\n");
+    folder.write("empty", "");
   }
   TempFolder folder;
 };
@@ -433,6 +434,9 @@ const Failure kFailures[] = {
      {"kde", "nan", "--range", "0:20"},
      "pdstats: nan: grain 2 has the value nan: a KDE needs finite values "
      "(pdstats check nan says more)\n"},
+    {"a sample of no grains",
+     {"kde", "empty", "--range", "0:20"},
+     "pdstats: empty has no grains\n"},
     {"two KDEs to one file",
      {"kde", "run1", "./run1", "--range", "0:20"},
      "pdstats: will not write the KDE of ./run1 to ./run1.kde: the KDE of "
@@ -601,8 +605,8 @@ TEST_F(Profiles, KdeGridsFolderAndAFailedRun) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(folder.names(),
             (std::vector<std::string>{
-                "bad.prob", "bandwidths.csv", "bump.prob", "flat.prob", "nan",
-                "out", "run1", "run1.prob", "run2", "run2.prob", "same",
+                "bad.prob", "bandwidths.csv", "bump.prob", "empty", "flat.prob",
+                "nan", "out", "run1", "run1.prob", "run2", "run2.prob", "same",
                 "same.prob", "wide", "wide.prob", "zero", "zero.prob"}));
   std::string kde = folder.read("out/run1.kde");
   EXPECT_EQ(kde.rfind("   0.000000  ", 0), 0u);
