@@ -77,8 +77,10 @@ void close_unit(int32_t unit,
 void write_free_form(int32_t unit, std::initializer_list<OutItem> items);
 
 // The text of the record that write_free_form would write with these items,
-// the run-time options applied, without its line end: for a checker that
-// sets a file's text against what the tool writes.
+// the run-time options applied, without its line end, kept in memory: for
+// outputs written whole and for a checker that sets a file's text against
+// what the tool writes. It is no statement (no unit, no statement lock): it
+// may run on many threads at once.
 std::string record_text(std::initializer_list<OutItem> items);
 
 // How the run writes a file of records, as OPEN and write_free_form do: the

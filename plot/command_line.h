@@ -32,7 +32,7 @@ extern const char* const kUsage;
 // unknown option, a missing or bad option value, or no file at all.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-// "run1.prob" -> "run1.svg"; a name without the ".prob" ending keeps it
+// "run1.prob" (or "run1.kde") -> "run1.svg"; a name without the ending keeps it
 // and gets ".svg" appended ("run1" -> "run1.svg", "a.txt" -> "a.txt.svg").
 std::string default_output_name(const std::string& input);
 

@@ -15,9 +15,12 @@ bool is_option(const std::string& word) {
 }
 
 bool is_profile_name(const std::string& word) {
-  constexpr std::string_view ending = ".prob";
-  return word.size() > ending.size() &&
-         word.compare(word.size() - ending.size(), ending.size(), ending) == 0;
+  for (std::string_view ending : {".prob", ".kde"}) {
+    if (word.size() > ending.size() &&
+        word.compare(word.size() - ending.size(), ending.size(), ending) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace

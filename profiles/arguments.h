@@ -31,7 +31,8 @@ class Arguments {
   std::vector<std::string> values();
   // The file names the option takes, for --samples: a comma list in one
   // word (an empty name stands for none), or else every following word up
-  // to the next option or the first profile (a name ending in .prob).
+  // to the next option or the first profile (a name ending in .prob or
+  // .kde).
   std::vector<std::string> file_names();
 
  private:

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,15 +26,19 @@ struct SystemError {
 };
 
 constexpr std::string_view kTempPrefix = ".pdtool-";
-constexpr std::size_t kMostPending = 16;  // outputs of one run
+constexpr std::size_t kMostPending = kMostFilesWrittenTogether;
 
 // The temporary files being written, for the signal handler to remove: an
-// interrupted run leaves nothing behind either. Plain arrays, as the
-// handler may touch nothing else.
-char pending_temps[kMostPending][PATH_MAX + 1];
+// interrupted run leaves nothing behind either. A plain array of names,
+// made for the files of one write (the handler may touch nothing else),
+// set before the handler is installed and dropped after it is gone.
+constexpr std::size_t kNameRoom = PATH_MAX + 1;
+char* volatile pending_temps = nullptr;
+volatile std::size_t pending_slots = 0;
 
 extern "C" void remove_pending_temps(int sig) {
-  for (auto& temp : pending_temps) {
+  for (std::size_t i = 0; i < pending_slots; ++i) {
+    const char* temp = pending_temps + i * kNameRoom;
     if (temp[0] != '\0') ::unlink(temp);
   }
   ::signal(sig, SIG_DFL);
@@ -46,7 +51,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Signals that were ignored (as under nohup) stay ignored.
 class SignalGuard {
  public:
-  SignalGuard() {
+  explicit SignalGuard(std::size_t slots)
+      : names_(std::make_unique<char[]>(slots * kNameRoom)) {
+    pending_temps = names_.get();
+    pending_slots = slots;
     struct sigaction remove {};
     remove.sa_handler = remove_pending_temps;
     sigemptyset(&remove.sa_mask);
@@ -60,13 +68,15 @@ class SignalGuard {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
       ::sigaction(kStopSignals[i], &old_[i], nullptr);
     }
-    for (auto& temp : pending_temps) temp[0] = '\0';
+    pending_slots = 0;
+    pending_temps = nullptr;
   }
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
  private:
   struct sigaction old_[std::size(kStopSignals)]{};
+  std::unique_ptr<char[]> names_;
 };
 
 void write_all(int fd, std::string_view content) {
@@ -184,14 +194,14 @@ void stage(Staged& s, std::string_view content, unsigned new_file_mode,
   // The temporary name is short, so that it fits wherever the target fits;
   // the rename is atomic only within one file system, hence the same folder.
   std::string folder = folder_of(s.target);
-  remove_stale_temps(folder);
   std::string temp = folder + std::string(kTempPrefix) +
                      std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) throw SystemError{errno};
   s.temp = temp;
   if (temp.size() <= PATH_MAX) {
-    std::memcpy(pending_temps[slot], temp.c_str(), temp.size() + 1);
+    std::memcpy(pending_temps + slot * kNameRoom, temp.c_str(),
+                temp.size() + 1);
   }
   try {
     // mkstemp makes the file private: a replaced file keeps its bits, a
@@ -222,7 +232,7 @@ void write_files_atomically(const std::vector<OutputFile>& files,
     throw Error("cannot write more than " + std::to_string(kMostPending) +
                 " files in one run");
   }
-  SignalGuard guard;
+  SignalGuard guard(files.size());
   std::vector<Staged> staged(files.size());
   std::size_t at = 0;
   auto remove_temps = [&] {
@@ -231,9 +241,17 @@ void write_files_atomically(const std::vector<OutputFile>& files,
     }
   };
   try {
+    // Each folder is cleared of stale temporary files once, not once a
+    // file: a run may write thousands into one folder.
+    std::vector<std::string> cleared;
     for (; at < files.size(); ++at) {
       staged[at].path = files[at].path;
       staged[at].target = target_of(files[at].path);
+      std::string folder = folder_of(staged[at].target);
+      if (std::find(cleared.begin(), cleared.end(), folder) == cleared.end()) {
+        remove_stale_temps(folder);
+        cleared.push_back(folder);
+      }
       stage(staged[at], files[at].content, files[at].new_file_mode, at,
             flush_to_disk);
     }

@@ -2,6 +2,7 @@
 // leaves half a file behind; a run with several outputs writes all or none.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ struct OutputFile {
 // not after a power cut.
 void write_files_atomically(const std::vector<OutputFile>& files,
                             bool flush_to_disk = true);
+
+// The most files one write_files_atomically takes.
+inline constexpr std::size_t kMostFilesWrittenTogether = 4096;
 
 // The same for one file.
 void write_file_atomically(const std::string& path, std::string_view content,

@@ -4,6 +4,7 @@
 // anything is written.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,26 +17,31 @@ class OutputGuard {
   void add_input(const std::string& path);
   // A profile the run reads: it, and the sample file of its name beside it
   // (whether that is there or not: a file written there would be taken for
-  // the sample later).
+  // the sample later); for a KDE also its record (kde_record_path).
   void add_profile(const std::string& path);
 
   // Throws profiles::Error, one line, when `path` may not be written: a
-  // name ending in ".prob", or the same file as an input, a sample beside
-  // a profile or an earlier output (by identity: any path to it, links
-  // followed). `noun` names the output ("picture", "table") and `option`
-  // the option that gave it. The output is then remembered.
+  // name ending in ".prob", ".kde" or ".kde.settings" (unless the output is
+  // a KDE or its record: `kde_output`), or the same file as an input, a
+  // sample beside a profile or an earlier output (by identity: any path to
+  // it, links followed). `noun` names the output ("picture", "table") and
+  // `option` the option that gave it. The output is then remembered.
   void check_output(const std::string& path, const std::string& noun,
-                    const std::string& option);
+                    const std::string& option, bool kde_output = false);
 
  private:
   struct Known {
     std::string path;     // as given
     std::string profile;  // the profile it is the sample of, if it is one
     std::string noun;     // for an output: what it holds
-    std::string id;       // what it names (output_guard.cpp)
   };
-  std::vector<Known> inputs_;
-  std::unordered_map<std::string, std::string> outputs_;  // id: noun
+  // Each path's identity (as same_file tells files apart) to its first
+  // place in inputs_ or outputs_.
+  static void add(std::vector<Known>& known,
+                  std::unordered_map<std::string, std::size_t>& by_identity,
+                  Known entry);
+  std::vector<Known> inputs_, outputs_;
+  std::unordered_map<std::string, std::size_t> input_ids_, output_ids_;
 };
 
 // Whether two paths name the same file: the same device and inode where

@@ -209,13 +209,31 @@ Profile read_profile(const std::string& path, std::string* x_column,
   return rows.finish();
 }
 
-std::string without_profile_ending(const std::string& path) {
-  constexpr std::string_view ending = ".prob";
+namespace {
+
+bool name_ends_with(const std::string& path, std::string_view ending) {
   std::size_t slash = path.find_last_of('/');
   std::size_t file = slash == std::string::npos ? 0 : slash + 1;
-  if (path.size() - file > ending.size() &&
-      path.compare(path.size() - ending.size(), ending.size(), ending) == 0) {
-    return path.substr(0, path.size() - ending.size());
+  return path.size() - file > ending.size() &&
+         path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+}  // namespace
+
+ProfileKind profile_kind(const std::string& path) {
+  if (name_ends_with(path, ".prob")) return ProfileKind::Prob;
+  if (name_ends_with(path, ".kde")) return ProfileKind::Kde;
+  return ProfileKind::Other;
+}
+
+std::string without_profile_ending(const std::string& path) {
+  switch (profile_kind(path)) {
+    case ProfileKind::Prob:
+      return path.substr(0, path.size() - 5);
+    case ProfileKind::Kde:
+      return path.substr(0, path.size() - 4);
+    case ProfileKind::Other:
+      break;
   }
   return path;
 }
@@ -267,15 +285,28 @@ std::vector<std::string> distinct_names(const std::vector<std::string>& paths) {
       }
     }
   }
+  // A profile and a KDE of one sample: by their file names.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (std::size_t j = 0; j < paths.size(); ++j) {
+      if (stems[j] == stems[i] && paths[j] != paths[i]) {
+        out[i] += paths[i].substr(stems[i].size());
+        break;
+      }
+    }
+  }
   // The very same path twice: numbered in order.
   for (std::size_t i = 0; i < out.size(); ++i) {
     int seen = 1;
     for (std::size_t j = 0; j < i; ++j) {
-      if (stems[j] == stems[i]) ++seen;
+      if (paths[j] == paths[i]) ++seen;
     }
     if (seen > 1) out[i] += " (" + std::to_string(seen) + ")";
   }
   return out;
+}
+
+std::string kde_record_path(const std::string& kde_path) {
+  return kde_path + ".settings";
 }
 
 std::string sample_file_beside(const std::string& path) {

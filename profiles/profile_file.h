@@ -60,22 +60,35 @@ Profile parse_profile(std::string_view text, const std::string& name);
 Profile read_profile(const std::string& path, std::string* x_column = nullptr,
                      std::string* row_texts = nullptr);
 
-// The path without a trailing ".prob" where its file name is longer than
-// that ("data/run1.prob" gives "data/run1"); the path as it is otherwise.
+// What a file is taken for by the ending of its name: a profile of
+// pdprofile's (".prob"), a kernel density estimate of pdstats kde's (".kde",
+// the same three columns), or neither. The ending alone counts only where
+// the file name is longer than it.
+enum class ProfileKind { Prob, Kde, Other };
+ProfileKind profile_kind(const std::string& path);
+
+// The path without a trailing ".prob" or ".kde" where its file name is
+// longer than that ("data/run1.prob" gives "data/run1"); the path as it is
+// otherwise.
 std::string without_profile_ending(const std::string& path);
 
 // The sample a profile file is named for: its file name without the folder
-// and without a trailing ".prob" ("data/run1.prob" gives "run1").
+// and without a trailing ".prob" or ".kde" ("data/run1.prob" gives "run1").
 std::string sample_name(const std::string& path);
 
 // The names of profiles in tables and legends, in their order: each one's
 // sample name, and where two share one, the shortest end of their paths
-// (folders and name, without .prob) that tells them apart; the same path
+// (folders and name, without .prob) that tells them apart; a profile and a
+// KDE of one sample by their file names ("s.prob", "s.kde"); the same path
 // given twice is numbered, "s (2)".
 std::vector<std::string> distinct_names(const std::vector<std::string>& paths);
 
-// The sample file beside a profile: its path without ".prob", when the path
-// ends so and that file exists; empty otherwise.
+// The record of how a KDE file was made, beside it: "a.kde" gives
+// "a.kde.settings".
+std::string kde_record_path(const std::string& kde_path);
+
+// The sample file beside a profile: its path without ".prob" (or ".kde"),
+// when the path ends so and that file exists; empty otherwise.
 std::string sample_file_beside(const std::string& path);
 
 }  // namespace profiles

@@ -13,6 +13,7 @@
 #include "profiles/error.h"
 #include "profiles/x_column.h"
 #include "record_io.h"
+#include "samples/kde_file.h"
 #include "samples/profile_grid.h"
 
 namespace samples {
@@ -194,6 +195,11 @@ void check_sample_of_profile(const SamplePairs& pairs,
                              const profiles::Profile& profile,
                              std::string_view text,
                              std::span<const float> errors) {
+  // A KDE is made again from the pairs and its record.
+  if (profiles::profile_kind(profile.name) == profiles::ProfileKind::Kde) {
+    check_sample_of_kde(pairs, sample_path, profile);
+    return;
+  }
   if (errors.empty()) errors = pairs.error;
   if (errors.size() != pairs.value.size())
     throw std::invalid_argument("check_sample_of_profile: one error a pair");

@@ -26,7 +26,8 @@ namespace samples {
 //
 // `errors` are the widths of the pairs' curves, as many as the pairs; empty
 // for the pairs' own errors (a profile of other widths, such as one
-// bandwidth for every pair, gives its own).
+// bandwidth for every pair, gives its own). A KDE (".kde") is made again
+// from the pairs and its record instead (check_sample_of_kde).
 void check_sample_of_profile(const SamplePairs& pairs,
                              const std::string& sample_path,
                              const profiles::Profile& profile,

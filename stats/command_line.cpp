@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@ const char* const kUsage =
     "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
     "       pdstats import [options] TABLE.csv... [-d DIR]\n"
     "       pdstats mda [options] SAMPLE...\n"
+    "       pdstats kde [options] SAMPLE... --range LOW:HIGH\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -32,10 +34,14 @@ const char* const kUsage =
     "         or one sample), and a table of what was written\n"
     "mda      maximum depositional ages of each sample by every method, as\n"
     "         CSV\n"
+    "kde      a kernel density estimate of each sample, SAMPLE.kde, in the\n"
+    "         profile's three columns, with its record SAMPLE.kde.settings;\n"
+    "         each sample's bandwidth as CSV\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
-    "A profile's sample is the file of its name without .prob, when it "
-    "exists.\n"
+    "A profile's sample is the file of its name without .prob (or .kde),\n"
+    "when it exists. FILE.kde files are taken as profiles, but not together\n"
+    "with FILE.prob files.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE     write the table (map: the SVG) to FILE\n"
@@ -74,6 +80,17 @@ const char* const kUsage =
     "against\n"
     "                        distance on the map, and the fit) to FILE (SVG,\n"
     "                        PNG or PDF by its ending)\n"
+    "  --range LOW:HIGH      kde: the grid's range, LOW and HIGH included\n"
+    "  --points N            kde: N points over the range (default 16384)\n"
+    "  --step S              kde: points LOW + i*S up to HIGH\n"
+    "  --grid-of FILE        kde: the grid of a profile (.prob) or KDE\n"
+    "  --botev               kde: Botev's bandwidth of each sample (default)\n"
+    "  --bandwidth H         kde: one fixed bandwidth H, in x units\n"
+    "  --adaptive            kde: Abramson's widths on a Botev pilot\n"
+    "  --same-bandwidth      kde: one bandwidth for all samples (the median\n"
+    "                        of their own)\n"
+    "  --log                 kde: the estimate of ln x, turned back to x\n"
+    "  -d, --dir DIR         kde: write the files into DIR\n"
     "  -h, --help            show this text\n";
 
 namespace {
@@ -182,9 +199,10 @@ Verb parse_verb(const std::string& word) {
   if (word == "map") return Verb::Map;
   if (word == "import") return Verb::Import;
   if (word == "mda") return Verb::Mda;
+  if (word == "kde") return Verb::Kde;
   throw Error("unknown command \"" + word +
-              "\": use check, compare, peaks, map, import or mda (see pdstats "
-              "--help)");
+              "\": use check, compare, peaks, map, import, mda or kde (see "
+              "pdstats --help)");
 }
 
 using profiles::Arguments;
@@ -196,6 +214,38 @@ constexpr unsigned kWithProfiles =
     bit(Verb::Compare) | bit(Verb::Peaks) | bit(Verb::Map);
 
 using Option = profiles::Option<CommandLine>;
+
+// LOW:HIGH, two finite numbers, LOW below HIGH.
+void parse_range(CommandLine& cl, const std::string& option,
+                 const std::string& text) {
+  std::size_t colon = text.find(':', 1);
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    low = profiles::finite_number(text.substr(0, colon));
+    high = profiles::finite_number(text.substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) {
+    throw Error(option +
+                " needs LOW:HIGH, two numbers with LOW below HIGH, "
+                "not \"" +
+                text + "\"");
+  }
+  cl.kde_grid.low = *low;
+  cl.kde_grid.high = *high;
+  cl.kde_range = true;
+}
+
+void set_method(CommandLine& cl, const std::string& option,
+                samples::KdeMethod method) {
+  bool botev = cl.kde_botev && method != samples::KdeMethod::Botev;
+  if (botev ||
+      (cl.kde_method != samples::KdeMethod::Botev && cl.kde_method != method)) {
+    throw Error(option +
+                " cannot go with another of --botev, --bandwidth and "
+                "--adaptive");
+  }
+  cl.kde_method = method;
+}
 
 void set_peak_option(CommandLine& cl, Arguments& o) {
   profiles::set_peak_option(cl.peak_options, o);
@@ -237,7 +287,7 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.csv_output = profiles::file_name_value(o);
      }},
-    {"--dir", "-d", bit(Verb::Import),
+    {"--dir", "-d", bit(Verb::Import) | bit(Verb::Kde),
      [](CommandLine& cl, Arguments& o) {
        cl.folder = profiles::file_name_value(o);
      }},
@@ -286,7 +336,83 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.shepard_output = profiles::file_name_value(o);
      }},
+    {"--range", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       parse_range(cl, o.name(), o.value());
+     }},
+    {"--points", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       constexpr int kMost = static_cast<int>(samples::kMostKdePoints);
+       cl.kde_grid.points = static_cast<std::size_t>(
+           profiles::whole_number_value(o, "points", 2, kMost));
+       cl.kde_grid.kind = samples::KdeGrid::Kind::Points;
+     }},
+    {"--step", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       cl.kde_grid.step = parse_positive(o.name(), o.value());
+       cl.kde_grid.kind = samples::KdeGrid::Kind::Step;
+     }},
+    {"--grid-of", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       cl.kde_grid_of = profiles::file_name_value(o);
+     }},
+    {"--botev", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       set_method(cl, o.name(), samples::KdeMethod::Botev);
+       cl.kde_botev = true;
+     }},
+    {"--bandwidth", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       std::string option = o.name();
+       auto h = static_cast<float>(parse_positive(option, o.value()));
+       if (!(h > 0) || !std::isfinite(h)) {
+         throw Error(option + " needs a bandwidth a float can hold");
+       }
+       set_method(cl, option, samples::KdeMethod::Fixed);
+       cl.kde_bandwidth = h;
+     }},
+    {"--adaptive", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       set_method(cl, o.name(), samples::KdeMethod::Adaptive);
+     }},
+    {"--same-bandwidth", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.same_bandwidth = true;
+     }},
+    {"--log", "", bit(Verb::Kde),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.kde_log = true;
+     }},
 };
+
+// What kde needs beyond its samples: one grid, and options that go together.
+void check_kde(const CommandLine& cl) {
+  bool grid_given = cl.kde_grid.points != 0 || cl.kde_grid.step != 0;
+  if (!cl.kde_grid_of.empty()) {
+    if (grid_given) {
+      throw Error(
+          "--grid-of gives the whole grid: it cannot go with "
+          "--points or --step");
+    }
+  } else if (!cl.kde_range) {
+    throw Error("kde needs --range LOW:HIGH (or --grid-of FILE)");
+  }
+  if (cl.kde_grid.points != 0 && cl.kde_grid.step != 0) {
+    throw Error("--points and --step cannot both be given");
+  }
+  if (cl.same_bandwidth && cl.kde_method == samples::KdeMethod::Fixed) {
+    throw Error(
+        "--same-bandwidth goes with --botev or --adaptive; "
+        "--bandwidth is one bandwidth for all samples already");
+  }
+  if (cl.kde_log && cl.kde_range && !(cl.kde_grid.low > 0)) {
+    throw Error("--log needs LOW above 0: the estimate is made on ln x");
+  }
+}
 
 }  // namespace
 
@@ -306,9 +432,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   // Step 2: what each verb needs.
   if (cl.files.empty()) {
-    const char* what = cl.verb == Verb::Check || cl.verb == Verb::Mda ? "sample"
-                       : cl.verb == Verb::Import                      ? "table"
-                                                 : "profile";
+    const char* what =
+        cl.verb == Verb::Check || cl.verb == Verb::Mda || cl.verb == Verb::Kde
+            ? "sample"
+        : cl.verb == Verb::Import ? "table"
+                                  : "profile";
     throw Error(std::string("no ") + what + " file given (see pdstats --help)");
   }
   if (cl.table.error_percent && cl.table.error_value) {
@@ -323,6 +451,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (!cl.samples.empty() && cl.no_samples) {
     throw Error("--samples and --no-samples cannot both be given");
+  }
+  if (cl.verb == Verb::Kde) {
+    check_kde(cl);
+    if (cl.kde_grid.points == 0 && cl.kde_grid.step == 0)
+      cl.kde_grid.points = samples::kDefaultKdePoints;
   }
   if (!cl.samples.empty() && cl.samples.size() != cl.files.size()) {
     throw Error("--samples names " + std::to_string(cl.samples.size()) +

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "profiles/peaks.h"
+#include "samples/kde_file.h"
 #include "samples/table_import.h"
 #include "stats/mda.h"
 
 namespace stats {
 
-enum class Verb { Check, Compare, Peaks, Map, Import, Mda };
+enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -39,13 +40,25 @@ struct CommandLine {
   std::string csv_output;  // the coordinates; standard output when empty
   // import
   samples::TableOptions table;
-  std::string folder = ".";  // where the sample files go
-  bool force = false;        // existing sample files may be replaced
+  // import and kde: where their files go (the current folder for import,
+  // beside each sample for kde, when empty)
+  std::string folder;
+  bool force = false;  // existing sample files may be replaced
   // mda
   std::vector<MdaMethod> methods = all_mda_methods();
   uint64_t seed = kDefaultSeed;
   std::string plot_output;     // no picture when empty
   std::string shepard_output;  // the Shepard plot, when given
+  // kde: the grid (--range with --points or --step, or --grid-of), the
+  // bandwidths and the folder of the files.
+  samples::KdeGrid kde_grid;
+  std::string kde_grid_of;
+  samples::KdeMethod kde_method = samples::KdeMethod::Botev;
+  float kde_bandwidth = 0;  // --bandwidth
+  bool kde_range = false;   // --range given
+  bool kde_botev = false;   // --botev given
+  bool same_bandwidth = false;
+  bool kde_log = false;
 };
 
 extern const char* const kUsage;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -5,6 +8,7 @@
 #include "profiles/atomic_file.h"
 #include "profiles/error.h"
 #include "profiles/output_guard.h"
+#include "profiles/profile_file.h"
 #include "profiles/tool_run.h"
 #include "stats/command_line.h"
 #include "stats/map_svg.h"
@@ -29,14 +33,17 @@ void emit(const std::string& path, const std::string& text) {
 // before anything is read or written.
 void guard_outputs(const stats::CommandLine& cl) {
   profiles::OutputGuard guard;
+  bool samples = cl.verb == stats::Verb::Check ||
+                 cl.verb == stats::Verb::Import ||
+                 cl.verb == stats::Verb::Mda || cl.verb == stats::Verb::Kde;
   for (const std::string& file : cl.files) {
-    if (cl.verb == stats::Verb::Check || cl.verb == stats::Verb::Import ||
-        cl.verb == stats::Verb::Mda) {
+    if (samples) {
       guard.add_input(file);
     } else {
       guard.add_profile(file);
     }
   }
+  if (!cl.kde_grid_of.empty()) guard.add_profile(cl.kde_grid_of);
   for (const std::string& file : cl.samples) {
     if (!file.empty()) guard.add_input(file);
   }
@@ -54,6 +61,14 @@ void guard_outputs(const stats::CommandLine& cl) {
   }
   if (!cl.plot_output.empty()) {
     guard.check_output(cl.plot_output, "plot", "--plot");
+  }
+  if (cl.verb == stats::Verb::Kde) {
+    for (const std::string& file : cl.files) {
+      std::string kde = stats::kde_path(cl, file);
+      guard.check_output(kde, "KDE of " + file, "-d", true);
+      guard.check_output(profiles::kde_record_path(kde), "record of " + kde,
+                         "-d", true);
+    }
   }
 }
 
@@ -75,6 +90,22 @@ void write_mda(const stats::CommandLine& cl) {
     profiles::write_files_atomically({{cl.output, std::move(mda.csv)},
                                       {cl.plot_output, std::move(picture)}});
   }
+}
+
+// Every KDE and record, and the table with -o, written all or none where
+// one write can hold them; beyond that in the samples' order.
+void write_kde(const stats::CommandLine& cl, stats::KdeOutput out) {
+  if (!cl.output.empty()) out.files.push_back({cl.output, out.table});
+  const std::size_t most = profiles::kMostFilesWrittenTogether;
+  for (std::size_t first = 0; first < out.files.size(); first += most) {
+    std::size_t end = std::min(out.files.size(), first + most);
+    profiles::write_files_atomically(
+        {std::make_move_iterator(out.files.begin() +
+                                 static_cast<std::ptrdiff_t>(first)),
+         std::make_move_iterator(out.files.begin() +
+                                 static_cast<std::ptrdiff_t>(end))});
+  }
+  if (cl.output.empty()) emit("", out.table);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -131,6 +162,9 @@ int run(const std::vector<std::string>& args) {
     }
     case stats::Verb::Mda:
       write_mda(cl);
+      return 0;
+    case stats::Verb::Kde:
+      write_kde(cl, stats::run_kde(cl));
       return 0;
   }
   return 1;

@@ -42,6 +42,24 @@ void refuse_bad_densities(const profiles::Profile& p) {
   }
 }
 
+// A profile and a KDE widen the grains by different widths: their metrics
+// would measure the method as much as the samples.
+void refuse_mixed_kinds(const std::vector<std::string>& paths) {
+  const std::string* prob = nullptr;
+  const std::string* kde = nullptr;
+  for (const std::string& path : paths) {
+    profiles::ProfileKind kind = profiles::profile_kind(path);
+    if (kind == profiles::ProfileKind::Prob && !prob) prob = &path;
+    if (kind == profiles::ProfileKind::Kde && !kde) kde = &path;
+  }
+  if (prob && kde) {
+    throw profiles::Error(
+        "will not compare the profile " + *prob +
+        " with the kernel density estimate " + *kde +
+        ": compare profiles with profiles and KDEs with KDEs");
+  }
+}
+
 }  // namespace
 
 std::vector<double> row_widths_of(std::string_view text,
@@ -55,6 +73,7 @@ std::vector<double> row_widths_of(std::string_view text,
 }
 
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
+  refuse_mixed_kinds(paths);
   ProfileSet set;
   set.paths = paths;
   set.profiles.resize(paths.size());

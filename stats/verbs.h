@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "profiles/atomic_file.h"
 #include "stats/command_line.h"
 
 namespace stats {
@@ -43,5 +44,15 @@ struct MdaOutput {
   int height = 0;
 };
 MdaOutput run_mda(const CommandLine& cl);
+
+// The KDE of each sample and its record, and the table of the bandwidths.
+struct KdeOutput {
+  std::vector<profiles::OutputFile> files;
+  std::string table;
+};
+KdeOutput run_kde(const CommandLine& cl);
+
+// Where kde writes the KDE of a sample: beside it, or into the folder.
+std::string kde_path(const CommandLine& cl, const std::string& sample);
 
 }  // namespace stats

@@ -3,9 +3,11 @@
 // and every number comes after two blanks or a blank and its minus sign.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "direct_write.h"
+#include "fp_env.h"
 #include "real_format.h"
 #include "record_io.h"
 #include "settings.h"
@@ -92,17 +94,33 @@ void write_free_form(int32_t unit, std::initializer_list<OutItem> items) {
 }
 
 std::string record_text(std::initializer_list<OutItem> items) {
-  return rt::run_statement(
-      rt::StmtKind::Write, default_unit, [&](rt::io_comm& stmt) {
-        textio::begin_record(stmt);
-        for (const OutItem& item : items) textio::_f_wone3(stmt, item);
-        std::string text(stmt.out.data(), stmt.out_len);
-        stmt.out_len = 0;
-        stmt.text_last = false;
-        // As a file without carriage control receives it.
-        std::erase(text, static_cast<char>(rt::NON_EREC_var));
-        return text;
-      });
+  // No unit and no statement: the options, read once under the statement
+  // lock, and the statements' rounding are all the text depends on, so
+  // records can be made on many threads at once.
+  static std::once_flag options_read;
+  std::call_once(options_read, [] {
+    rt::IoLock lock;
+    rt::read_options_once();
+  });
+  struct FpFrame {
+    rt::SavedFpEnv caller = rt::enter_statement_fp_env();
+    FpFrame() = default;
+    FpFrame(const FpFrame&) = delete;
+    FpFrame& operator=(const FpFrame&) = delete;
+    ~FpFrame() { rt::leave_statement_fp_env(caller); }
+  } frame;
+  thread_local rt::io_comm record;
+  textio::begin_record(record);
+  for (const OutItem& item : items) textio::_f_wone3(record, item);
+  // As a file without carriage control receives it: the other line-end
+  // byte dropped.
+  std::string text;
+  text.reserve(record.out_len);
+  for (size_t i = 0; i < record.out_len; ++i) {
+    if (static_cast<unsigned char>(record.out[i]) != rt::NON_EREC_var)
+      text += record.out[i];
+  }
+  return text;
 }
 
 }  // namespace rio

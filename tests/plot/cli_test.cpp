@@ -9,6 +9,9 @@
 
 #include "child_process.h"
 #include "file_text.h"
+#include "profiles/profile_file.h"
+#include "samples/kde_file.h"
+#include "samples/sample_file.h"
 #include "scratch_folder.h"
 
 namespace plot_test {
@@ -330,6 +333,47 @@ TEST(PdplotSamples, ValuesAreReadByPdprofilesRules) {
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_NE(folder.read("q.svg").find(">zircon (n = 3)</text>"),
             std::string::npos);
+}
+
+// A KDE of pdstats kde is plotted as a profile: its sample beside it is
+// checked against the KDE's record, and a profile and a KDE of one sample
+// are told apart by their endings.
+TEST(PdplotKde, KdeFilesArePlottedAsProfiles) {
+  TempFolder folder;
+  folder.write("zircon", "10 2\n12.5 1.5\n");
+  folder.write("zircon.prob", fixture("zircon_a.prob"));
+  samples::KdeSettings settings;
+  settings.method = samples::KdeMethod::Fixed;
+  settings.bandwidth = 1.5f;
+  settings.grid = {samples::KdeGrid::Kind::Points, 0, 20, 0, 512};
+  settings.grains = 2;
+  settings.sample = "zircon";
+  samples::KdeRows rows = samples::kde_rows(
+      samples::read_sample_file(folder.file("zircon")), settings);
+  folder.write("zircon.kde", samples::kde_text(rows));
+  folder.write("zircon.kde.settings", samples::kde_record_text(settings, rows));
+  RunResult r = pdplot(folder, {"zircon.kde", "--rug"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(folder.read("zircon.svg").find(">zircon (n = 2)</text>"),
+            std::string::npos);
+  r = pdplot(folder, {"zircon.prob", "zircon.kde", "-o", "both.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string both = folder.read("both.svg");
+  EXPECT_NE(both.find(">zircon.prob</text>"), std::string::npos);
+  EXPECT_NE(both.find(">zircon.kde</text>"), std::string::npos);
+  // Another sample beside it cannot have made it.
+  folder.write("zircon", "10 2\n13 1.5\n");
+  r = pdplot(folder, {"zircon.kde", "--rug"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("pdplot: zircon is not the sample of zircon.kde: ", 0),
+            0u)
+      << r.err;
+  // Nor is a picture written over a KDE or its record.
+  r = pdplot(folder, {"zircon.kde", "-o", "zircon.kde.settings"});
+  EXPECT_EQ(r.err,
+            "pdplot: will not write a picture to zircon.kde.settings: names "
+            "ending in .kde and .kde.settings are kept for kernel density "
+            "estimates and their records\n");
 }
 
 }  // namespace

@@ -211,6 +211,9 @@ TEST(SampleNames, FileNameWithoutFolderOrProfileEnding) {
       {"run1", "run1"},
       {"run1.prob.svg", "run1.prob.svg"},
       {".prob", ".prob"},
+      {"data/run1.kde", "run1"},
+      {".kde", ".kde"},
+      {"run1.kde.settings", "run1.kde.settings"},
   };
   for (const auto& c : cases) EXPECT_EQ(sample_name(c.path), c.name) << c.path;
 }
@@ -236,6 +239,10 @@ TEST(DistinctNames, ProfilesOfOneNameAreToldApartByTheShortestEnd) {
       {{"/x/a/k/s.prob", "/x/b/k/s.prob"}, {"a/k/s", "b/k/s"}},
       {{"s.prob", "d1/s.prob"}, {"s", "d1/s"}},
       {{"s.prob", "s.prob"}, {"s", "s (2)"}},
+      {{"s.prob", "s.kde", "t.kde"}, {"s.prob", "s.kde", "t"}},
+      {{"d1/s.prob", "d1/s.kde", "d2/s.kde"},
+       {"d1/s.prob", "d1/s.kde", "d2/s"}},
+      {{"s.kde", "s.kde"}, {"s", "s (2)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(profiles::distinct_names(c.paths), c.names) << c.paths[0];

@@ -255,8 +255,8 @@ TEST(SampleFit, OtherWidthsThanThePairsErrorsAreGiven) {
                               rio::real(row.cumulative_percent)}) +
             "\n";
   }
-  EXPECT_EQ(refusal(folder, "s", "s.kde", text, bandwidth), "");
-  EXPECT_NE(refusal(folder, "s", "s.kde", text), "");
+  EXPECT_EQ(refusal(folder, "s", "w.prob", text, bandwidth), "");
+  EXPECT_NE(refusal(folder, "s", "w.prob", text), "");
 }
 
 }  // namespace

@@ -350,6 +350,8 @@ class Profiles : public ::testing::Test {
     folder.write("bad.prob", "0 1 2\n0.5 x 3\n");
     folder.write("flat.prob", "0 1 0\n1 1 0\n2 1 0\n");
     folder.write("bump.prob", "0 0 0\n1 1 0\n2 0 0\n");
+    folder.write("nan", "10 1\nNaN 1\n");
+    folder.write("empty", "");
   }
   TempFolder folder;
 };
@@ -449,7 +451,7 @@ const Failure kFailures[] = {
     {"unknown verb",
      {"plot", "run1.prob"},
      "pdstats: unknown command \"plot\": use check, compare, peaks, map, "
-     "import or mda (see pdstats --help)\n"},
+     "import, mda or kde (see pdstats --help)\n"},
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
      "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
@@ -489,6 +491,61 @@ const Failure kFailures[] = {
      {"map", "run1.prob", "run2.prob", "-o", "m.svg", "--csv", "./m.svg"},
      "pdstats: will not write the coordinates to ./m.svg: the map goes "
      "there: give another --csv\n"},
+    {"kde without a range",
+     {"kde", "run1"},
+     "pdstats: kde needs --range LOW:HIGH (or --grid-of FILE)\n"},
+    {"an empty range",
+     {"kde", "run1", "--range", "5:5"},
+     "pdstats: --range needs LOW:HIGH, two numbers with LOW below HIGH, not "
+     "\"5:5\"\n"},
+    {"points and a step",
+     {"kde", "run1", "--range", "0:20", "--points", "100", "--step", "1"},
+     "pdstats: --points and --step cannot both be given\n"},
+    {"two bandwidth rules",
+     {"kde", "run1", "--range", "0:20", "--adaptive", "--bandwidth", "2"},
+     "pdstats: --bandwidth cannot go with another of --botev, --bandwidth and "
+     "--adaptive\n"},
+    {"the same bandwidth of a fixed one",
+     {"kde", "run1", "--range", "0:20", "--bandwidth", "2", "--same-bandwidth"},
+     "pdstats: --same-bandwidth goes with --botev or --adaptive; --bandwidth "
+     "is one bandwidth for all samples already\n"},
+    {"a log scale from 0",
+     {"kde", "run1", "--range", "0:20", "--log"},
+     "pdstats: --log needs LOW above 0: the estimate is made on ln x\n"},
+    {"Botev's bandwidth of one grain",
+     {"kde", "run1", "wide", "--range", "0:20"},
+     "pdstats: wide: Botev's bandwidth needs two different values, and it has "
+     "one grain; give --bandwidth H (or --same-bandwidth, to take the other "
+     "samples')\n"},
+    {"a value that is not a number",
+     {"kde", "nan", "--range", "0:20"},
+     "pdstats: nan: grain 2 has the value nan: a KDE needs finite values "
+     "(pdstats check nan says more)\n"},
+    {"a sample of no grains",
+     {"kde", "empty", "--range", "0:20"},
+     "pdstats: empty has no grains\n"},
+    {"two KDEs to one file",
+     {"kde", "run1", "./run1", "--range", "0:20"},
+     "pdstats: will not write the KDE of ./run1 to ./run1.kde: the KDE of "
+     "run1 goes there: give another -d\n"},
+    {"a table named as a KDE",
+     {"kde", "run1", "--range", "0:20", "-o", "t.kde"},
+     "pdstats: will not write a table to t.kde: names ending in .kde and "
+     ".kde.settings are kept for kernel density estimates and their "
+     "records\n"},
+    {"profiles and KDEs compared",
+     {"compare", "run1.prob", "run2.kde"},
+     "pdstats: will not compare the profile run1.prob with the kernel density "
+     "estimate run2.kde: compare profiles with profiles and KDEs with KDEs\n"},
+    {"the grid of no walk of pdprofile's",
+     {"kde", "run1", "--grid-of", "bump.prob"},
+     "pdstats: cannot take the grid of bump.prob: its first x 0 is not as "
+     "pdprofile writes a number; give --range LOW:HIGH with --points or "
+     "--step\n"},
+    {"the grid of a profile over other bounds",
+     {"kde", "run1", "--grid-of", "run1.prob", "--range", "0:21"},
+     "pdstats: cannot take the grid of run1.prob: pdprofile's walk over "
+     "0.000000:21.0000 gives another x column\n"},
     {"a map in a format not written",
      {"map", "run1.prob", "run2.prob", "-o", "m.jpg"},
      "pdstats: cannot write m.jpg: pdstats writes .svg, .png or .pdf "
@@ -970,6 +1027,83 @@ TEST(MapStress, IsStress1OfTheWrittenCoordinates) {
                 1e-12)
         << (nonmetric ? "non-metric" : "classical");
   }
+}
+
+TEST_F(Profiles, KdeFilesAreTakenAsProfiles) {
+  RunResult r = pdstats(folder, {"kde", "run1", "run2", "same", "wide",
+                                 "--range", "0:20", "--same-bandwidth"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Two grains: no root, the plug-in; one grain: the median of the others'
+  // (1.3819562 twice, 1.9347386).
+  EXPECT_EQ(r.out,
+            "sample,kde,grains,outside,method,scale,bandwidth,root,least_width,"
+            "greatest_width\n"
+            "run1,run1.kde,2,0,botev,linear,1.3819562,no,1.3819562,1.3819562\n"
+            "run2,run2.kde,2,0,botev,linear,1.3819562,no,1.3819562,1.3819562\n"
+            "same,same.kde,2,0,botev,linear,1.3819562,no,1.3819562,1.3819562\n"
+            "wide,wide.kde,1,0,botev,linear,1.3819562,,1.3819562,1.3819562\n");
+  EXPECT_NE(folder.read("wide.kde.settings").find("\nown_bandwidth=none\n"),
+            std::string::npos);
+  std::string rows = folder.read("run1.kde");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 16384);
+
+  // The samples beside them are read and checked against their records.
+  r = pdstats(folder, {"compare", "run1.kde", "same.kde", "run2.kde"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t first = r.out.find('\n') + 1;
+  std::vector<std::string> same =
+      cells(r.out.substr(first, r.out.find('\n', first) - first));
+  ASSERT_EQ(same.size(), 15u);
+  EXPECT_EQ(same[3], "1");
+  EXPECT_EQ(same[9], "0");  // KS D of the very same values
+  r = pdstats(folder, {"compare", "--samples", "run2,run1,same", "run1.kde",
+                       "run2.kde", "same.kde"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("pdstats: run2 is not the sample of run1.kde: ", 0), 0u)
+      << r.err;
+  r = pdstats(folder, {"peaks", "--min-pairs", "1", "run1.kde"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("sample,x,density,share,pairs\nrun1,", 0), 0u);
+  r = pdstats(folder,
+              {"map", "run1.kde", "run2.kde", "same.kde", "-o", "m.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // A KDE without its record cannot have its sample checked.
+  ::unlink(folder.file("run2.kde.settings").c_str());
+  r = pdstats(folder, {"compare", "run1.kde", "run2.kde"});
+  EXPECT_EQ(r.err,
+            "pdstats: run2.kde has no record of how it was made "
+            "(run2.kde.settings cannot be read): make it again with pdstats "
+            "kde, or give no sample for it\n");
+  r = pdstats(folder, {"compare", "--no-samples", "run1.kde", "run2.kde"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Profiles, KdeGridsFolderAndAFailedRun) {
+  folder.make_folder("out");
+  RunResult r = pdstats(
+      folder, {"kde", "run1", "run2", "--range", "0:10", "--step", "0.5",
+               "--bandwidth", "1", "-d", "out", "-o", "bandwidths.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(folder.names(),
+            (std::vector<std::string>{
+                "bad.prob", "bandwidths.csv", "bump.prob", "empty", "flat.prob",
+                "nan", "out", "run1", "run1.prob", "run2", "run2.prob", "same",
+                "same.prob", "wide", "wide.prob", "zero", "zero.prob"}));
+  std::string kde = folder.read("out/run1.kde");
+  EXPECT_EQ(kde.rfind("   0.000000  ", 0), 0u);
+  EXPECT_EQ(std::count(kde.begin(), kde.end(), '\n'), 21);
+  EXPECT_NE(kde.find("\n   10.0000  "), std::string::npos);
+  std::string record = folder.read("out/run1.kde.settings");
+  EXPECT_NE(record.find("\ngrid=step\nlow=0\nhigh=10\nstep=0.5\nrows=21\n"),
+            std::string::npos)
+      << record;
+  // A run that fails leaves every earlier file as it was.
+  r = pdstats(folder, {"kde", "run1", "nan", "--range", "0:10", "-d", "out",
+                       "--bandwidth", "2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(folder.read("out/run1.kde"), kde);
 }
 
 }  // namespace

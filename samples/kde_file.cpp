@@ -1,0 +1,479 @@
+#include "samples/kde_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include "profiles/error.h"
+#include "record_io.h"
+
+namespace samples {
+
+using profiles::Error;
+
+namespace {
+
+template <class Number>
+std::string shortest(Number v) {
+  char buffer[40];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, end);
+}
+
+const char* method_word(KdeMethod method) {
+  switch (method) {
+    case KdeMethod::Fixed:
+      return "fixed";
+    case KdeMethod::Botev:
+      return "botev";
+    case KdeMethod::Adaptive:
+      return "adaptive";
+  }
+  return "";
+}
+
+const char* grid_word(KdeGrid::Kind kind) {
+  switch (kind) {
+    case KdeGrid::Kind::Points:
+      return "points";
+    case KdeGrid::Kind::Step:
+      return "step";
+    case KdeGrid::Kind::Walk:
+      return "walk";
+  }
+  return "";
+}
+
+// The sums of one kernel a centre, each as wide as its width, at every x.
+std::vector<float> kernel_sums(const std::vector<float>& x,
+                               const std::vector<float>& centres,
+                               const std::vector<float>& widths) {
+  engine::ProfileSums sums(x);
+  sums.add_pairs(centres.data(), widths.data(), centres.size());
+  return sums.finish();
+}
+
+}  // namespace
+
+engine::Grid kde_grid(const KdeGrid& grid) {
+  if (grid.kind == KdeGrid::Kind::Walk) {
+    return engine::walk_grid(static_cast<float>(grid.low),
+                             static_cast<float>(grid.high));
+  }
+  if (!std::isfinite(grid.low) || !std::isfinite(grid.high) ||
+      !(grid.low < grid.high)) {
+    throw Error("a KDE's range needs LOW below HIGH, not " +
+                shortest(grid.low) + ":" + shortest(grid.high));
+  }
+  std::size_t points = grid.points;
+  double step = grid.step;
+  bool high_included = true;
+  if (grid.kind == KdeGrid::Kind::Step) {
+    if (!(step > 0) || !std::isfinite(step)) {
+      throw Error("a KDE's step must be above 0, not " + shortest(step));
+    }
+    // A range that is a whole number of steps but for the rounding of
+    // decimal steps keeps its end.
+    double steps = (grid.high - grid.low) / step;
+    double whole = std::round(steps);
+    high_included = std::fabs(steps - whole) <= 1e-9 * std::max(1.0, whole);
+    double last = high_included ? whole : std::floor(steps);
+    if (last + 1 > static_cast<double>(kMostKdePoints)) {
+      throw Error("a step of " + shortest(step) + " gives more than " +
+                  std::to_string(kMostKdePoints) + " points");
+    }
+    points = static_cast<std::size_t>(last) + 1;
+  } else {
+    step = (grid.high - grid.low) / static_cast<double>(points - 1);
+  }
+  if (points < 2 || points > kMostKdePoints) {
+    throw Error("a KDE needs 2 to " + std::to_string(kMostKdePoints) +
+                " points, not " + std::to_string(points));
+  }
+  engine::Grid out;
+  out.x.resize(points);
+  for (std::size_t i = 0; i < points; ++i) {
+    out.x[i] = static_cast<float>(grid.low + static_cast<double>(i) * step);
+  }
+  if (high_included) out.x.back() = static_cast<float>(grid.high);
+  out.dx = static_cast<float>(step);
+  return out;
+}
+
+namespace {
+
+[[noreturn]] void bad_value(const std::string& sample, std::size_t k, float v,
+                            const std::string& why) {
+  throw Error(sample + ": grain " + std::to_string(k + 1) + " has the value " +
+              shortest(v) + ": " + why);
+}
+
+}  // namespace
+
+std::vector<float> kde_centres(const SamplePairs& pairs, bool log,
+                               const std::string& sample) {
+  if (pairs.value.empty()) throw Error(sample + " has no grains");
+  std::vector<float> centres(pairs.value.size());
+  for (std::size_t k = 0; k < centres.size(); ++k) {
+    float v = pairs.value[k];
+    if (!std::isfinite(v)) {
+      bad_value(
+          sample, k, v,
+          "a KDE needs finite values (pdstats check " + sample + " says more)");
+    }
+    if (log && !(v > 0)) bad_value(sample, k, v, "--log needs values above 0");
+    centres[k] = log ? static_cast<float>(std::log(double{v})) : v;
+  }
+  return centres;
+}
+
+std::optional<BotevMesh> botev_mesh(const std::vector<float>& centres) {
+  if (centres.empty()) return std::nullopt;
+  auto [least, most] = std::minmax_element(centres.begin(), centres.end());
+  double range = double{*most} - double{*least};
+  if (!(range > 0)) return std::nullopt;
+  return BotevMesh{*least - range / 10, *most + range / 10};
+}
+
+AbramsonWidths abramson_widths(const std::vector<float>& centres, float pilot) {
+  AbramsonWidths out;
+  std::optional<BotevMesh> mesh = botev_mesh(centres);
+  if (!mesh) {
+    // Every grain sits where the pilot is: every factor is 1.
+    out.width.assign(centres.size(), pilot);
+    return out;
+  }
+  std::vector<float> x(kBotevPoints);
+  for (std::size_t k = 0; k < kBotevPoints; ++k) {
+    x[k] = static_cast<float>(mesh->at(k));
+  }
+  std::vector<float> sums =
+      kernel_sums(x, centres, std::vector<float>(centres.size(), pilot));
+  const double n = static_cast<double>(centres.size());
+  const double spacing = (mesh->high - mesh->low) / (kBotevPoints - 1);
+  std::vector<double> f(centres.size());
+  double log_sum = 0;
+  for (std::size_t j = 0; j < centres.size(); ++j) {
+    double c = centres[j];
+    auto k = static_cast<std::size_t>(
+        std::clamp((c - mesh->low) / spacing, 0.0, kBotevPoints - 2.0));
+    while (k > 0 && c < x[k]) --k;
+    while (k + 2 < kBotevPoints && c > x[k + 1]) ++k;
+    double left = sums[k] / n, right = sums[k + 1] / n;
+    double span = double{x[k + 1]} - double{x[k]};
+    double at = span > 0 ? (c - x[k]) / span : 0.0;
+    f[j] = left + at * (right - left);
+    if (!(f[j] > 0)) {
+      throw Error("the pilot density is 0 at grain " + std::to_string(j + 1) +
+                  ": its bandwidth " + shortest(pilot) +
+                  " is too narrow for Abramson's widths; give --bandwidth");
+    }
+    log_sum += std::log(f[j]);
+  }
+  out.geometric_mean = std::exp(log_sum / n);
+  out.width.resize(centres.size());
+  for (std::size_t j = 0; j < centres.size(); ++j) {
+    out.width[j] =
+        static_cast<float>(pilot * std::sqrt(out.geometric_mean / f[j]));
+  }
+  return out;
+}
+
+KdeRows kde_rows(const SamplePairs& pairs, const KdeSettings& settings) {
+  KdeRows rows;
+  std::vector<float> centres =
+      kde_centres(pairs, settings.log, settings.sample);
+  rows.grid = kde_grid(settings.grid);
+  const std::vector<float>& x = rows.grid.x;
+  if (settings.log && !(x.front() > 0)) {
+    throw Error("--log needs a range above 0, not from " + shortest(x.front()));
+  }
+  if (settings.method == KdeMethod::Adaptive) {
+    AbramsonWidths widths = abramson_widths(centres, settings.bandwidth);
+    rows.width = std::move(widths.width);
+    rows.geometric_mean = widths.geometric_mean;
+  } else {
+    rows.width.assign(centres.size(), settings.bandwidth);
+  }
+  for (float v : pairs.value) {
+    if (v < x.front() || v > x.back()) ++rows.outside;
+  }
+  std::vector<float> sums;
+  if (settings.log) {
+    std::vector<float> y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      y[i] = static_cast<float>(std::log(double{x[i]}));
+    }
+    sums = kernel_sums(y, centres, rows.width);
+  } else {
+    sums = kernel_sums(x, centres, rows.width);
+  }
+  rows.density.resize(x.size());
+  rows.cumulative.resize(x.size());
+  const auto n = static_cast<float>(pairs.value.size());
+  float cumulative = 0.0f;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    float density = sums[i] / n;
+    // On ln x the density per unit of x is the density per unit of ln x
+    // over x.
+    if (settings.log) density = density / x[i];
+    // pdprofile's profile rows (write_profile): the left-point integral
+    // includes the current point, capped at 1.
+    cumulative = engine::add_left(rows.grid.dx * density, cumulative);
+    if (cumulative > 1.0f) cumulative = 1.0f;
+    rows.density[i] = density;
+    rows.cumulative[i] = cumulative * 100.0f;
+  }
+  return rows;
+}
+
+std::string kde_text(const KdeRows& rows) {
+  std::string text;
+  // Rows are about 40 bytes.
+  text.reserve(rows.density.size() * 42);
+  const char end = rio::file_form().record_end;
+  for (std::size_t i = 0; i < rows.density.size(); ++i) {
+    text +=
+        rio::record_text({rio::real(rows.grid.x[i]), rio::real(rows.density[i]),
+                          rio::real(rows.cumulative[i])});
+    text += end;
+  }
+  return text;
+}
+
+std::string kde_record_text(const KdeSettings& s, const KdeRows& rows) {
+  std::string out =
+      "# How pdstats kde made this KDE from its sample: read back to make\n"
+      "# the same rows again. Widths are in x units, or in units of ln x\n"
+      "# with scale=log.\n";
+  auto line = [&out](const char* key, const std::string& value) {
+    out += key;
+    out += '=';
+    out += value;
+    out += '\n';
+  };
+  line("sample", s.sample);
+  line("grains", std::to_string(s.grains));
+  line("method", method_word(s.method));
+  line("scale", s.log ? "log" : "linear");
+  line(s.method == KdeMethod::Adaptive ? "pilot_bandwidth" : "bandwidth",
+       shortest(s.bandwidth));
+  if (s.method != KdeMethod::Fixed) line("root", s.root ? "yes" : "no");
+  line("same_bandwidth", s.same_bandwidth ? "yes" : "no");
+  if (s.same_bandwidth && s.method != KdeMethod::Fixed) {
+    line("own_bandwidth",
+         std::isnan(s.own_bandwidth) ? "none" : shortest(s.own_bandwidth));
+  }
+  if (s.method == KdeMethod::Adaptive) {
+    if (!std::isnan(rows.geometric_mean)) {
+      line("pilot_geometric_mean", shortest(rows.geometric_mean));
+    }
+    auto [least, most] =
+        std::minmax_element(rows.width.begin(), rows.width.end());
+    line("least_width", shortest(*least));
+    line("greatest_width", shortest(*most));
+  }
+  line("grid", grid_word(s.grid.kind));
+  if (s.grid.kind == KdeGrid::Kind::Walk) {
+    line("low", shortest(static_cast<float>(s.grid.low)));
+    line("high", shortest(static_cast<float>(s.grid.high)));
+  } else {
+    line("low", shortest(s.grid.low));
+    line("high", shortest(s.grid.high));
+  }
+  if (s.grid.kind == KdeGrid::Kind::Points) {
+    line("points", std::to_string(s.grid.points));
+  }
+  if (s.grid.kind == KdeGrid::Kind::Step) line("step", shortest(s.grid.step));
+  line("rows", std::to_string(rows.density.size()));
+  return out;
+}
+
+namespace {
+
+class RecordFields {
+ public:
+  RecordFields(std::string_view text, const std::string& path) : path_(path) {
+    std::size_t line_no = 0;
+    while (!text.empty()) {
+      ++line_no;
+      std::size_t end = text.find_first_of("\r\n");
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      if (line.empty() || line.front() == '#') continue;
+      std::size_t eq = line.find('=');
+      if (eq == std::string_view::npos || eq == 0) {
+        throw Error(path_ + ":" + std::to_string(line_no) +
+                    ": expected key=value");
+      }
+      fields_[std::string(line.substr(0, eq))] =
+          std::string(line.substr(eq + 1));
+    }
+  }
+
+  bool has(const std::string& key) const { return fields_.count(key) > 0; }
+
+  const std::string& text(const std::string& key) const {
+    auto at = fields_.find(key);
+    if (at == fields_.end()) throw Error(path_ + " has no " + key + "=");
+    return at->second;
+  }
+
+  template <class Number>
+  Number number(const std::string& key) const {
+    const std::string& t = text(key);
+    Number value{};
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec != std::errc{} || end != t.data() + t.size()) {
+      throw Error(path_ + ": " + key + "=" + t + " is not a number");
+    }
+    return value;
+  }
+
+  bool yes(const std::string& key) const {
+    const std::string& t = text(key);
+    if (t != "yes" && t != "no") {
+      throw Error(path_ + ": " + key + " must be yes or no, not " + t);
+    }
+    return t == "yes";
+  }
+
+  template <class Choice, std::size_t N>
+  Choice choice(const std::string& key,
+                const std::pair<const char*, Choice> (&words)[N]) const {
+    const std::string& t = text(key);
+    for (const auto& [word, value] : words) {
+      if (t == word) return value;
+    }
+    throw Error(path_ + ": unknown " + key + "=" + t);
+  }
+
+ private:
+  std::string path_;
+  std::map<std::string, std::string> fields_;
+};
+
+}  // namespace
+
+KdeSettings parse_kde_settings(std::string_view text,
+                               const std::string& record_path) {
+  RecordFields f(text, record_path);
+  KdeSettings s;
+  const std::pair<const char*, KdeMethod> methods[] = {
+      {"fixed", KdeMethod::Fixed},
+      {"botev", KdeMethod::Botev},
+      {"adaptive", KdeMethod::Adaptive}};
+  s.method = f.choice("method", methods);
+  const std::pair<const char*, bool> scales[] = {{"linear", false},
+                                                 {"log", true}};
+  s.log = f.choice("scale", scales);
+  s.bandwidth = f.number<float>(
+      s.method == KdeMethod::Adaptive ? "pilot_bandwidth" : "bandwidth");
+  const std::pair<const char*, KdeGrid::Kind> grids[] = {
+      {"points", KdeGrid::Kind::Points},
+      {"step", KdeGrid::Kind::Step},
+      {"walk", KdeGrid::Kind::Walk}};
+  s.grid.kind = f.choice("grid", grids);
+  if (s.grid.kind == KdeGrid::Kind::Walk) {
+    s.grid.low = f.number<float>("low");
+    s.grid.high = f.number<float>("high");
+  } else {
+    s.grid.low = f.number<double>("low");
+    s.grid.high = f.number<double>("high");
+  }
+  if (s.grid.kind == KdeGrid::Kind::Points) {
+    s.grid.points = f.number<std::size_t>("points");
+  }
+  if (s.grid.kind == KdeGrid::Kind::Step)
+    s.grid.step = f.number<double>("step");
+  s.grains = f.number<std::size_t>("grains");
+  s.rows = f.number<std::size_t>("rows");
+  if (f.has("sample")) s.sample = f.text("sample");
+  if (f.has("same_bandwidth")) s.same_bandwidth = f.yes("same_bandwidth");
+  if (f.has("root")) s.root = f.yes("root");
+  if (f.has("own_bandwidth") && f.text("own_bandwidth") != "none") {
+    s.own_bandwidth = f.number<float>("own_bandwidth");
+  }
+  if (!(s.bandwidth > 0) || !std::isfinite(s.bandwidth)) {
+    throw Error(record_path + ": the bandwidth must be above 0");
+  }
+  return s;
+}
+
+namespace {
+
+// A record is a few lines of settings; anything larger is no record.
+constexpr std::size_t kLargestRecord = std::size_t{1} << 20;
+
+std::string record_file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read " + path);
+  std::string text(kLargestRecord + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || in.gcount() > static_cast<std::streamsize>(kLargestRecord)) {
+    throw Error("cannot read " + path);
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+}  // namespace
+
+KdeSettings read_kde_settings(const std::string& kde_path) {
+  std::string record = profiles::kde_record_path(kde_path);
+  std::string text;
+  try {
+    text = record_file_text(record);
+  } catch (const Error&) {
+    throw Error(kde_path + " has no record of how it was made (" + record +
+                " cannot be read)");
+  }
+  KdeSettings settings = parse_kde_settings(text, record);
+  if (settings.sample.empty()) settings.sample = kde_path;
+  return settings;
+}
+
+void check_sample_of_kde(const SamplePairs& pairs,
+                         const std::string& sample_path,
+                         const profiles::Profile& kde) {
+  KdeSettings settings;
+  try {
+    settings = read_kde_settings(kde.name);
+  } catch (const Error& e) {
+    throw Error(std::string(e.what()) +
+                ": make it again with pdstats kde, or give no sample for it");
+  }
+  settings.sample = sample_path;
+  auto refuse = [&](const std::string& why) {
+    throw Error(sample_path + " is not the sample of " + kde.name + ": " + why +
+                "; give --samples in the files' order");
+  };
+  if (pairs.value.size() != settings.grains) {
+    refuse("it has " + std::to_string(pairs.value.size()) +
+           " grains, the KDE was made of " + std::to_string(settings.grains));
+  }
+  KdeRows rows = kde_rows(pairs, settings);
+  if (rows.density.size() != kde.density.size()) {
+    throw Error(profiles::kde_record_path(kde.name) + " gives " +
+                std::to_string(rows.density.size()) + " rows, " + kde.name +
+                " has " + std::to_string(kde.density.size()));
+  }
+  for (std::size_t i = 0; i < rows.density.size(); ++i) {
+    double theirs = rows.density[i], file = kde.density[i];
+    if (std::isnan(theirs) && std::isnan(file)) continue;
+    // Six significant digits, or seven in exponent form.
+    double slack = 1e-5 * std::max(std::fabs(theirs), std::fabs(file)) + 1e-44;
+    if (!(std::fabs(theirs - file) <= slack)) {
+      char numbers[160];
+      std::snprintf(numbers, sizeof numbers,
+                    "at x = %g the KDE's density is %.6g, theirs %.6g",
+                    kde.x[i], file, theirs);
+      refuse(numbers);
+    }
+  }
+}
+
+}  // namespace samples

@@ -1,0 +1,127 @@
+// Kernel density estimates of a sample, as pdstats kde writes them: the
+// width of each grain's kernel, the rows the engine sums over a grid (the
+// sums of a profile with every error replaced by the grain's width), and the
+// record of how a .kde file was made, kept beside it and read back to make
+// the very same rows again from the sample.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/profile_engine.h"
+#include "profiles/profile_file.h"
+#include "samples/sample_file.h"
+
+namespace samples {
+
+enum class KdeMethod { Fixed, Botev, Adaptive };
+
+// The x column of a KDE: `points` points from low to high, both included;
+// x = low + i * step while it is not past high (high is included when
+// high - low is a whole number of steps); or pdprofile's own walk from low
+// towards high (single-precision bounds), the grid of a profile.
+struct KdeGrid {
+  enum class Kind { Points, Step, Walk };
+  Kind kind = Kind::Points;
+  double low = 0;
+  double high = 0;
+  double step = 0;
+  std::size_t points = 0;
+};
+
+inline constexpr std::size_t kDefaultKdePoints = 16384;
+inline constexpr std::size_t kMostKdePoints = 10000000;
+
+struct KdeSettings {
+  KdeMethod method = KdeMethod::Botev;
+  bool log = false;  // the estimate of ln x, its density turned back to x
+  // The kernel width of every grain (Fixed, Botev) or of the pilot
+  // (Adaptive), in x units or, with log, in units of ln x.
+  float bandwidth = 0;
+  KdeGrid grid;
+  std::size_t grains = 0;
+  // Told in the record; the rows do not depend on them.
+  std::string sample;           // the sample's name
+  bool same_bandwidth = false;  // one bandwidth for every sample of a run
+  float own_bandwidth = NAN;    // then the sample's own, where it has one
+  bool root = true;             // Botev's equation had a root
+  std::size_t rows = 0;         // of the file
+};
+
+// The points of the grid and the step the cumulative column adds with.
+// Throws profiles::Error for a grid that cannot be made (low not below
+// high, no step, too many points).
+engine::Grid kde_grid(const KdeGrid& grid);
+
+// Where the kernels are centred: the grains' values or their natural logs
+// (which needs values above 0). Throws profiles::Error naming `sample` for
+// no grains, a value that is NaN or infinite, or, with log, one of 0 or
+// below.
+std::vector<float> kde_centres(const SamplePairs& pairs, bool log,
+                               const std::string& sample);
+
+// Botev, Grotowski and Kroese's mesh: 2^14 points over the centres' range
+// widened by a tenth of it on each side; none when they have no spread (one
+// grain, or all equal).
+inline constexpr std::size_t kBotevPoints = std::size_t{1} << 14;
+struct BotevMesh {
+  double low = 0;
+  double high = 0;
+  double at(std::size_t k) const {
+    return low + static_cast<double>(k) * ((high - low) / (kBotevPoints - 1));
+  }
+};
+std::optional<BotevMesh> botev_mesh(const std::vector<float>& centres);
+
+// Abramson's square-root law: each grain's width h * sqrt(g / f(c)), f the
+// fixed KDE of width h (the pilot) at the grain and g the geometric mean of
+// f over the grains. The pilot is summed by the engine on Botev's mesh and
+// read at each grain by linear interpolation; without spread every width
+// is h. Throws profiles::Error where the pilot is 0 at a grain.
+struct AbramsonWidths {
+  std::vector<float> width;
+  double geometric_mean = NAN;  // g
+};
+AbramsonWidths abramson_widths(const std::vector<float>& centres, float pilot);
+
+// The rows of a KDE, as the engine sums them and pdprofile turns sums into
+// rows: density = sum / n (divided by x with log), the cumulative percent
+// capped at 100.
+struct KdeRows {
+  engine::Grid grid;
+  std::vector<float> density;
+  std::vector<float> cumulative;  // percent
+  std::vector<float> width;       // each grain's kernel width
+  double geometric_mean = NAN;    // Adaptive: Abramson's g
+  std::size_t outside = 0;        // grains outside the grid's range
+};
+KdeRows kde_rows(const SamplePairs& pairs, const KdeSettings& settings);
+
+// The rows as the file's text: each row the very text pdprofile writes for
+// a profile row of the same numbers.
+std::string kde_text(const KdeRows& rows);
+
+// The record beside a .kde file (profiles::kde_record_path): "key=value"
+// lines, every number written so that it reads back as the same float or
+// double.
+std::string kde_record_text(const KdeSettings& settings, const KdeRows& rows);
+
+// The settings the record of a .kde file holds; throws profiles::Error when
+// it cannot be read or lacks what makes the rows again (the record of a
+// KDE without one is refused, not guessed).
+KdeSettings read_kde_settings(const std::string& kde_path);
+KdeSettings parse_kde_settings(std::string_view text,
+                               const std::string& record_path);
+
+// Throws profiles::Error when the pairs cannot be the sample the KDE file was
+// made of: the rows are made again from them and the record, and each
+// density must be the file's to the digits it is written with.
+void check_sample_of_kde(const SamplePairs& pairs,
+                         const std::string& sample_path,
+                         const profiles::Profile& kde);
+
+}  // namespace samples
