@@ -83,6 +83,9 @@ def plot(profiles, *, samples=None, title=None, xlabel=None, ylabel=None,
                           ("--dpi", dpi)):
         if value is not None:
             options.append(_number(option, value))
+    if samples is False and (rug or histogram is not None):
+        raise ValueError("rug and histogram draw the samples: give "
+                         "samples=None for each profile's own, or a list")
     if isinstance(samples, (list, tuple)) and any(s is None for s in samples):
         raise ValueError("samples names a sample for every profile; give "
                          "samples=None for each profile's own")

@@ -2,7 +2,7 @@
 samples read as ``pdstats import`` reads them, from CSV, pandas DataFrames
 and Excel workbooks."""
 
-import io
+import csv
 import os
 import warnings
 
@@ -141,12 +141,19 @@ def _options(sample_column, value_column, error_column, sigmas,
     return o
 
 
+def _csv_text(frame, **options):
+    """A frame's cells as table text for the reader: numbers in the
+    shortest text that reads back the same, missing cells blank, every
+    text quoted and semicolons between, so that no header tells another
+    separator and a text cell's decimal comma reads as a point."""
+    return frame.to_csv(sep=";", quoting=csv.QUOTE_NONNUMERIC,
+                        lineterminator="\n", **options)
+
+
 def _frame_text(frame):
-    """A DataFrame as CSV text for the reader: a named index is a column,
-    numbers in the shortest text that reads back the same, missing cells
-    blank."""
+    """A DataFrame as table text; a named index is a column."""
     named = any(n is not None for n in frame.index.names)
-    return frame.to_csv(index=named, lineterminator="\n")
+    return _csv_text(frame, index=named)
 
 
 def _sheet_texts(path, sheet):
@@ -162,8 +169,7 @@ def _sheet_texts(path, sheet):
     for name in order:
         # Every row of the sheet, blank ones too, so that the reader's line
         # numbers are the sheet's row numbers.
-        text = sheets[name].to_csv(header=False, index=False,
-                                   lineterminator="\n")
+        text = _csv_text(sheets[name], header=False, index=False)
         yield f"{path}[{name}]", text
 
 
