@@ -24,10 +24,11 @@ def _column(a, what):
 
 
 def _bound(v, what):
+    """A bound as the float32 pdprofile reads it."""
     v = float(v)
-    if not np.isfinite(v):
-        raise ValueError(f"{what} must be a finite number, not {v}")
-    return v
+    if not np.isfinite(v) or abs(v) > np.finfo(np.float32).max:
+        raise ValueError(f"{what} must be a finite float32 number, not {v}")
+    return float(np.float32(v))
 
 
 class Profile:
@@ -44,7 +45,7 @@ class Profile:
     >>> p = pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20, name="run1")
     >>> x, density, cumulative = p
     >>> len(p), float(x[1]), float(cumulative[-1])
-    (2048, 0.009765625, 99.99979...)
+    (2048, 0.009765625, 99.99996948242188)
     """
 
     __slots__ = ("name", "x", "density", "cumulative", "path", "_rows",
@@ -107,8 +108,8 @@ class Profile:
     def to_text(self):
         """The text of the profile file pdprofile writes (LF line ends).
 
-        >>> print(pdprofile.profile([10.0], [2.0], 0, 20).to_text()[:44])
-           0.000000  7.433598E-07  7.259373E-07
+        >>> print(pdprofile.profile([10.0], [2.0], 0, 20).to_text()[:39])
+           0.000000  7.433597E-07  7.259372E-07
         """
         return _core.profile_text(self._computed_rows("to_text"))
 

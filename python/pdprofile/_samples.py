@@ -198,9 +198,9 @@ def read_table(source, *, sheet=None, name=None, sample_column=None,
     or ``error`` (errors for values alone). Each note is also a
     :class:`TableNote` warning.
 
-    >>> table = pdprofile.read_table("ages.xlsx")
-    >>> table["S1"].values[:3]
-    array([1021.3,  564.2, 1187.5], dtype=float32)
+    >>> table = pdprofile.read_table("ages.xlsx", sigmas=1)
+    >>> list(table), table["S1"].values[:2]   # the ages of S1, as float32
+    (['S1', 'S2'], array([1021.3,  564.2], dtype=float32))
     >>> profiles = {n: s.profile(0, 4000) for n, s in table.items()}
     """
     options = _options(sample_column, value_column, error_column, sigmas,

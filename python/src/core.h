@@ -44,7 +44,8 @@ class Column {
 
   std::size_t size() const { return size_; }
   float at(std::size_t i) const {
-    const char* p = data_ + static_cast<std::ptrdiff_t>(i) * stride_;
+    const char* p = static_cast<const char*>(data_) +
+                    static_cast<std::ptrdiff_t>(i) * stride_;
     if (is_double_) {
       double d = 0;
       std::memcpy(&d, p, sizeof d);
@@ -55,13 +56,15 @@ class Column {
     std::memcpy(&f, p, sizeof f);
     return f;
   }
-  // The floats themselves, where they lie packed and aligned; else null.
-  const float* packed() const;
+  // Whether the floats lie packed and aligned, to be read as they are.
+  bool packed() const;
+  // Those floats; only when packed.
+  const float* floats() const { return static_cast<const float*>(data_); }
   // Copies `count` floats from `first` on into `out`.
   void copy(std::size_t first, std::size_t count, float* out) const;
 
  private:
-  const char* data_;
+  const void* data_;
   std::ptrdiff_t stride_;
   std::size_t size_;
   bool is_double_;

@@ -41,20 +41,19 @@ Column::Column(const py::array& array, const char* what) {
                          " must hold float32 or float64 in this machine's "
                          "byte order");
   }
-  data_ = static_cast<const char*>(array.data());
+  data_ = array.data();
   stride_ = array.strides(0);
   size_ = static_cast<std::size_t>(array.shape(0));
 }
 
-const float* Column::packed() const {
+bool Column::packed() const {
   bool aligned = reinterpret_cast<std::uintptr_t>(data_) % alignof(float) == 0;
-  if (is_double_ || stride_ != sizeof(float) || !aligned) return nullptr;
-  return reinterpret_cast<const float*>(data_);
+  return !is_double_ && stride_ == sizeof(float) && aligned;
 }
 
 void Column::copy(std::size_t first, std::size_t count, float* out) const {
-  if (const float* p = packed()) {
-    std::memcpy(out, p + first, count * sizeof(float));
+  if (packed()) {
+    std::memcpy(out, floats() + first, count * sizeof(float));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) out[i] = at(first + i);
@@ -88,7 +87,8 @@ void raise_sample_error(const samples::SampleReadError& e) {
   PyErr_SetObject(type.ptr(), instance.ptr());
 }
 
-void translate(std::exception_ptr failure) {
+// By value, as pybind11 calls its translators.
+void translate(std::exception_ptr failure) {  // NOLINT(performance-*)
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const samples::SampleReadError& e) {

@@ -41,7 +41,7 @@ constexpr std::size_t feed_pairs = 4096;
 void feed(engine::ProfileSums& sums, const Column& values,
           const Column& errors) {
   if (values.packed() && errors.packed()) {
-    sums.add_pairs(values.packed(), errors.packed(), values.size());
+    sums.add_pairs(values.floats(), errors.floats(), values.size());
     return;
   }
   std::vector<float> v(feed_pairs), e(feed_pairs);

@@ -13,8 +13,8 @@ import pytest
 TOP = Path(__file__).resolve().parents[2]
 
 
-def _tool(name):
-    folder = Path(os.environ.get("PDPROFILE_TOOLS", TOP / "build"))
+def tools_path(name):
+    folder = Path(os.environ.get("PDPROFILE_TOOLS", TOP / "build")).resolve()
     path = folder / name
     if not path.is_file():
         pytest.fail(f"{path} is not built: the tests hold the package against "
@@ -32,13 +32,13 @@ class Tools:
     def pdprofile(self, names, xmin, xmax):
         """Profiles each sample named over the range, as a user would."""
         dialogue = "".join(f"{n}\n{xmin}\n{xmax}\n" for n in names) + "stop\n"
-        subprocess.run([_tool("pdprofile")], input=dialogue.encode(),
+        subprocess.run([tools_path("pdprofile")], input=dialogue.encode(),
                        cwd=self.folder, check=True, stdout=subprocess.DEVNULL)
         return [self.folder / f"{n}.prob" for n in names]
 
     def run(self, tool, *args):
         """The command's standard output; it must succeed."""
-        done = subprocess.run([_tool(tool), *map(str, args)], cwd=self.folder,
+        done = subprocess.run([tools_path(tool), *map(str, args)], cwd=self.folder,
                               capture_output=True, text=True)
         assert done.returncode == 0, done.stderr
         return done.stdout

@@ -2,6 +2,8 @@
 byte, for each kind of input array; and the inputs refused."""
 
 import os
+import subprocess
+import sys
 import threading
 import time
 
@@ -10,7 +12,7 @@ import pandas as pd
 import pytest
 
 import pdprofile
-from conftest import ages, write_pairs
+from conftest import ages, tools_path, write_pairs
 
 # (sample text, xmin, xmax): the short grid and the long one, a range off
 # zero and below it, pairs past the engine's batches of 65,536, a pair of
@@ -54,6 +56,23 @@ def test_profile_is_the_file_pdprofile_writes(tools, tmp_path, case):
                                                      .splitlines())
 
 
+def test_written_profiles_follow_the_commands_settings(tools, tmp_path):
+    # Line ends and number forms of the run-time options, read as the
+    # process starts: the command and a fresh interpreter under the same.
+    write_pairs(tmp_path / "s", [10.0, 12.5], [2.0, 0.5])
+    settings = dict(os.environ, KORVEN_RT_FLAGS="-maceol -noleadzero")
+    subprocess.run([tools_path("pdprofile")], input=b"s\r0\r20\rstop\r",
+                   cwd=tmp_path, env=settings, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run([sys.executable, "-P", "-c",
+                    "import pdprofile; pdprofile.write_profile('py.prob', "
+                    "*pdprofile.read_sample('s'), 0, 20)"],
+                   cwd=tmp_path, env=settings, check=True)
+    made = (tmp_path / "s.prob").read_bytes()
+    assert b"\n" not in made and b" .5" in made
+    assert (tmp_path / "py.prob").read_bytes() == made
+
+
 def test_every_array_form_gives_the_same_rows():
     values, errors = ages(3, 3000, [500, 1500])
     base = pdprofile.profile(values, errors, 0, 2500)
@@ -80,6 +99,8 @@ def test_every_array_form_gives_the_same_rows():
     ([1.0], [1.0], 10, 0, ValueError, "xmin below xmax"),
     ([1.0], [1.0], 5, 5, ValueError, "xmin below xmax"),
     ([1.0], [1.0], 0, np.inf, ValueError, "finite"),
+    ([1.0], [1.0], 0, 1e39, ValueError, "finite float32"),
+    ([1.0], [1.0], 1, 1 + 1e-9, ValueError, "xmin below xmax"),
     ([[1.0]], [[1.0]], 0, 10, ValueError, "one-dimensional"),
     (["a"], ["b"], 0, 10, TypeError, "numbers"),
 ])

@@ -109,6 +109,14 @@ def test_failures_name_the_callers_profiles(profiled):
         pdprofile.compare(computed, samples=[None])
 
 
+def test_a_bad_sample_beside_a_profile_is_named(tools, profiled):
+    files, _ = profiled
+    (tools.folder / "S2").write_text("1000 10\n# a comment\n")
+    with pytest.raises(pdprofile.Error,
+                       match="sample .*S2:2: Illegal character"):
+        pdprofile.compare(files)
+
+
 def test_named_files_and_given_samples(tools, profiled):
     files, computed = profiled
     named = pdprofile.compare({"first": files[0], "second": files[1]})
