@@ -13,7 +13,7 @@ for module in pybind11:python3-pybind11 numpy:python3-numpy \
               pandas:python3-pandas openpyxl:python3-openpyxl \
               pytest:python3-pytest nbclient:python3-nbclient \
               ipykernel:python3-ipykernel setuptools:python3-setuptools \
-              wheel:python3-wheel ensurepip:python3-venv pip:python3-pip; do
+              wheel:python3-wheel ensurepip:python3-venv; do
   /usr/bin/python3 -c "import ${module%%:*}" >/dev/null 2>&1 || need+=("${module#*:}")
 done
 [ ${#need[@]} -eq 0 ] || .ci/apt_install "the Python package" "${need[@]}"

@@ -1,8 +1,9 @@
 // TEMPORARY STAND-INS, to be deleted when the real ones are on this branch:
 // engine::profile_rows (engine/profile_engine.h) and rio::record_text
 // (include/record_io.h), with exactly their declared signatures. Then this
-// file goes, and so does its one include in profile_bind.cpp, and the
-// include folder of python/CMakeLists.txt that only these reach.
+// file goes, and so does its one include in profile_bind.cpp; nothing
+// else of the module reaches past the record interface into textio/ and
+// runtime/.
 //   profile_rows: the rows of pdprofile/profile.cpp's write_profile.
 //   record_text:  one free-form record's text as write_free_form writes it,
 //                 without the line end (textio/free_output.cpp's items).

@@ -1,6 +1,8 @@
 """Sample files read as pdprofile reads them, the failures it reports as
 exceptions, and sample files written to read back the same floats."""
 
+from concurrent.futures import ThreadPoolExecutor
+
 import numpy as np
 import pytest
 
@@ -69,3 +71,19 @@ def test_write_sample_reads_back_as_the_same_floats(tmp_path):
     assert (tmp_path / "s").read_text() == "1 2\n"
     with pytest.raises(ValueError, match=r"\.prob"):
         pdprofile.write_sample(tmp_path / "s.prob", [1.0], [2.0])
+
+
+def test_threads_read_samples_at_once(tmp_path):
+    # The reader has one unit for the whole process: each thread must still
+    # get its own file's pairs, whole.
+    files = []
+    for k in range(16):
+        values = np.arange(2000, dtype=np.float32) + 10000 * k
+        pdprofile.write_sample(tmp_path / f"s{k}", values,
+                               np.ones_like(values))
+        files.append((tmp_path / f"s{k}", values))
+    with ThreadPoolExecutor(8) as pool:
+        read = list(pool.map(lambda f: pdprofile.read_sample(f[0])[0],
+                             files * 4))
+    for (_, values), got in zip(files * 4, read):
+        assert np.array_equal(got, values)
