@@ -16,9 +16,9 @@ NOTEBOOK = TOP / "docs" / "example.ipynb"
 def run_notebook(folder, monkeypatch):
     """The notebook executed in `folder`, on a kernel named for this run
     alone, so that no kernel installed elsewhere is taken for it."""
-    spec = folder / "jupyter" / "kernels" / "pdprofile-test"
-    spec.mkdir(parents=True)
-    (spec / "kernel.json").write_text(json.dumps({
+    kernel = folder / "jupyter" / "kernels" / "pdprofile-test"
+    kernel.mkdir(parents=True)
+    (kernel / "kernel.json").write_text(json.dumps({
         "argv": [sys.executable, "-m", "ipykernel_launcher", "-f",
                  "{connection_file}"],
         "display_name": "pdprofile test", "language": "python"}))
