@@ -2,8 +2,10 @@
 # Installs, with Debian's apt-get, what the tests and the companion tools need
 # and this machine lacks: GoogleTest for the tests, then each tool folder's
 # own needs (its ci_setup.sh: librsvg and cairo for pdplot's PNG and PDF,
-# Eigen, FFTW3 and Boost.Math for pdstats, numpy and scipy for the test of
-# its KDE bandwidth, chromium for the picture tests). pdprofile itself needs
+# Eigen, NLopt, libcsv, FFTW3 and Boost.Math for pdstats, numpy and scipy
+# for the test of its KDE bandwidth, chromium for the picture tests,
+# pybind11, pandas and the notebook's runner for the Python package).
+# pdprofile itself needs
 # none of it. What is there already is left alone, so a second run is quick.
 set -u
 cd "$(dirname "$0")"

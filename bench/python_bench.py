@@ -1,0 +1,85 @@
+"""The Python package's speed on bench/time_whole_run.sh's two samples of
+500,000 pairs with 16,384 points: the profile from numpy arrays against
+the engine's own time for the same profile (the pairs already in C++
+vectors, timed in the same process, runs taken in turn), and reading the
+sample file against pdprofile reading it (its run with a one-row profile,
+console to /dev/null). Each time is the least of its runs: the machine's
+other load only ever adds to a time.
+
+Usage, with the package installed (see the README's Python section):
+    .venv/bin/python -P bench/python_bench.py [build-folder]
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import numpy as np
+
+import pdprofile
+from pdprofile import _core
+
+RUNS = 7
+
+
+def least(run, runs=RUNS):
+    best = float("inf")
+    for _ in range(runs):
+        start = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def write_sample(path, seed, spread):
+    """As time_whole_run.sh's awk writes them, four decimals, but no error
+    written as 0.0000 (its profile would be NaN, which profile refuses)."""
+    rng = np.random.default_rng(seed)
+    if spread:
+        values = 4000 * rng.random(500000)
+        errors = values * (0.01 + 0.02 * rng.random(500000))
+        errors = np.maximum(errors, 0.0001)
+    else:
+        values = 500 * rng.random(500000)
+        errors = 0.5 + 5 * rng.random(500000)
+    np.savetxt(path, np.column_stack([values, errors]), fmt="%.4f")
+
+
+def main():
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else "build")
+    tool = (build / "pdprofile").resolve()
+    print(f"cores: {os.cpu_count()}, least of {RUNS} runs")
+    with tempfile.TemporaryDirectory() as folder:
+        for name, seed, top in (("narrow", 1, 500), ("spread", 2, 4000)):
+            path = Path(folder) / name
+            write_sample(path, seed, name == "spread")
+            values, errors = pdprofile.read_sample(path)
+            print(f"== {name} sample, 0 to {top}")
+            # The two taken in turn, so that both see the same load.
+            py, engine = float("inf"), float("inf")
+            for _ in range(RUNS):
+                py = min(py, least(lambda: pdprofile.profile(values, errors,
+                                                             0, top), 1))
+                engine = min(engine, _core._time_engine(values, errors,
+                                                        0, top))
+            wide = values.astype(np.float64), errors.astype(np.float64)
+            py64 = least(lambda: pdprofile.profile(*wide, 0, top))
+            print(f"profile from float32 arrays:  {py:.4f} s")
+            print(f"the engine's own time:        {engine:.4f} s "
+                  f"(package {100 * (py / engine - 1):+.1f} %)")
+            print(f"profile from float64 arrays:  {py64:.4f} s")
+            reading = least(lambda: pdprofile.read_sample(path))
+            answers = f"{path}\n5\n5\nstop\n".encode()
+            command = least(lambda: subprocess.run(
+                [tool], input=answers, stdout=subprocess.DEVNULL, check=True),
+                5)
+            print(f"read_sample:                  {reading:.4f} s")
+            print(f"pdprofile reading and echo:   {command:.4f} s "
+                  f"({command / reading:.1f} times read_sample)")
+
+
+if __name__ == "__main__":
+    main()

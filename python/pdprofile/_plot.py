@@ -1,0 +1,120 @@
+"""Pictures: pdplot's picture of profiles and pdstats' map, as SVG that
+Jupyter shows inline, or written as SVG, PNG or PDF."""
+
+import os
+
+from . import _core
+from ._staging import Staged
+from ._stats import _map_svg, _number
+
+
+class Picture:
+    """A picture of the suite: ``svg`` holds the SVG document, which
+    Jupyter shows inline; :meth:`save` writes it as SVG, PNG or PDF."""
+
+    __slots__ = ("svg", "width", "height", "dpi", "_dpi_given", "_profiles",
+                 "_inputs")
+
+    def __init__(self, svg, width, height, dpi, dpi_given=False, profiles=(),
+                 inputs=()):
+        self.svg = svg
+        self.width = width
+        self.height = height
+        self.dpi = dpi
+        self._dpi_given = dpi_given
+        self._profiles = list(profiles)
+        self._inputs = list(inputs)
+
+    def _repr_svg_(self):
+        return self.svg
+
+    def __repr__(self):
+        return f"<Picture {self.width} x {self.height}>"
+
+    def save(self, path):
+        """Writes the picture to ``path``: PNG for ``.png`` (at ``dpi``
+        dots per inch), PDF for ``.pdf``, else SVG, through the same
+        renderer as pdplot. As pdplot, it never writes over a profile file,
+        the sample beside one, or a file the picture was drawn from, and
+        replaces an earlier picture only whole.
+
+        >>> pdprofile.plot([p1, p2]).save("fig2.pdf")
+        """
+        path = os.fspath(path)
+        if self._dpi_given and not path.lower().endswith(".png"):
+            raise ValueError(f"dpi is for PNG pictures, and {path} is not one")
+        _core.save_picture(self.svg, self.width, self.height, self.dpi, path,
+                           self._profiles, self._inputs)
+
+
+def plot(profiles, *, samples=None, title=None, xlabel=None, ylabel=None,
+         labels=None, xrange=None, stack=False, rug=False, histogram=None,
+         peaks=False, cumulative=True, width=None, height=None, dpi=None):
+    """pdplot's picture of the profiles, as a :class:`Picture`: each
+    density against x and, dashed, its cumulative percentage, one colour a
+    sample, a legend naming each.
+
+    The keywords are pdplot's options: ``title``, ``xlabel`` (``x``
+    unless given), ``ylabel`` (``Density``), ``labels`` (a dict of legend
+    texts by profile name), ``xrange`` ((low, high)), ``stack`` (a panel a
+    sample), ``rug`` (a tick a measurement), ``histogram`` (bin width),
+    ``peaks``, ``cumulative``, ``width`` and ``height`` (pixels) and
+    ``dpi`` (of a PNG). ``profiles`` as for :func:`compare`; ``samples``
+    likewise (None: each profile's own, read for the rug and histogram as
+    pdplot reads them; a list names one for every profile).
+
+    >>> pdprofile.plot({"S1": p1, "S2": p2}, xlabel="Age (Ma)", rug=True)
+    """
+    options = []
+    for option, text in (("--title", title), ("--xlabel", xlabel),
+                         ("--ylabel", ylabel)):
+        if text is not None:
+            options.append(f"{option}={text}")
+    if xrange is not None:
+        low, high = xrange
+        options.append(f"--xrange={float(low)!r}:{float(high)!r}")
+    for option, on in (("--stack", stack), ("--rug", rug),
+                       ("--peaks", peaks), ("--no-cumulative", not cumulative)):
+        if on:
+            options.append(option)
+    if histogram is not None:
+        options.append(_number("--histogram", histogram))
+    for option, value in (("--width", width), ("--height", height),
+                          ("--dpi", dpi)):
+        if value is not None:
+            options.append(_number(option, value))
+    if samples is False and (rug or histogram is not None):
+        raise ValueError("rug and histogram draw the samples: give "
+                         "samples=None for each profile's own, or a list")
+    if isinstance(samples, (list, tuple)) and any(s is None for s in samples):
+        raise ValueError("samples names a sample for every profile; give "
+                         "samples=None for each profile's own")
+    with Staged(profiles, samples) as staged, staged.errors():
+        named = dict(staged.labels)
+        shown = {theirs: ours for ours, theirs in staged.labels}
+        for path, text in named.items():
+            options.append(f"--label={path}={text}")
+        for name, text in (labels or {}).items():
+            name = shown.get(str(name), str(name))
+            if "=" in name:
+                raise ValueError(f"labels: a profile name with '=': {name!r}")
+            options.append(f"--label={name}={text}")
+        svg, w, h, d, read = _core.plot_svg(options, staged.files,
+                                            staged.samples)
+        svg = staged.rename(svg)
+        ours = set(named)
+        return Picture(svg, w, h, d, dpi is not None,
+                       [f for f in staged.files if f not in ours],
+                       [f for f in read if not f.startswith(staged._dir)])
+
+
+def plot_map(profiles, *, metric=None, nonmetric=False, samples=None):
+    """The picture of :func:`mds`'s map, as ``pdstats map`` draws it: a
+    labelled point a sample, both axes on one scale, the method and the
+    stress above.
+
+    >>> pdprofile.plot_map([p1, p2, p3])
+    """
+    svg = _map_svg(profiles, metric, nonmetric, samples)
+    width, height = _core.map_size
+    return Picture(svg, width, height, _core.default_dpi())

@@ -1,0 +1,243 @@
+"""Samples: sample files read by pdprofile's own reader, and tables of
+samples read as ``pdstats import`` reads them, from CSV, pandas DataFrames
+and Excel workbooks."""
+
+import csv
+import os
+import warnings
+
+import numpy as np
+
+from . import _core
+from ._errors import Error
+from ._messages import keyword_errors, keyword_words
+from ._profiles import _column, profile
+
+
+def read_sample(path):
+    """The pairs of a sample file as two float32 arrays, ``values, errors``:
+    exactly the floats pdprofile reads, through its own reader and with its
+    rules (``KORVEN_RT_FLAGS`` and ``TABSIZE`` included).
+
+    Raises :class:`pdprofile.SampleError` where pdprofile would end its run
+    with a report, with the file, the line and the finding
+    (``"ages.csv:1: Illegal character in numeric input"``);
+    :class:`pdprofile.SampleNotFoundError`, also a ``FileNotFoundError``,
+    for a file that is not there.
+
+    >>> values, errors = pdprofile.read_sample("run1")
+    >>> values, errors
+    (array([10. , 12.5], dtype=float32), array([2. , 1.5], dtype=float32))
+    """
+    return _core.read_sample(os.fspath(path))
+
+
+def write_sample(path, values, errors, *, overwrite=False):
+    """Writes a sample file that pdprofile reads back as exactly these
+    floats: one ``value error`` line a pair, each number in the fewest
+    digits that do. An existing file is replaced only with
+    ``overwrite=True``, and then only whole.
+
+    >>> pdprofile.write_sample("run1", [10.0, 12.5], [2.0, 1.5])
+    """
+    path = os.fspath(path)
+    if os.path.basename(path).endswith(".prob"):
+        raise ValueError(f"will not write a sample to {path}: names ending "
+                         "in .prob are kept for profiles")
+    if not overwrite and os.path.lexists(path):
+        raise FileExistsError(
+            f"will not write over {path}, which exists: give overwrite=True")
+    v = _column(values, "values")
+    e = _column(errors, "errors")
+    _core.write_sample(path, v, e)
+
+
+class Sample:
+    """One sample of a table: ``values`` and one-sigma ``errors`` as the
+    float32 arrays pdprofile is to read, the table ``lines`` they came from
+    and how many rows were ``left_out``. ``values, errors = s`` unpacks it.
+    """
+
+    __slots__ = ("name", "values", "errors", "lines", "left_out")
+
+    def __init__(self, name, values, errors, lines=None, left_out=0):
+        self.name = name
+        self.values = values
+        self.errors = errors
+        self.lines = lines
+        self.left_out = left_out
+
+    def __iter__(self):
+        return iter((self.values, self.errors))
+
+    def __len__(self):
+        return len(self.values)
+
+    def __repr__(self):
+        left = f", {self.left_out} rows left out" if self.left_out else ""
+        return f"<Sample {self.name!r}: {len(self)} pairs{left}>"
+
+    def profile(self, xmin, xmax):
+        """The sample's :func:`profile` over [xmin, xmax], named after it."""
+        return profile(self.values, self.errors, xmin, xmax, name=self.name)
+
+    def to_frame(self):
+        """The pairs as a DataFrame with columns value, error and line."""
+        import pandas as pd
+        return pd.DataFrame({"value": self.values, "error": self.errors,
+                             "line": self.lines})
+
+    def write(self, path, *, overwrite=False):
+        """Writes the sample file, as :func:`write_sample`."""
+        write_sample(path, self.values, self.errors, overwrite=overwrite)
+
+
+class Table(dict):
+    """The samples of a table by name, in the order they first appear, with
+    the reader's ``notes`` (rows left out and why, errors halved, errors
+    taken as one sigma) and the ``layout`` it found (``"long"``, ``"wide
+    pairs"``, ``"one sample"`` or ``"values only"``)."""
+
+    def __init__(self, samples, notes, layout):
+        super().__init__((s.name, s) for s in samples)
+        self.notes = notes
+        self.layout = layout
+
+    def to_frame(self):
+        """Every pair as one long DataFrame: sample, value, error, line."""
+        import pandas as pd
+        frames = [s.to_frame().assign(sample=name)
+                  for name, s in self.items()]
+        if not frames:
+            return pd.DataFrame(columns=["sample", "value", "error", "line"])
+        frame = pd.concat(frames, ignore_index=True)
+        return frame[["sample", "value", "error", "line"]]
+
+
+class TableNote(UserWarning):
+    """What the table reader tells: a row left out, errors halved."""
+
+
+_WORKBOOK_ENDINGS = (".xlsx", ".xlsm", ".xls", ".ods")
+
+
+def _options(sample_column, value_column, error_column, sigmas,
+             error_percent, error):
+    o = _core.TableOptions()
+    o.sample_column = sample_column
+    o.value_column = value_column
+    o.error_column = error_column
+    if sigmas is not None:
+        if sigmas not in (1, 2):
+            raise ValueError(f"sigmas must be 1 or 2, not {sigmas!r}")
+        o.sigmas = int(sigmas)
+    for name, v in (("error_percent", error_percent), ("error", error)):
+        if v is not None and not (np.isfinite(v) and v > 0):
+            raise ValueError(f"{name} must be a number above 0, not {v!r}")
+    if error_percent is not None and error is not None:
+        raise ValueError("error_percent and error cannot both be given")
+    o.error_percent = None if error_percent is None else float(error_percent)
+    o.error_value = None if error is None else float(error)
+    return o
+
+
+def _csv_text(frame, **options):
+    """A frame's cells as table text for the reader: numbers in the
+    shortest text that reads back the same, missing cells blank, every
+    text quoted and semicolons between, so that no header tells another
+    separator and a text cell's decimal comma reads as a point."""
+    return frame.to_csv(sep=";", quoting=csv.QUOTE_NONNUMERIC,
+                        lineterminator="\n", **options)
+
+
+def _frame_text(frame):
+    """A DataFrame as table text; a named index is a column."""
+    named = any(n is not None for n in frame.index.names)
+    return _csv_text(frame, index=named)
+
+
+def _sheet_texts(path, sheet):
+    """(label, CSV text) of the sheets to try: the one asked for, else every
+    sheet, those not called Samples first (detritalPy keeps its sample list
+    there and the analyses on another sheet)."""
+    import pandas as pd
+    sheets = pd.read_excel(path, sheet_name=sheet if sheet is not None
+                           else None, header=None, dtype=object)
+    if sheet is not None:
+        sheets = {sheet: sheets}
+    order = sorted(sheets, key=lambda name: str(name).lower() == "samples")
+    for name in order:
+        # Every row of the sheet, blank ones too, so that the reader's line
+        # numbers are the sheet's row numbers.
+        text = _csv_text(sheets[name], header=False, index=False)
+        yield f"{path}[{name}]", text
+
+
+def read_table(source, *, sheet=None, name=None, sample_column=None,
+               value_column=None, error_column=None, sigmas=None,
+               error_percent=None, error=None):
+    """The samples of a table as a :class:`Table`, a dict of
+    :class:`Sample` by name, read by the reader of ``pdstats import`` with
+    its rules: long tables (a sample column), pairs of columns under sample
+    names, one sample, values alone; the value column of an age (the best
+    age among several), its error column, 2-sigma errors halved where the
+    header says so, bad rows left out and told.
+
+    ``source`` is a CSV file (comma, semicolon or tab separated), an Excel
+    workbook (``.xlsx``, read by pandas with openpyxl), or a pandas
+    DataFrame (a named index counts as a column). Of a workbook the
+    ``sheet`` given is read, else the first sheet that holds a table of
+    samples, a sheet called ``Samples`` last: a detritalPy workbook (a
+    Samples sheet and an analyses sheet with ``Sample_ID``, ``BestAge`` and
+    ``BestAge_err``) gives its analyses by sample. ``name`` names a
+    DataFrame in notes (and a one-sample table).
+
+    The keywords are the options of ``pdstats import``: ``sample_column``,
+    ``value_column``, ``error_column`` (header texts, any case),
+    ``sigmas`` (1 or 2, when the header does not say), ``error_percent``
+    or ``error`` (errors for values alone). Each note is also a
+    :class:`TableNote` warning.
+
+    >>> table = pdprofile.read_table("ages.xlsx", sigmas=1)
+    >>> list(table), table["S1"].values[:2]   # the ages of S1, as float32
+    (['S1', 'S2'], array([1021.3,  564.2], dtype=float32))
+    >>> profiles = {n: s.profile(0, 4000) for n, s in table.items()}
+    """
+    options = _options(sample_column, value_column, error_column, sigmas,
+                       error_percent, error)
+    try:
+        import pandas as pd
+        is_frame = isinstance(source, pd.DataFrame)
+    except ImportError:
+        is_frame = False
+    with keyword_errors():
+        if is_frame:
+            label = name if name is not None else "DataFrame"
+            read = _core.read_table(label, _frame_text(source), options)
+        else:
+            path = os.fspath(source)
+            if path.lower().endswith(_WORKBOOK_ENDINGS):
+                read = _read_workbook(path, sheet, options)
+            else:
+                read = _core.read_table(path, None, options)
+    found, notes, layout = read
+    notes = [keyword_words(n) for n in notes]
+    for note in notes:
+        warnings.warn(note, TableNote, stacklevel=2)
+    return Table([Sample(*s) for s in found], notes, layout)
+
+
+def _read_workbook(path, sheet, options):
+    if not os.path.exists(path):
+        raise FileNotFoundError(2, "No such file or directory", path)
+    first = None
+    for label, text in _sheet_texts(path, sheet):
+        try:
+            return _core.read_table(label, text, options)
+        except Error as failure:  # the next sheet may hold the table
+            if sheet is not None:
+                raise
+            first = first or failure
+    if first is None:
+        raise ValueError(f"{path} holds no sheet")
+    raise first

@@ -1,0 +1,189 @@
+"""The analyses of pdstats: each verb run by pdstats' own code on the
+profiles as it reads them, its CSV table returned as a DataFrame with the
+very numbers the command prints; the two-sample tests also on raw
+samples."""
+
+import csv
+import io
+from typing import NamedTuple
+
+import numpy as np
+
+from . import _core
+from ._profiles import Profile, _column
+from ._samples import Sample
+from ._staging import Staged
+
+# Columns of text in the verbs' tables; every other column is numbers.
+_TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", ""}
+
+
+def _number(option, value):
+    """An option word: numbers in the shortest text that reads back the
+    same, whole numbers as such."""
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{option} needs a number, not {value!r}")
+    if isinstance(value, (int, np.integer)):
+        return f"{option}={int(value)}"
+    return f"{option}={float(value)!r}"
+
+
+def _frame(text, index=False):
+    """A CSV table of a verb as a DataFrame, every number as the double its
+    shortest text names."""
+    import pandas as pd
+    header = next(csv.reader(io.StringIO(text)))
+    numbers = [c for c in header if c not in _TEXT_COLUMNS]
+    text_columns = [c for c in header if c in _TEXT_COLUMNS]
+    if index:
+        # A matrix: the names in the first column and the header, numbers
+        # in every cell.
+        frame = pd.read_csv(io.StringIO(text), index_col=0,
+                            keep_default_na=False, na_values=["NaN"],
+                            dtype={header[0]: str},
+                            float_precision="round_trip")
+        frame.index.name = None
+        return frame
+    return pd.read_csv(io.StringIO(text), keep_default_na=False,
+                       na_values={c: ["NaN", ""] for c in numbers},
+                       dtype={c: str for c in text_columns},
+                       float_precision="round_trip")
+
+
+def _run(verb, options, profiles, samples):
+    """(frame, svg) of `verb` over `profiles`, in the caller's names."""
+    with Staged(profiles, samples) as staged, staged.errors():
+        if staged.no_samples:
+            options = options + ["--no-samples"]
+        table, svg = _core.run_verb(verb, options, staged.files,
+                                    staged.samples)
+        return staged, table, svg
+
+
+def compare(profiles, *, samples=None, matrix=None):
+    """The metrics of every pair of profiles, as ``pdstats compare``: one
+    row a pair a < b in the order given, with similarity, likeness, r2,
+    mass_a, mass_b and, where the samples are there, n_a, n_b, ks_d, ks_p,
+    ks_p_method, kuiper_v and kuiper_p (NaN for a pair without both).
+
+    ``profiles`` is a list of :class:`Profile` (computed or read) and paths
+    of profile files, or a dict of them by name; all lie on one grid (the
+    same xmin and xmax). ``samples``: None uses each profile's own (the
+    pairs a computed profile was made of, the file beside a profile file);
+    False none; or a list, one entry a profile: a path, a
+    :class:`Sample` or (values, errors), or None. ``matrix`` gives one
+    metric (similarity, likeness, r2, ks, ks_p, kuiper or kuiper_p) as a
+    square DataFrame with the names as index and columns.
+
+    The numbers are the command's, which works on the profiles as their
+    files hold them (six significant digits).
+
+    >>> table = pdprofile.compare({"S1": p1, "S2": p2, "S3": p3})
+    >>> table[["a", "b", "likeness", "ks_p"]]
+    >>> pdprofile.compare([p1, p2, p3], matrix="likeness")
+    """
+    options = [] if matrix is None else [f"--matrix={matrix}"]
+    staged, table, _ = _run("compare", options, profiles, samples)
+    if matrix is not None:
+        return staged.rename_frame(_frame(table, index=True), index=True)
+    return staged.rename_frame(_frame(table), columns=("a", "b"))
+
+
+def peaks(profiles, *, samples=None, min_height=None, min_gap=None,
+          min_pairs=None):
+    """The peaks of each profile, as ``pdstats peaks``: sample, x, density,
+    share (the mass between the minima either side) and, where the sample
+    is there, pairs (those whose value +- 2 errors holds the peak).
+
+    ``min_height`` (a fraction of the highest density, 0.05 unless given),
+    ``min_gap`` (x units, 1 % of the range unless given) and ``min_pairs``
+    (3 unless given) are the command's options; ``profiles`` and
+    ``samples`` as for :func:`compare`, one profile alone too.
+
+    >>> pdprofile.peaks(p1, min_pairs=1)
+    """
+    options = []
+    for option, value in (("--min-height", min_height),
+                          ("--min-gap", min_gap), ("--min-pairs", min_pairs)):
+        if value is not None:
+            options.append(_number(option, value))
+    staged, table, _ = _run("peaks", options, profiles, samples)
+    return staged.rename_frame(_frame(table), columns=("sample",))
+
+
+def _map_options(metric, nonmetric):
+    options = [] if metric is None else [f"--metric={metric}"]
+    return options + (["--nonmetric"] if nonmetric else [])
+
+
+def mds(profiles, *, metric=None, nonmetric=False, samples=None):
+    """The multidimensional-scaling map of the samples, as ``pdstats map``:
+    one row a sample with its x and y and the map's stress-1.
+
+    ``metric`` is likeness (the default), similarity, r2 or ks;
+    ``nonmetric`` fits by SMACOF to the order of the dissimilarities.
+    :func:`plot_map` draws the same map.
+
+    >>> pdprofile.mds([p1, p2, p3])
+    """
+    staged, table, _ = _run("map", _map_options(metric, nonmetric), profiles,
+                            samples)
+    return staged.rename_frame(_frame(table), columns=("sample",))
+
+
+def _map_svg(profiles, metric, nonmetric, samples):
+    staged, _, svg = _run("map", _map_options(metric, nonmetric), profiles,
+                          samples)
+    return staged.rename(svg)
+
+
+class TestResult(NamedTuple):
+    """A two-sample test: the statistic, its p-value, how the p-value was
+    found (``"exact"`` or ``"asymptotic"``) and the samples' sizes."""
+
+    statistic: float
+    pvalue: float
+    method: str
+    n_a: int
+    n_b: int
+
+
+def _values(sample, what):
+    if isinstance(sample, (Sample, Profile)):
+        if sample.values is None:
+            raise ValueError(f"{what}: a profile read from a file holds no "
+                             "sample; read its sample with read_sample")
+        return sample.values
+    return _column(sample, what)
+
+
+def _tests(a, b):
+    return _core.two_sample(_values(a, "a"), _values(b, "b"))
+
+
+def ks(a, b):
+    """The two-sample Kolmogorov-Smirnov test of two samples' values, as
+    ``pdstats compare`` computes it (ks_d, ks_p): the exact p-value for
+    n_a * n_b up to 10,000, else Kolmogorov's limit. NaN values are left
+    out; values are taken as float32, as pdprofile reads them.
+
+    ``a`` and ``b`` are arrays of values, :class:`Sample` or computed
+    :class:`Profile`.
+
+    >>> pdprofile.ks([10.0, 12.5], [6.0, 9.5])
+    TestResult(statistic=1.0, pvalue=0.33333333333333337, method='exact', n_a=2, n_b=2)
+    """
+    n_a, n_b, d, p, exact, _, _, _ = _tests(a, b)
+    return TestResult(d, p, "exact" if exact else "asymptotic", n_a, n_b)
+
+
+def kuiper(a, b):
+    """The two-sample Kuiper test of two samples' values, as ``pdstats
+    compare`` computes it (kuiper_v, kuiper_p): Kuiper's limit with
+    Stephens's correction. Arguments as for :func:`ks`.
+
+    >>> pdprofile.kuiper([10.0, 12.5], [6.0, 9.5]).statistic
+    1.0
+    """
+    n_a, n_b, _, _, _, v, p, exact = _tests(a, b)
+    return TestResult(v, p, "exact" if exact else "asymptotic", n_a, n_b)

@@ -1,0 +1,88 @@
+// pdplot's picture: the options read by its own parser, the profiles and
+// samples loaded as it loads them, the SVG it draws; and any SVG of the
+// suite written as SVG, PNG or PDF, never over what it was drawn from.
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "figure/picture_render.h"
+#include "plot/command_line.h"
+#include "plot/series_setup.h"
+#include "plot/svg_plot.h"
+#include "profiles/atomic_file.h"
+#include "profiles/output_guard.h"
+#include "python/src/core.h"
+
+namespace pymod {
+
+namespace {
+
+// (svg, width, height, dpi, samples read) of pdplot with `options` over
+// `files`, with their `samples` where given. As for pdstats' verbs the
+// parser counts stand-in names and the paths are set after.
+py::tuple plot_svg(const std::vector<std::string>& options,
+                   const std::vector<std::string>& files,
+                   const std::optional<std::vector<std::string>>& samples) {
+  std::vector<std::string> args = options;
+  args.emplace_back("--");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    args.push_back("profile" + std::to_string(i + 1) + ".prob");
+  }
+  plot::CommandLine cl = plot::parse_command_line(args);
+  cl.files = files;
+  if (samples) {
+    if (samples->size() != files.size()) {
+      throw py::value_error("one sample for each profile, not " +
+                            std::to_string(samples->size()) + " for " +
+                            std::to_string(files.size()));
+    }
+    cl.samples = *samples;
+  }
+  std::string svg;
+  std::vector<std::string> read;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> units(record_lock());
+    std::vector<plot::Series> series = plot::load_series(cl, read);
+    svg = plot::render_svg(series, cl.settings);
+  }
+  return py::make_tuple(svg, cl.settings.width, cl.settings.height, cl.dpi,
+                        read);
+}
+
+// The picture written to `path` in the format its ending names, after the
+// checks every output of the suite has: never a .prob name, a profile, the
+// sample beside one, or a file the picture was drawn from.
+void save_picture(const std::string& svg, int width, int height, int dpi,
+                  const std::string& path,
+                  const std::vector<std::string>& profile_files,
+                  const std::vector<std::string>& inputs) {
+  py::gil_scoped_release free;
+  figure::PictureFormat format =
+      figure::picture_format(path, "pdprofile Python package");
+  profiles::OutputGuard guard;
+  for (const std::string& file : profile_files) guard.add_profile(file);
+  for (const std::string& file : inputs) guard.add_input(file);
+  guard.check_output(path, "picture", "path");
+  profiles::write_file_atomically(
+      path, figure::render_picture(svg, format, width, height, dpi));
+}
+
+}  // namespace
+
+void bind_plot(py::module_& m) {
+  m.def("plot_svg", &plot_svg, py::arg("options"), py::arg("files"),
+        py::arg("samples"),
+        "(svg, width, height, dpi, samples read) of pdplot's picture.");
+  m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),
+        py::arg("height"), py::arg("dpi"), py::arg("path"),
+        py::arg("profile_files"), py::arg("inputs"),
+        "An SVG written as SVG, PNG or PDF by the path's ending.");
+  m.def(
+      "default_dpi", [] { return plot::CommandLine{}.dpi; },
+      "pdplot's PNG resolution unless asked for another.");
+}
+
+}  // namespace pymod

@@ -1,0 +1,85 @@
+// Samples: a sample file read by pdprofile's own reader, sample files
+// written so that it reads back the same floats, and tables read by the
+// reader of pdstats import.
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "profiles/atomic_file.h"
+#include "profiles/profile_file.h"
+#include "python/src/core.h"
+#include "samples/sample_file.h"
+#include "samples/table_import.h"
+
+namespace pymod {
+
+namespace {
+
+py::tuple read_sample(const std::string& path) {
+  samples::SamplePairs pairs;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> units(record_lock());
+    pairs = samples::read_sample_file(path);
+  }
+  return py::make_tuple(numpy_of(std::move(pairs.value)),
+                        numpy_of(std::move(pairs.error)));
+}
+
+void write_sample(const std::string& path, const py::array& values,
+                  const py::array& errors) {
+  Column v(values, "values"), e(errors, "errors");
+  if (v.size() != e.size()) throw py::value_error("lengths differ");
+  py::gil_scoped_release free;
+  samples::TableSample sample;
+  sample.value = vector_of(v);
+  sample.error = vector_of(e);
+  profiles::write_file_atomically(path, samples::sample_file_text(sample));
+}
+
+// The samples of a table, each as (name, values, errors, lines, left_out),
+// with the notes and the layout. `content` is the table's text; none reads
+// the file at `path`.
+py::tuple read_table(const std::string& path,
+                     const std::optional<std::string>& content,
+                     const samples::TableOptions& options) {
+  samples::TableRead read;
+  {
+    py::gil_scoped_release free;
+    read = samples::read_table(
+        path, content ? *content : profiles::read_file_text(path), options);
+  }
+  py::list found;
+  for (samples::TableSample& s : read.samples) {
+    found.append(py::make_tuple(s.name, numpy_of(std::move(s.value)),
+                                numpy_of(std::move(s.error)),
+                                numpy_of(std::move(s.line)), s.left_out));
+  }
+  return py::make_tuple(found, read.notes, read.layout);
+}
+
+}  // namespace
+
+void bind_samples(py::module_& m) {
+  py::class_<samples::TableOptions>(m, "TableOptions")
+      .def(py::init<>())
+      .def_readwrite("sample_column", &samples::TableOptions::sample_column)
+      .def_readwrite("value_column", &samples::TableOptions::value_column)
+      .def_readwrite("error_column", &samples::TableOptions::error_column)
+      .def_readwrite("sigmas", &samples::TableOptions::sigmas)
+      .def_readwrite("error_percent", &samples::TableOptions::error_percent)
+      .def_readwrite("error_value", &samples::TableOptions::error_value);
+  m.def("read_sample", &read_sample, py::arg("path"),
+        "(values, errors) as float32 arrays, read as pdprofile reads them.");
+  m.def("write_sample", &write_sample, py::arg("path"), py::arg("values"),
+        py::arg("errors"),
+        "A sample file pdprofile reads back as exactly these floats.");
+  m.def("read_table", &read_table, py::arg("path"), py::arg("content"),
+        py::arg("options"),
+        "([(name, values, errors, lines, left_out)], notes, layout).");
+}
+
+}  // namespace pymod
