@@ -3,9 +3,12 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -541,6 +544,22 @@ TableRead read_table(const std::string& path, const std::string& content,
               ": cannot tell the layout from the header row: name "
               "the columns with --sample-column, --value-column and "
               "--error-column");
+}
+
+TableRead read_table_file(const std::string& path,
+                          const TableOptions& options) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read " + path + ": " + std::strerror(errno));
+  std::string content;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    content.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (content.size() > kLargestTable) {
+      throw Error(path + " is larger than a table can be (1 GB)");
+    }
+  }
+  if (in.bad()) throw Error("cannot read " + path);
+  return read_table(path, content, options);
 }
 
 std::string float_text(float v) {

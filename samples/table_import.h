@@ -45,6 +45,11 @@ struct TableRead {
 TableRead read_table(const std::string& path, const std::string& content,
                      const TableOptions& options);
 
+// The same for the file at `path`, read whole: a table is the size of a
+// spreadsheet, never more than kLargestTable bytes.
+inline constexpr std::size_t kLargestTable = std::size_t{1} << 30;
+TableRead read_table_file(const std::string& path, const TableOptions& options);
+
 // The text of a sample file holding the sample: "value error" a line, each
 // number in the fewest digits that pdprofile reads back as the same float.
 std::string sample_file_text(const TableSample& sample);

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "profiles/atomic_file.h"
@@ -19,15 +17,6 @@ namespace stats {
 namespace {
 
 using profiles::Error;
-
-std::string whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("cannot read " + path);
-  std::string text((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error("cannot read " + path);
-  return text;
-}
 
 bool allowed(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -68,8 +57,7 @@ ImportReport run_import(const CommandLine& cl) {
   std::vector<samples::TableSample> all;
   ImportReport report;
   for (const std::string& table : cl.files) {
-    samples::TableRead read =
-        samples::read_table(table, whole_file(table), cl.table);
+    samples::TableRead read = samples::read_table_file(table, cl.table);
     report.notes.insert(report.notes.end(), read.notes.begin(),
                         read.notes.end());
     for (auto& s : read.samples) all.push_back(std::move(s));

@@ -15,7 +15,7 @@ from ._samples import Sample
 from ._staging import Staged
 
 # Columns of text in the verbs' tables; every other column is numbers.
-_TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", ""}
+_TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", "kuiper_p_method", ""}
 
 
 def _number(option, value):
@@ -171,7 +171,7 @@ def ks(a, b):
     :class:`Profile`.
 
     >>> pdprofile.ks([10.0, 12.5], [6.0, 9.5])
-    TestResult(statistic=1.0, pvalue=0.33333333333333337, method='exact', n_a=2, n_b=2)
+    TestResult(statistic=1.0, pvalue=0.3333333333333333, method='exact', n_a=2, n_b=2)
     """
     n_a, n_b, d, p, exact, _, _, _ = _tests(a, b)
     return TestResult(d, p, "exact" if exact else "asymptotic", n_a, n_b)

@@ -18,7 +18,6 @@
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "python/src/core.h"
-#include "python/src/pending.h"
 #include "record_io.h"
 
 namespace pymod {

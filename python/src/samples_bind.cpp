@@ -49,8 +49,8 @@ py::tuple read_table(const std::string& path,
   samples::TableRead read;
   {
     py::gil_scoped_release free;
-    read = samples::read_table(
-        path, content ? *content : profiles::read_file_text(path), options);
+    read = content ? samples::read_table(path, *content, options)
+                   : samples::read_table_file(path, options);
   }
   py::list found;
   for (samples::TableSample& s : read.samples) {

@@ -32,7 +32,7 @@ def _same(ours, theirs):
 def test_compare_is_pdstats_compare(tools, profiled):
     files, computed = profiled
     want = tools.table("compare", *files)
-    assert list(want.columns)[-1] == "kuiper_p"  # the samples were found
+    assert list(want.columns)[-1] == "kuiper_p_method"  # samples were found
     _same(pdprofile.compare(files), want)
     _same(pdprofile.compare(list(computed.values())), want)
     _same(pdprofile.compare(computed), want)
@@ -75,7 +75,8 @@ def test_mds_is_pdstats_map(tools, profiled, options, keywords):
 
 
 def test_ks_and_kuiper_are_compare_columns(tools, tmp_path):
-    # 150 x 100 pairs: beyond the exact KS p-value's 10,000.
+    # 150 x 100 pairs: beyond the exact Kuiper p-value's 10,000 pairs, the
+    # KS p-value still exact (each sample under 10,000 values).
     small = ages(1, 30, [500, 900]), ages(2, 20, [520, 1000])
     large = ages(3, 150, [500, 900]), ages(4, 100, [520, 1000])
     for (a, b), method in ((small, "exact"), (large, "asymptotic")):
@@ -87,9 +88,10 @@ def test_ks_and_kuiper_are_compare_columns(tools, tmp_path):
         kuiper = pdprofile.kuiper(pdprofile.Sample("a", *a),
                                   pdprofile.profile(*b, 0, 2000))
         assert (ks.statistic, ks.pvalue, ks.method) == (
-            row.ks_d, row.ks_p, row.ks_p_method) and ks.method == method
-        assert (kuiper.statistic, kuiper.pvalue) == (row.kuiper_v,
-                                                     row.kuiper_p)
+            row.ks_d, row.ks_p, row.ks_p_method) and ks.method == "exact"
+        assert (kuiper.statistic, kuiper.pvalue, kuiper.method) == (
+            row.kuiper_v, row.kuiper_p, row.kuiper_p_method)
+        assert kuiper.method == method
         assert (ks.n_a, ks.n_b) == (row.n_a, row.n_b)
 
 
