@@ -92,10 +92,12 @@ int profile_all(const std::vector<std::string>& args) {
   }
   // No profile may replace a sample of the run.
   for (const std::string& name : names) {
+    const std::string profile = name + ".prob";
     for (const std::string& input : names) {
-      if (profiles::same_file(name + ".prob", input)) {
-        throw Error("will not write the profile of " + name + " over " + input +
-                    ", a sample of the run");
+      if (profiles::same_file(profile, input)) {
+        std::string message = "will not write the profile of " + name;
+        message += " over " + input + ", a sample of the run";
+        throw Error(message);
       }
     }
   }
@@ -121,9 +123,10 @@ int profile_all(const std::vector<std::string>& args) {
           "grid step too small for single precision; profile ends at x =",
           grid.x.back());
     }
-    say(name + ": " + std::to_string(pairs.value.size()) +
-        (pairs.value.size() == 1 ? " pair, " : " pairs, ") + profile +
-        " written");
+    std::string line = name + ": " + std::to_string(pairs.value.size());
+    line += pairs.value.size() == 1 ? " pair, " : " pairs, ";
+    line += profile + " written";
+    say(line);
   }
   return 0;
 }
