@@ -57,7 +57,7 @@ void set_full_profile_seconds(benchmark::State& state,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-constexpr size_t row_stride = 32;
+constexpr size_t kRowStride = 32;
 
 // The plain loop's full-profile time of each sample in this run, once it
 // has run: the other paths give their speed as a multiple of it.
@@ -66,7 +66,7 @@ double plain_loop_seconds[2] = {0.0, 0.0};
 void BM_PlainLoop(benchmark::State& state) {
   const Profile& p = profile(static_cast<Sample>(state.range(0)));
   std::vector<float> rows;
-  for (size_t i = 0; i < p.x.size(); i += row_stride) rows.push_back(p.x[i]);
+  for (size_t i = 0; i < p.x.size(); i += kRowStride) rows.push_back(p.x[i]);
   std::vector<float> sums(rows.size());
   engine::PairView pairs = p.pairs.view();
   auto start = std::chrono::steady_clock::now();
@@ -78,12 +78,12 @@ void BM_PlainLoop(benchmark::State& state) {
   state.counters["ns_per_eval"] = benchmark::Counter(
       evaluations * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  set_full_profile_seconds(state, row_stride);
+  set_full_profile_seconds(state, kRowStride);
   state.SetLabel("every 32nd row, scaled to all rows");
   auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   plain_loop_seconds[state.range(0)] =
-      seconds.count() * row_stride / static_cast<double>(state.iterations());
+      seconds.count() * kRowStride / static_cast<double>(state.iterations());
 }
 
 using ProfilePath = void (*)(const std::vector<float>&, std::vector<float>&,

@@ -48,7 +48,7 @@ size_t first_past_from(const float* values, size_t n, double v, double guess) {
   return first_past<Above>(values, n, v);
 }
 
-constexpr size_t pairs_per_slice = size_t{1} << 14;
+constexpr size_t kPairsPerSlice = size_t{1} << 14;
 
 }  // namespace
 
@@ -58,12 +58,12 @@ constexpr size_t pairs_per_slice = size_t{1} << 14;
 // lists joined in file order, the threads' tallies added up.
 BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
                     unsigned spare_cpus) {
-  size_t blocks = grid.size() / rows_per_block;
+  size_t blocks = grid.size() / kRowsPerBlock;
   std::vector<float> block_low(blocks);
   std::vector<float> block_high(blocks);
   for (size_t b = 0; b < blocks; ++b) {
-    block_low[b] = grid[b * rows_per_block];
-    block_high[b] = grid[(b + 1) * rows_per_block - 1];
+    block_low[b] = grid[b * kRowsPerBlock];
+    block_high[b] = grid[(b + 1) * kRowsPerBlock - 1];
   }
   // Where a window's edge falls among the blocks, were they evenly spaced.
   double low_start = blocks ? block_low[0] : 0.0;
@@ -78,7 +78,7 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
   // first.
   s.first.reset(new uint32_t[pairs.n]);
   s.end.reset(new uint32_t[pairs.n]);
-  size_t slices = (pairs.n + pairs_per_slice - 1) / pairs_per_slice;
+  size_t slices = (pairs.n + kPairsPerSlice - 1) / kPairsPerSlice;
   std::vector<std::vector<uint32_t>> unwindowed(slices);
   size_t threads = threads_for(pairs.n * 64, slices, spare_cpus);
   std::vector<std::vector<int64_t>> changes(threads);
@@ -89,8 +89,8 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
     change.assign(blocks + 1, 0);
     for (size_t slice = next_slice.fetch_add(1); slice < slices;
          slice = next_slice.fetch_add(1)) {
-      size_t last = std::min(pairs.n, (slice + 1) * pairs_per_slice);
-      for (size_t j = slice * pairs_per_slice; j < last; ++j) {
+      size_t last = std::min(pairs.n, (slice + 1) * kPairsPerSlice);
+      for (size_t j = slice * kPairsPerSlice; j < last; ++j) {
         size_t first = 0;
         size_t end = blocks;
         if (has_window(pairs.mu[j], pairs.s2[j])) {
@@ -121,7 +121,7 @@ BlockSpans spans_of(const std::vector<float>& grid, const PairView& pairs,
     for (const std::vector<int64_t>& change : changes)
       count += change.empty() ? 0 : change[b];
     meeting[b] = static_cast<size_t>(count);
-    s.block_rows += meeting[b] * rows_per_block;
+    s.block_rows += meeting[b] * kRowsPerBlock;
   }
   s.heaviest_first.resize(blocks);
   for (size_t b = 0; b < blocks; ++b)

@@ -11,7 +11,7 @@
 namespace engine::exp_replica {
 
 // 2^(i/32) as the bits of the nearest double, less i << 47.
-inline constexpr uint64_t table[32] = {
+inline constexpr uint64_t kTable[32] = {
     0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f,
     0x3fef9301d0125b51, 0x3fef72b83c7d517b, 0x3fef54873168b9aa,
     0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715,
@@ -25,17 +25,17 @@ inline constexpr uint64_t table[32] = {
     0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
 };
 
-inline constexpr double inv_ln2_n = 0x1.71547652b82fep+5;  // 32 / ln 2
-inline constexpr double shift = 0x1.8p52;
-inline constexpr double c0 = 0x1.c6af84b912394p-20;
-inline constexpr double c1 = 0x1.ebfce50fac4f3p-13;
-inline constexpr double c2 = 0x1.62e42ff0c52d6p-6;
+inline constexpr double kInvLn2N = 0x1.71547652b82fep+5;  // 32 / ln 2
+inline constexpr double kShift = 0x1.8p52;
+inline constexpr double kC0 = 0x1.c6af84b912394p-20;
+inline constexpr double kC1 = 0x1.ebfce50fac4f3p-13;
+inline constexpr double kC2 = 0x1.62e42ff0c52d6p-6;
 
-inline constexpr float overflow_above = 0x1.62e42ep6f;
-inline constexpr float underflow_below = -0x1.9fe368p6f;
+inline constexpr float kOverflowAbove = 0x1.62e42ep6f;
+inline constexpr float kUnderflowBelow = -0x1.9fe368p6f;
 
 // Two inputs on which the fused and the plain build differ.
-inline constexpr float telling_inputs[2] = {0x1.04845ep+5f, -0x1.f8cbb2p+5f};
+inline constexpr float kTellingInputs[2] = {0x1.04845ep+5f, -0x1.f8cbb2p+5f};
 
 template <bool Fused>
 inline double mul_add(double a, double b, double c) {
@@ -51,17 +51,17 @@ inline float expf_replica(float x) {
   // Special inputs first.
   if (x == -INFINITY) return 0.0f;
   if (std::isnan(x) || x == INFINITY) return x + x;
-  if (x > overflow_above) return INFINITY;
-  if (x < underflow_below) return 0.0f;
+  if (x > kOverflowAbove) return INFINITY;
+  if (x < kUnderflowBelow) return 0.0f;
   double xd = x;
-  double kd = mul_add<Fused>(inv_ln2_n, xd, shift);
+  double kd = mul_add<Fused>(kInvLn2N, xd, kShift);
   uint64_t ki = std::bit_cast<uint64_t>(kd);
-  kd -= shift;
-  double r = mul_add<Fused>(inv_ln2_n, xd, -kd);
-  double s = std::bit_cast<double>(table[ki % 32] + (ki << 47));
-  double z = mul_add<Fused>(c0, r, c1);
+  kd -= kShift;
+  double r = mul_add<Fused>(kInvLn2N, xd, -kd);
+  double s = std::bit_cast<double>(kTable[ki % 32] + (ki << 47));
+  double z = mul_add<Fused>(kC0, r, kC1);
   double r2 = r * r;
-  double y = mul_add<Fused>(c2, r, 1.0);
+  double y = mul_add<Fused>(kC2, r, 1.0);
   y = mul_add<Fused>(z, r2, y);
   y = y * s;
   return static_cast<float>(y);

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-inline constexpr float sqrt_two_pi = 2.5066283f;  // bits 40206C99
+inline constexpr float kSqrtTwoPi = 2.5066283f;  // bits 40206C99
 
 // The one step of the kernel that is the same at every x, so a row loop may
 // take it once per pair.
@@ -24,7 +24,7 @@ inline float gdist_s2(float x, float mu, float sigma, float s2) {
   float a = -q;
   float e = expf(a);
   float r = e / sigma;
-  return r / sqrt_two_pi;
+  return r / kSqrtTwoPi;
 }
 
 inline float gdist(float x, float mu, float sigma) {

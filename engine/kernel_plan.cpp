@@ -33,7 +33,7 @@ float platform_expf(float x) {
 // and the plain build differ.
 template <bool Fused>
 bool replica_matches_platform_on_telling_inputs() {
-  for (float x : exp_replica::telling_inputs) {
+  for (float x : exp_replica::kTellingInputs) {
     if (!same_bits(exp_replica::expf_replica<Fused>(x), platform_expf(x))) {
       return false;
     }
@@ -56,21 +56,21 @@ KernelPath platform_expf_build() {
 using Exp8Fn = void (*)(const float* in, float* out, bool fused);
 
 bool vector_replica_agrees(Exp8Fn exp8, bool fused) {
-  constexpr int count = 4096;
-  alignas(32) float in[count];
-  for (int i = 0; i < count - 8; ++i) {
-    in[i] = -110.0f + 112.0f * static_cast<float>(i) / (count - 8);
+  constexpr int kCount = 4096;
+  alignas(32) float in[kCount];
+  for (int i = 0; i < kCount - 8; ++i) {
+    in[i] = -110.0f + 112.0f * static_cast<float>(i) / (kCount - 8);
   }
-  const float specials[8] = {exp_replica::telling_inputs[0],
-                             exp_replica::telling_inputs[1],
+  const float specials[8] = {exp_replica::kTellingInputs[0],
+                             exp_replica::kTellingInputs[1],
                              -INFINITY,
                              INFINITY,
                              NAN,
-                             exp_replica::underflow_below,
-                             exp_replica::overflow_above,
+                             exp_replica::kUnderflowBelow,
+                             exp_replica::kOverflowAbove,
                              -0.0f};
-  std::copy(specials, specials + 8, in + count - 8);
-  for (int i = 0; i < count; i += 8) {
+  std::copy(specials, specials + 8, in + kCount - 8);
+  for (int i = 0; i < kCount; i += 8) {
     float out[8];
     exp8(in + i, out, fused);
     for (int k = 0; k < 8; ++k) {
@@ -83,7 +83,7 @@ bool vector_replica_agrees(Exp8Fn exp8, bool fused) {
 // Step 3: expf is +0 on the first input below the bound and on a few far
 // below it.
 bool platform_expf_is_zero_below_bound() {
-  for (float x : {std::nextafter(-zero_exponent_bound, -INFINITY), -104.0f,
+  for (float x : {std::nextafter(-kZeroExponentBound, -INFINITY), -104.0f,
                   -110.0f, -150.0f, -1000.0f, -FLT_MAX}) {
     if (!same_bits(platform_expf(x), 0.0f)) return false;
   }

@@ -31,7 +31,7 @@ struct KernelPlan {
   RowSumsFn windowed;
   // The list of the pairs that meet a block, for the skipping sums.
   SpanningPairsFn spanning;
-  // The platform's expf is +0 below -zero_exponent_bound, as every path's
+  // The platform's expf is +0 below -kZeroExponentBound, as every path's
   // exponential must be for a pair to be left out of a row.
   bool zero_terms_skippable;
   KernelPath path;

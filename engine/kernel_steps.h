@@ -1,6 +1,6 @@
 // The vector kernel's steps, written once over a layer V of inline vector
 // operations that each instruction set's file defines (Avx2Ops, Avx512Ops):
-// a float vector F of V::rows lanes, split into two double vectors D of half
+// a float vector F of V::kRows lanes, split into two double vectors D of half
 // as many, each with its own mask type. Include this only inside a file's
 // target region, so that every step is built for that instruction set; every
 // template here takes V, whose type is local to its file, so no step built for
@@ -18,7 +18,7 @@
 //   is_nan, greater, less: masks; select(mask, if_true, if_false);
 //   zero_where(mask, v); all(mask): every lane set
 //   bits, from_bits, add_bits, shift_left<n> on the 64-bit lanes of D
-// A Table gives lookup(Bits i): the bits of exp_replica::table[i % 32] in each
+// A Table gives lookup(Bits i): the bits of exp_replica::kTable[i % 32] in each
 // lane.
 #pragma once
 
@@ -47,22 +47,22 @@ template <class V, bool Fused, class Table>
 inline typename V::D exp_core(typename V::D xd, const Table& table) {
   namespace er = exp_replica;
   using D = typename V::D;
-  const D inv_ln2_n = V::broadcast(er::inv_ln2_n);
-  const D shift = V::broadcast(er::shift);
-  D kd = mul_add<V, Fused>(inv_ln2_n, xd, shift);
+  const D kInvLn2N = V::broadcast(er::kInvLn2N);
+  const D shift = V::broadcast(er::kShift);
+  D kd = mul_add<V, Fused>(kInvLn2N, xd, shift);
   typename V::Bits ki = V::bits(kd);
   kd = V::sub(kd, shift);
   D r;
   if constexpr (Fused) {
-    r = V::fmsub(inv_ln2_n, xd, kd);
+    r = V::fmsub(kInvLn2N, xd, kd);
   } else {
-    r = V::sub(V::mul(inv_ln2_n, xd), kd);
+    r = V::sub(V::mul(kInvLn2N, xd), kd);
   }
   D s = V::from_bits(
       V::add_bits(table.lookup(ki), V::template shift_left<47>(ki)));
-  D z = mul_add<V, Fused>(V::broadcast(er::c0), r, V::broadcast(er::c1));
+  D z = mul_add<V, Fused>(V::broadcast(er::kC0), r, V::broadcast(er::kC1));
   D r2 = V::mul(r, r);
-  D y = mul_add<V, Fused>(V::broadcast(er::c2), r, V::broadcast(1.0));
+  D y = mul_add<V, Fused>(V::broadcast(er::kC2), r, V::broadcast(1.0));
   y = mul_add<V, Fused>(z, r2, y);
   return V::mul(y, s);
 }
@@ -84,10 +84,10 @@ inline typename V::D exp_of(typename V::D a, const Table& table) {
   // The special inputs, as the scalar function takes them before its steps.
   if constexpr (!Windowed) {
     y = V::select(V::is_nan(a), V::add(a, a), y);
-    y = V::select(V::greater(a, V::broadcast(double{er::overflow_above})),
+    y = V::select(V::greater(a, V::broadcast(double{er::kOverflowAbove})),
                   V::broadcast(static_cast<double>(INFINITY)), y);
   }
-  return V::zero_where(V::less(a, V::broadcast(double{er::underflow_below})),
+  return V::zero_where(V::less(a, V::broadcast(double{er::kUnderflowBelow})),
                        y);
 }
 
@@ -135,7 +135,7 @@ inline typename V::F q_of(typename V::F x, typename V::F mu, typename V::F s2) {
 template <class V>
 inline typename V::F float_finish(typename V::F e, typename V::F sigma) {
   typename V::F r = V::div(e, sigma);
-  return V::div(r, V::broadcast(sqrt_two_pi));
+  return V::div(r, V::broadcast(kSqrtTwoPi));
 }
 
 // The terms from e on, half a vector of rows, r and the last division by
@@ -145,12 +145,12 @@ inline typename V::Half reciprocal_finish(typename V::D y,
                                           const PairVectors<V>& p) {
   typename V::D r =
       as_float<V>(quotient<V, Divide, NanDividend>(as_float<V>(y), p.r_by));
-  // sqrt_two_pi is no even integer: its reciprocal is always exact.
+  // kSqrtTwoPi is no even integer: its reciprocal is always exact.
   return V::narrow(
-      V::mul(r, V::broadcast(1.0 / static_cast<double>(sqrt_two_pi))));
+      V::mul(r, V::broadcast(1.0 / static_cast<double>(kSqrtTwoPi))));
 }
 
-// The kernel at V::rows rows x of one pair, the divisions after e by
+// The kernel at V::kRows rows x of one pair, the divisions after e by
 // floats (FloatDivision) or by reciprocals.
 template <class V, bool Fused, bool Windowed, bool Divide, bool FloatDivision,
           class Table>
@@ -180,16 +180,16 @@ inline typename V::F add_left(typename V::F sum, typename V::F k) {
 template <class V>
 inline bool all_beyond_bound(typename V::F x, const PairView& p, size_t k) {
   typename V::F q = q_of<V>(x, V::broadcast(p.mu[k]), V::broadcast(p.s2[k]));
-  return V::all(V::greater(q, V::broadcast(zero_exponent_bound)));
+  return V::all(V::greater(q, V::broadcast(kZeroExponentBound)));
 }
 
-// The kernel for any pairs; rows a multiple of V::rows. Pairs that need a
+// The kernel for any pairs; rows a multiple of V::kRows. Pairs that need a
 // division take it in double unless every division is by floats.
 template <class V, class Table, bool Fused, bool FloatDivision>
 void row_sums(const float* x, float* sums, size_t rows, const PairView& p) {
   using F = typename V::F;
   const Table table;
-  for (size_t i = 0; i < rows; i += V::rows) {
+  for (size_t i = 0; i < rows; i += V::kRows) {
     F xs = V::load(x + i);
     F sum = V::load(sums + i);
     for (size_t j = 0; j < p.n; ++j) {
@@ -201,7 +201,7 @@ void row_sums(const float* x, float* sums, size_t rows, const PairView& p) {
       } else if (all_beyond_bound<V>(xs, p, k)) {
         // Far pairs: e = +0 at every lane, the term a zero of sigma's sign.
         term = V::div(V::div(V::zero(), V::broadcast(p.sigma[k])),
-                      V::broadcast(sqrt_two_pi));
+                      V::broadcast(kSqrtTwoPi));
       } else {
         term = terms<V, Fused, false, false, FloatDivision>(
             xs, PairVectors<V>::template of<false>(p, k), table);

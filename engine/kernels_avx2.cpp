@@ -37,7 +37,7 @@ struct Avx2Ops {
   using D = __m256d;
   using Half = __m128;
   using Bits = __m256i;
-  static constexpr size_t rows = 8;
+  static constexpr size_t kRows = 8;
 
   static F load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
@@ -63,7 +63,7 @@ struct Avx2Ops {
   static D widen(Half a) { return _mm256_cvtps_pd(a); }
   static F join(Half low, Half high) { return _mm256_set_m128(high, low); }
 
-  // Masks are vectors of all-ones or all-zeros lanes.
+  // Masks are kVectors of all-ones or all-zeros lanes.
   static F is_nan(F a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
   static D is_nan(D a) { return _mm256_cmp_pd(a, a, _CMP_UNORD_Q); }
   static F greater(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
@@ -95,8 +95,8 @@ template <>
 struct ExpTable<Avx2Lookup::Gather> {
   __m256i lookup(__m256i i) const {
     __m256i index = _mm256_and_si256(i, _mm256_set1_epi64x(31));
-    return _mm256_i64gather_epi64(reinterpret_cast<const long long*>(er::table),
-                                  index, 8);
+    return _mm256_i64gather_epi64(
+        reinterpret_cast<const long long*>(er::kTable), index, 8);
   }
 };
 
@@ -109,7 +109,7 @@ struct ExpTable<Avx2Lookup::Permute> {
   ExpTable() {
     for (int r = 0; r < 8; ++r) {
       t[r] = _mm256_loadu_si256(
-          reinterpret_cast<const __m256i*>(er::table + 4 * r));
+          reinterpret_cast<const __m256i*>(er::kTable + 4 * r));
     }
   }
   static __m256i blend_on(__m256i a, __m256i b, __m256i i, int bit) {
@@ -161,7 +161,7 @@ void row_sums_avx2(const float* x, float* sums, size_t rows,
 
 namespace {
 
-// The windowed kernel's three stages for 32 rows, four vectors: the
+// The windowed kernel's three stages for 32 rows, four kVectors: the
 // exponents -q of one pair, their exponentials (e as floats), and the terms
 // from e on. Software-pipelined over the pairs a pass computes, so that the
 // stages of three pairs, which do not wait on each other, stand side by side
@@ -170,10 +170,10 @@ namespace {
 template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
 class WindowedPass {
  public:
-  static constexpr int vectors = 4;
+  static constexpr int kVectors = 4;
 
   WindowedPass(const float* x, const ExpTable<Lookup>& table) : table_(table) {
-    for (int v = 0; v < vectors; ++v) {
+    for (int v = 0; v < kVectors; ++v) {
       xs_[v] = _mm256_loadu_ps(x + 8 * v);
       a_[v] = _mm256_setzero_ps();
       e_[v] = _mm256_setzero_ps();
@@ -187,12 +187,12 @@ class WindowedPass {
     // Stage 3 reads e before stage 2 overwrites it, stage 2 reads a before
     // stage 1 does.
     for (size_t i = 0; i < count + 2; ++i) {
-      __m256 terms[vectors];
+      __m256 terms[kVectors];
       if (i >= 2) finish<Divide>(p, k[i - 2], terms);
       if (i >= 1 && i <= count) exponentials();
       if (i < count) exponents(p, k[i]);
       if (i >= 2) {
-        for (int v = 0; v < vectors; ++v) s[v] = _mm256_add_ps(s[v], terms[v]);
+        for (int v = 0; v < kVectors; ++v) s[v] = _mm256_add_ps(s[v], terms[v]);
       }
     }
   }
@@ -201,7 +201,7 @@ class WindowedPass {
   void exponents(const PairView& p, uint32_t k) {
     __m256 mu = _mm256_set1_ps(p.mu[k]);
     __m256 s2 = _mm256_set1_ps(p.s2[k]);
-    for (int v = 0; v < vectors; ++v) {
+    for (int v = 0; v < kVectors; ++v) {
       a_[v] = Avx2Ops::negate(ks::q_of<Avx2Ops>(xs_[v], mu, s2));
     }
   }
@@ -209,12 +209,12 @@ class WindowedPass {
   // a is never NaN and never above 0 here, so only the zero below the
   // bound is taken, on all 8 lanes at once.
   void exponentials() {
-    for (int v = 0; v < vectors; ++v) {
+    for (int v = 0; v < kVectors; ++v) {
       __m256d low = ks::exp_core<Avx2Ops, Fused>(Avx2Ops::low(a_[v]), table_);
       __m256d high = ks::exp_core<Avx2Ops, Fused>(Avx2Ops::high(a_[v]), table_);
       __m256 e = Avx2Ops::join(Avx2Ops::narrow(low), Avx2Ops::narrow(high));
       __m256 under =
-          _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::underflow_below), _CMP_LT_OQ);
+          _mm256_cmp_ps(a_[v], _mm256_set1_ps(er::kUnderflowBelow), _CMP_LT_OQ);
       e_[v] = _mm256_andnot_ps(under, e);
     }
   }
@@ -223,12 +223,12 @@ class WindowedPass {
   void finish(const PairView& p, uint32_t k, __m256* terms) const {
     if constexpr (Division == Avx2Division::Float) {
       __m256 sigma = _mm256_set1_ps(p.sigma[k]);
-      for (int v = 0; v < vectors; ++v) {
+      for (int v = 0; v < kVectors; ++v) {
         terms[v] = ks::float_finish<Avx2Ops>(e_[v], sigma);
       }
     } else {
       auto pv = ks::PairVectors<Avx2Ops>::of<Divide>(p, k);
-      for (int v = 0; v < vectors; ++v) {
+      for (int v = 0; v < kVectors; ++v) {
         using ks::reciprocal_finish;
         terms[v] = Avx2Ops::join(
             reciprocal_finish<Avx2Ops, false, Divide>(Avx2Ops::low(e_[v]), pv),
@@ -239,15 +239,15 @@ class WindowedPass {
   }
 
   const ExpTable<Lookup>& table_;
-  __m256 xs_[vectors];
-  __m256 a_[vectors];
-  __m256 e_[vectors];
+  __m256 xs_[kVectors];
+  __m256 a_[kVectors];
+  __m256 e_[kVectors];
 };
 
 }  // namespace
 
 // Windowed pairs on a finite grid: every kernel value is finite, so a plain
-// addition keeps a NaN sum as it is. Four vectors of rows share each pass.
+// addition keeps a NaN sum as it is. Four kVectors of rows share each pass.
 // Step 1 picks, a look at the sums at a time, the pairs whose terms are
 // neither exact zeros on the pass nor negligible against every sum of it
 // (negligible_terms.h); step 2 adds the picked ones, in file order.
@@ -255,23 +255,23 @@ template <bool Fused, Avx2Lookup Lookup, Avx2Division Division>
 void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
                             const PairView& p) {
   using Pass = WindowedPass<Fused, Lookup, Division>;
-  constexpr int vectors = Pass::vectors;
+  constexpr int kVectors = Pass::kVectors;
   const ExpTable<Lookup> table;
-  for (size_t i = 0; i < rows; i += 8 * vectors) {
+  for (size_t i = 0; i < rows; i += 8 * kVectors) {
     Pass pass(x + i, table);
-    __m256 s[vectors];
-    for (int v = 0; v < vectors; ++v) s[v] = _mm256_loadu_ps(sums + i + 8 * v);
+    __m256 s[kVectors];
+    for (int v = 0; v < kVectors; ++v) s[v] = _mm256_loadu_ps(sums + i + 8 * v);
     float x_low = INFINITY;
     float x_high = -INFINITY;
-    for (size_t r = i; r < i + 8 * vectors; ++r) {
+    for (size_t r = i; r < i + 8 * kVectors; ++r) {
       x_low = std::min(x_low, x[r]);
       x_high = std::max(x_high, x[r]);
     }
-    for (size_t from = 0; from < p.n; from += pairs_per_look) {
+    for (size_t from = 0; from < p.n; from += kPairsPerLook) {
       // Step 1.
       double level = skip_level(least_sum(s));
-      uint32_t picked[pairs_per_look];
-      size_t count = pick_pairs(p, from, std::min(p.n, from + pairs_per_look),
+      uint32_t picked[kPairsPerLook];
+      size_t count = pick_pairs(p, from, std::min(p.n, from + kPairsPerLook),
                                 x_low, x_high, level, picked);
       // Step 2: runs of one kind of division; with float divisions every
       // pair is of one kind.
@@ -291,7 +291,7 @@ void windowed_row_sums_avx2(const float* x, float* sums, size_t rows,
         }
       }
     }
-    for (int v = 0; v < vectors; ++v) _mm256_storeu_ps(sums + i + 8 * v, s[v]);
+    for (int v = 0; v < kVectors; ++v) _mm256_storeu_ps(sums + i + 8 * v, s[v]);
   }
 }
 

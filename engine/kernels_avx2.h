@@ -9,7 +9,7 @@
 
 namespace engine {
 
-inline constexpr size_t vector_rows = 8;
+inline constexpr size_t kVectorRows = 8;
 
 // How the exponential's 32-entry table is read: one gather a vector, or
 // eight permutes and seven blends. Which is faster depends on the processor

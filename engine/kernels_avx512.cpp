@@ -40,7 +40,7 @@ struct Avx512Ops {
   using D = __m512d;
   using Half = __m256;
   using Bits = __m512i;
-  static constexpr size_t rows = 16;
+  static constexpr size_t kRows = 16;
 
   static F load(const float* p) { return _mm512_loadu_ps(p); }
   static void store(float* p, F v) { _mm512_storeu_ps(p, v); }
@@ -106,10 +106,10 @@ struct Avx512Ops {
 struct ExpTable {
   __m512d t0, t1, t2, t3;
   ExpTable()
-      : t0(_mm512_loadu_pd(reinterpret_cast<const double*>(er::table))),
-        t1(_mm512_loadu_pd(reinterpret_cast<const double*>(er::table + 8))),
-        t2(_mm512_loadu_pd(reinterpret_cast<const double*>(er::table + 16))),
-        t3(_mm512_loadu_pd(reinterpret_cast<const double*>(er::table + 24))) {}
+      : t0(_mm512_loadu_pd(reinterpret_cast<const double*>(er::kTable))),
+        t1(_mm512_loadu_pd(reinterpret_cast<const double*>(er::kTable + 8))),
+        t2(_mm512_loadu_pd(reinterpret_cast<const double*>(er::kTable + 16))),
+        t3(_mm512_loadu_pd(reinterpret_cast<const double*>(er::kTable + 24))) {}
 
   // table[i % 32] for the low bits of each lane: two two-source permutes
   // (each takes the low four bits) and a blend on bit 4.
@@ -154,11 +154,11 @@ void windowed_row_sums_avx512(const float* x, float* sums, size_t rows,
     __m512 s[2] = {_mm512_loadu_ps(sums + i), _mm512_loadu_ps(sums + i + 16)};
     float x_low = _mm512_reduce_min_ps(_mm512_min_ps(x0, x1));
     float x_high = _mm512_reduce_max_ps(_mm512_max_ps(x0, x1));
-    for (size_t from = 0; from < p.n; from += pairs_per_look) {
+    for (size_t from = 0; from < p.n; from += kPairsPerLook) {
       // Step 1.
-      uint32_t picked[pairs_per_look];
+      uint32_t picked[kPairsPerLook];
       size_t count =
-          pick_pairs(p, from, std::min(p.n, from + pairs_per_look), x_low,
+          pick_pairs(p, from, std::min(p.n, from + kPairsPerLook), x_low,
                      x_high, skip_level(least_sum(s[0], s[1])), picked);
       // Step 2.
       for (size_t c = 0; c < count; ++c) {

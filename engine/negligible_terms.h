@@ -23,7 +23,7 @@
 // gives k <= 2^-27 S + 2^-27 S = 2^-26 S.
 //
 // The same bound leaves out a pair at rows where least_q() is above
-// zero_exponent_bound: every term there is an exact zero (pair_windows.h).
+// kZeroExponentBound: every term there is an exact zero (pair_windows.h).
 #pragma once
 
 #include <algorithm>
@@ -33,12 +33,12 @@
 
 namespace engine {
 
-// A lower bound of ln(sigma * sqrt_two_pi); -infinity where the terms may
+// A lower bound of ln(sigma * kSqrtTwoPi); -infinity where the terms may
 // be negative or NaN, so that the pair is never left out.
 inline float log_scale_of(float sigma) {
   if (!(sigma > 0.0f)) return -INFINITY;
   double scale =
-      std::log(static_cast<double>(sigma) * static_cast<double>(sqrt_two_pi));
+      std::log(static_cast<double>(sigma) * static_cast<double>(kSqrtTwoPi));
   // Far more than the float rounding of the logarithm.
   return static_cast<float>(scale - 1e-4 * (1.0 + std::fabs(scale)));
 }

@@ -8,12 +8,12 @@ namespace {
 
 // Below this s2 the squares near the window's edge could leave the normal
 // range, where the error bounds below do not hold.
-constexpr float smallest_windowed_s2 = 0x1p-100f;
+constexpr float kSmallestWindowedS2 = 0x1p-100f;
 
 }  // namespace
 
 bool has_window(float mu, float s2) {
-  return std::isfinite(mu) && std::isfinite(s2) && s2 >= smallest_windowed_s2;
+  return std::isfinite(mu) && std::isfinite(s2) && s2 >= kSmallestWindowedS2;
 }
 
 // q is rounded three times after the exact x - mu (d, d * d, the division;
@@ -22,7 +22,7 @@ bool has_window(float mu, float s2) {
 // (1 + 2^-22) already gives q above the bound; the window takes 2^-17. The
 // extra 2^-40 of |mu| covers the rounding of the edges themselves in double.
 PairWindow window_of(float mu, float s2) {
-  double half_width = std::sqrt(2.0 * static_cast<double>(zero_exponent_bound) *
+  double half_width = std::sqrt(2.0 * static_cast<double>(kZeroExponentBound) *
                                 static_cast<double>(s2)) *
                       (1.0 + 0x1p-17);
   double slack = std::fabs(static_cast<double>(mu)) * 0x1p-40;

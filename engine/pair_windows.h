@@ -1,5 +1,5 @@
 // Where a pair's kernel can be nonzero. The exponential of -q is exactly +0
-// once q exceeds zero_exponent_bound, and so is every later step of the
+// once q exceeds kZeroExponentBound, and so is every later step of the
 // kernel up to its sign; adding a zero to a row's running sum (which is
 // never -0) leaves every bit of it. A pair may therefore be left out of a
 // row where q is certainly above the bound, and nowhere else.
@@ -12,8 +12,8 @@
 namespace engine {
 
 // The exponential's own zero: expf is +0 below the replica's
-// underflow_below, so the bound is its negation and moves with it.
-inline constexpr float zero_exponent_bound = -exp_replica::underflow_below;
+// kUnderflowBelow, so the bound is its negation and moves with it.
+inline constexpr float kZeroExponentBound = -exp_replica::kUnderflowBelow;
 
 // The x interval outside which the pair's q is above the bound at every
 // float x; every x inside is computed.

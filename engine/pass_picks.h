@@ -16,10 +16,10 @@
 namespace engine {
 
 // The sums are looked at again after this many pairs.
-inline constexpr size_t pairs_per_look = 64;
+inline constexpr size_t kPairsPerLook = 64;
 
 // Writes to picked the positions of the pairs from .. to of p (at most
-// pairs_per_look) that the pass on rows x_low .. x_high computes, in file
+// kPairsPerLook) that the pass on rows x_low .. x_high computes, in file
 // order; level is skip_level() of the least sum. Returns how many.
 inline size_t pick_pairs(const PairView& p, size_t from, size_t to, float x_low,
                          float x_high, double level, uint32_t* picked) {
@@ -28,7 +28,7 @@ inline size_t pick_pairs(const PairView& p, size_t from, size_t to, float x_low,
     size_t k = p.at(j);
     double q_low = least_q(p.mu[k], p.inv_s2[k], x_low, x_high);
     bool kept =
-        !(q_low > zero_exponent_bound || q_low >= level - p.log_scale[k]);
+        !(q_low > kZeroExponentBound || q_low >= level - p.log_scale[k]);
     // After a term that may be negative, no later one of the look is
     // negligible: the sums may have fallen below the least one seen.
     level = kept && !(p.sigma[k] > 0.0f) ? INFINITY : level;

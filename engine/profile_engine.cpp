@@ -53,7 +53,7 @@ void ProfileSums::add_pairs(const float* value, const float* error,
                             size_t count) {
   for (size_t j = 0; j < count; ++j) {
     state_->pending.add(value[j], error[j]);
-    if (state_->pending.size() == batch_pairs) state_->send_pending();
+    if (state_->pending.size() == kBatchPairs) state_->send_pending();
   }
 }
 

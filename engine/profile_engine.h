@@ -71,7 +71,7 @@ class ProfileSums {
   std::vector<float> finish();
 
   // Pairs gathered before a batch goes to the background.
-  static constexpr size_t batch_pairs = size_t{1} << 16;
+  static constexpr size_t kBatchPairs = size_t{1} << 16;
 
  private:
   struct State;

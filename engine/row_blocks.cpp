@@ -23,7 +23,7 @@ size_t threads_for(size_t evaluations, size_t blocks, unsigned spare_cpus) {
   cpus = cpus > spare_cpus ? cpus - spare_cpus : 1;
   return std::min<size_t>(
       {cpus, std::max<size_t>(blocks, 1),
-       std::max<size_t>(evaluations / evaluations_per_thread, 1)});
+       std::max<size_t>(evaluations / kEvaluationsPerThread, 1)});
 }
 
 void run_on_threads(size_t threads, const std::function<void()>& worker) {
@@ -54,7 +54,7 @@ void run_on_threads(size_t threads, const std::function<void()>& worker) {
 
 std::vector<float> padded_grid(const std::vector<float>& x) {
   size_t padded =
-      (x.size() + rows_per_block - 1) / rows_per_block * rows_per_block;
+      (x.size() + kRowsPerBlock - 1) / kRowsPerBlock * kRowsPerBlock;
   std::vector<float> grid(x);
   grid.resize(padded, x.empty() ? 0.0f : x.back());
   return grid;

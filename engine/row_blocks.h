@@ -9,9 +9,9 @@
 namespace engine {
 
 // Rows handed to a thread at a time; a multiple of the vector kernel's pass.
-inline constexpr size_t rows_per_block = 256;
+inline constexpr size_t kRowsPerBlock = 256;
 // Below this many kernel evaluations a thread costs more than it saves.
-inline constexpr size_t evaluations_per_thread = size_t{1} << 21;
+inline constexpr size_t kEvaluationsPerThread = size_t{1} << 21;
 
 unsigned usable_cpus();
 

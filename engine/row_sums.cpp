@@ -47,7 +47,7 @@ class BlockSweep {
   // have no window (which meet every block).
   void list_block(size_t b) {
     // Left unset: the scan writes each position before it is read.
-    if (!list_) list_.reset(new uint32_t[pairs_.n + spanning_slack]);
+    if (!list_) list_.reset(new uint32_t[pairs_.n + kSpanningSlack]);
     count_ = plan_.spanning(spans_.first.get(), spans_.end.get(), pairs_.n,
                             static_cast<uint32_t>(b), list_.get());
     unwindowed_.clear();
@@ -64,19 +64,19 @@ class BlockSweep {
   // Step 2: the block's sums in file order: runs of windowed pairs on their
   // own kernel, each pair without a window on the kernel that takes any pair.
   void sum_block(size_t b) {
-    const float* x = grid_ + b * rows_per_block;
-    float* sums = out_ + b * rows_per_block;
+    const float* x = grid_ + b * kRowsPerBlock;
+    float* sums = out_ + b * kRowsPerBlock;
     auto pick = [&](size_t from, size_t to) {
       return pairs_.picked(list_.get() + from, to - from);
     };
     size_t from = 0;
     for (size_t at : unwindowed_) {
-      if (at > from) plan_.windowed(x, sums, rows_per_block, pick(from, at));
-      plan_.any_pair(x, sums, rows_per_block, pick(at, at + 1));
+      if (at > from) plan_.windowed(x, sums, kRowsPerBlock, pick(from, at));
+      plan_.any_pair(x, sums, kRowsPerBlock, pick(at, at + 1));
       from = at + 1;
     }
     if (from < count_)
-      plan_.windowed(x, sums, rows_per_block, pick(from, count_));
+      plan_.windowed(x, sums, kRowsPerBlock, pick(from, count_));
   }
 
   const BlockSpans& spans_;
@@ -114,7 +114,7 @@ void compute_row_sums(const std::vector<float>& x, std::vector<float>& sums,
     return;
   }
   on_padded_grid(x, sums, [&](const std::vector<float>& grid, float* out) {
-    size_t blocks = grid.size() / rows_per_block;
+    size_t blocks = grid.size() / kRowsPerBlock;
     BlockSpans spans = spans_of(grid, pairs, spare_cpus);
     size_t threads = threads_for(spans.block_rows, blocks, spare_cpus);
     std::atomic<size_t> next_block{0};
@@ -132,13 +132,13 @@ void compute_row_sums_full(const std::vector<float>& x,
                            std::vector<float>& sums, const PairView& pairs,
                            const KernelPlan& plan, unsigned spare_cpus) {
   on_padded_grid(x, sums, [&](const std::vector<float>& grid, float* out) {
-    size_t blocks = grid.size() / rows_per_block;
+    size_t blocks = grid.size() / kRowsPerBlock;
     std::atomic<size_t> next_block{0};
     run_on_threads(threads_for(x.size() * pairs.n, blocks, spare_cpus), [&] {
       for (size_t b = next_block.fetch_add(1); b < blocks;
            b = next_block.fetch_add(1)) {
-        size_t first = b * rows_per_block;
-        plan.any_pair(grid.data() + first, out + first, rows_per_block, pairs);
+        size_t first = b * kRowsPerBlock;
+        plan.any_pair(grid.data() + first, out + first, kRowsPerBlock, pairs);
       }
     });
   });

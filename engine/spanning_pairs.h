@@ -10,10 +10,10 @@
 namespace engine {
 
 // Room past the last position found that a scan may write over.
-inline constexpr size_t spanning_slack = 16;
+inline constexpr size_t kSpanningSlack = 16;
 
 // Writes to out, ascending, every j < n with first[j] <= block < end[j], and
-// returns how many; out holds n + spanning_slack positions.
+// returns how many; out holds n + kSpanningSlack positions.
 using SpanningPairsFn = size_t (*)(const uint32_t* first, const uint32_t* end,
                                    size_t n, uint32_t block, uint32_t* out);
 

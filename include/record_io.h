@@ -46,7 +46,7 @@
 namespace rio {
 
 // The console: standard input for reads, standard output for writes.
-inline constexpr int32_t default_unit = -1;
+inline constexpr int32_t kDefaultUnit = -1;
 
 // One item of a free-form output statement.
 struct OutItem {
@@ -62,8 +62,8 @@ inline OutItem integer(int32_t v) { return {OutItem::Kind::Integer, {}, v}; }
 inline OutItem real(float v) { return {OutItem::Kind::Real, {}, 0, v}; }
 
 // Status returned by read_free_form.
-inline constexpr int read_ok = 0;
-inline constexpr int read_end_of_file = 2;
+inline constexpr int kReadOk = 0;
+inline constexpr int kReadEndOfFile = 2;
 
 // Connects a unit to the named file; the name may carry blanks on either side.
 void open_unit(int32_t unit, std::string_view name,
@@ -92,8 +92,8 @@ struct FileForm {
 };
 FileForm file_form();
 
-// One free-form input statement into 32-bit reals. Returns read_ok, or
-// read_end_of_file at the end of the data when want_end_signal is set.
+// One free-form input statement into 32-bit reals. Returns kReadOk, or
+// kReadEndOfFile at the end of the data when want_end_signal is set.
 // A null item keeps what it held.
 int read_free_form(int32_t unit, std::initializer_list<float*> items,
                    bool want_end_signal);

@@ -8,12 +8,12 @@
 
 namespace app {
 
-inline constexpr int32_t console = rio::default_unit;
-// The sample is read through samples::sample_unit.
-inline constexpr int32_t profile_unit = 22;
+inline constexpr int32_t kConsole = rio::kDefaultUnit;
+// The sample is read through samples::kSampleUnit.
+inline constexpr int32_t kProfileUnit = 22;
 
 inline void say(std::string_view text) {
-  rio::write_free_form(console, {rio::text(text)});
+  rio::write_free_form(kConsole, {rio::text(text)});
 }
 
 }  // namespace app

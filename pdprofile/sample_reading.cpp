@@ -10,7 +10,7 @@ int32_t read_sample(int32_t unit, samples::SampleTable& table,
                     engine::ProfileSums& sums) {
   return samples::read_pairs(unit, table, [&](float* value, float* error) {
     rio::write_free_form(
-        rio::default_unit,
+        rio::kDefaultUnit,
         {rio::text("input: "), rio::real(*value), rio::real(*error)});
     sums.add_pairs(value, error, 1);
   });

@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 // One console record a line; kept short of the console's usual width.
-constexpr std::string_view usage_lines[] = {
+constexpr std::string_view kUsageLines[] = {
     "Usage: pdprofile [--help | --version]",
     "       pdprofile --range LOW:HIGH SAMPLE...",
     "Computes the probability density profile of a sample of measurements.",
@@ -45,7 +45,7 @@ Request requested_by(int argc, const char* const* argv) {
 }
 
 void show_usage() {
-  for (std::string_view line : usage_lines) say(line);
+  for (std::string_view line : kUsageLines) say(line);
   say("More in the README: " PDPROFILE_README);
   rio::stop_run(" ");
 }

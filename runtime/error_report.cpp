@@ -16,10 +16,10 @@ namespace rt {
 
 namespace {
 
-constexpr std::string_view header_texts[] = {"QORVATH Runtime Error:",
+constexpr std::string_view kHeaderTexts[] = {"QORVATH Runtime Error:",
                                              "System Error:"};
 
-constexpr std::string_view kind_names[] = {
+constexpr std::string_view kKindNames[] = {
     "REWIND",  "BACKSPACE", "OPEN",  "CLOSE",
     "INQUIRE", "READ",      "WRITE", "ENDFILE",
 };
@@ -54,13 +54,13 @@ std::string failure_message(int code) {
 
 [[noreturn]] void report_and_exit(int code, const io_comm* stmt) {
   std::string report = "? ";
-  report += header_texts[is_run_time_code(code) ? 0 : 1];
+  report += kHeaderTexts[is_run_time_code(code) ? 0 : 1];
   report += "\n? ";
   report += failure_message(code);
   report += '\n';
   if (stmt != nullptr) {
     report += "? ";
-    report += kind_names[static_cast<int>(stmt->kind)];
+    report += kKindNames[static_cast<int>(stmt->kind)];
     report += "(UNIT=";
     report += stmt->unit == -1 ? std::string("*") : std::to_string(stmt->unit);
     report += ",...\n";

@@ -26,8 +26,8 @@ enum class RtCode : int {
   RuntimeAllocation = 10070,
 };
 
-inline constexpr int rt_code_first = 10000;
-inline constexpr int rt_code_count = 76;
+inline constexpr int kRtCodeFirst = 10000;
+inline constexpr int kRtCodeCount = 76;
 
 // The message of a run-time code, or an empty view for any other number.
 std::string_view io_message(int code);

@@ -20,11 +20,11 @@ struct SavedFpEnv {
 };
 
 // Round to nearest, all exceptions masked, no flags, no flush to zero.
-inline constexpr uint32_t statement_mxcsr = 0x1F80;
+inline constexpr uint32_t kStatementMxcsr = 0x1F80;
 
 inline SavedFpEnv enter_statement_fp_env() {
   SavedFpEnv saved{_mm_getcsr()};
-  if (saved.mxcsr != statement_mxcsr) _mm_setcsr(statement_mxcsr);
+  if (saved.mxcsr != kStatementMxcsr) _mm_setcsr(kStatementMxcsr);
   return saved;
 }
 

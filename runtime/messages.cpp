@@ -9,7 +9,7 @@ namespace {
 
 // Indexed by code - 10000. Entries of features the tool never uses keep
 // short texts of their own.
-constexpr std::array<std::string_view, rt_code_count> io_messages = {
+constexpr std::array<std::string_view, kRtCodeCount> io_messages = {
     "File not open for read",                                           // 0
     "File not open for write",                                          // 1
     "File not found",                                                   // 2
@@ -91,8 +91,8 @@ constexpr std::array<std::string_view, rt_code_count> io_messages = {
 }  // namespace
 
 std::string_view io_message(int code) {
-  if (code < rt_code_first || code >= rt_code_first + rt_code_count) return {};
-  return io_messages[static_cast<size_t>(code - rt_code_first)];
+  if (code < kRtCodeFirst || code >= kRtCodeFirst + kRtCodeCount) return {};
+  return io_messages[static_cast<size_t>(code - kRtCodeFirst)];
 }
 
 }  // namespace rt

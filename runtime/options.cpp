@@ -46,7 +46,7 @@ struct Option {
 };
 
 // Compared in this order; the first name the text begins with wins.
-constexpr Option option_table[] = {
+constexpr Option kOptionTable[] = {
     {"-defaultcarriage", [] { default_carriage_var = true; }},
     {"-fileprompt", [] { file_prompt_var = true; }},
     {"-vaxnames", [] { vax_names_given = true; }},
@@ -71,7 +71,7 @@ void read_option_string(std::string_view rest) {
   // No blank is skipped before the first option.
   while (!rest.empty()) {
     const Option* match = nullptr;
-    for (const Option& option : option_table) {
+    for (const Option& option : kOptionTable) {
       if (rest.starts_with(option.name)) {
         match = &option;
         break;

@@ -57,10 +57,10 @@ void end_statement() {
 }
 
 void grow_in_steps(std::string& buffer, size_t needed) {
-  constexpr size_t step = 8192;
+  constexpr size_t kStep = 8192;
   // Whole steps, at least doubling, so a long line costs linear time.
   size_t room = std::max(needed, buffer.capacity() * 2);
-  room = (room + step - 1) / step * step;
+  room = (room + kStep - 1) / kStep * kStep;
   buffer.reserve(room);
 }
 

@@ -60,7 +60,7 @@ std::unique_ptr<fcb> new_connection(int32_t unit, size_t block_size) {
 }
 
 std::unique_ptr<fcb> console_connection(int32_t unit, int fd, bool reads) {
-  auto f = new_connection(unit, console_block_size);
+  auto f = new_connection(unit, kConsoleBlockSize);
   f->fd = fd;
   f->console = true;
   f->may_read = reads;
@@ -73,27 +73,27 @@ std::unique_ptr<fcb> console_connection(int32_t unit, int fd, bool reads) {
 // Console connections are made on first use: input and output together.
 fcb& console(int32_t reserved_unit) {
   if (fcb* f = find_connection(reserved_unit)) return *f;
-  if (reserved_unit == console_error_unit) {
-    return append_connection(console_connection(console_error_unit, 2, false));
+  if (reserved_unit == kConsoleErrorUnit) {
+    return append_connection(console_connection(kConsoleErrorUnit, 2, false));
   }
-  append_connection(console_connection(console_input_unit, 0, true));
-  append_connection(console_connection(console_output_unit, 1, false));
+  append_connection(console_connection(kConsoleInputUnit, 0, true));
+  append_connection(console_connection(kConsoleOutputUnit, 1, false));
   return *find_connection(reserved_unit);
 }
 
 // The console stream a unit stands for, or 0 when it stands for none.
 int32_t console_map(int32_t unit, StmtKind kind) {
   int32_t for_default =
-      kind == StmtKind::Read ? console_input_unit : console_output_unit;
+      kind == StmtKind::Read ? kConsoleInputUnit : kConsoleOutputUnit;
   switch (unit) {
     case -1:
       return for_default;
     case 5:
-      return console_input_unit;
+      return kConsoleInputUnit;
     case 6:
-      return console_output_unit;
+      return kConsoleOutputUnit;
     case 0:
-      return console_error_unit;
+      return kConsoleErrorUnit;
     case 9:
       return unit9_stream(for_default);
     default:
@@ -116,7 +116,7 @@ bool file_exists(const std::string& name) {
 
 fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
                   OpenStatus status, Disposition disposition) {
-  auto f = new_connection(unit, file_block_size);
+  auto f = new_connection(unit, kFileBlockSize);
   f->name = std::string(name);
   f->status = status;
   int fd = -1;

@@ -16,12 +16,12 @@ namespace rt {
 
 struct io_comm;
 
-inline constexpr int32_t console_input_unit = -2;
-inline constexpr int32_t console_output_unit = -3;
-inline constexpr int32_t console_error_unit = -4;
+inline constexpr int32_t kConsoleInputUnit = -2;
+inline constexpr int32_t kConsoleOutputUnit = -3;
+inline constexpr int32_t kConsoleErrorUnit = -4;
 
-inline constexpr size_t file_block_size = 8192;
-inline constexpr size_t console_block_size = 256;
+inline constexpr size_t kFileBlockSize = 8192;
+inline constexpr size_t kConsoleBlockSize = 256;
 
 enum class OpenStatus { Old, New, Scratch, Replace, Unknown };
 

@@ -36,14 +36,14 @@ SamplePairs read_sample_file(std::string_view name) {
   int32_t n = 0;
   std::vector<int64_t> lines;
   try {
-    rio::open_unit(sample_unit, name, "OLD");
+    rio::open_unit(kSampleUnit, name, "OLD");
     try {
-      n = read_pairs(sample_unit, table, [&](float*, float*) {
-        lines.push_back(rio::last_record_place(sample_unit).line);
+      n = read_pairs(kSampleUnit, table, [&](float*, float*) {
+        lines.push_back(rio::last_record_place(kSampleUnit).line);
       });
     } catch (const rio::ReadFailure&) {
       // The unit is free for the caller's next file.
-      rio::close_unit(sample_unit);
+      rio::close_unit(kSampleUnit);
       throw;
     }
   } catch (const rio::ReadFailure& failure) {
@@ -53,7 +53,7 @@ SamplePairs read_sample_file(std::string_view name) {
     throw SampleReadError(std::string(name), failure.line, failure.message,
                           std::move(diagnosis));
   }
-  rio::close_unit(sample_unit);
+  rio::close_unit(kSampleUnit);
   // Position 1 exists: the loop made it before its first statement.
   SamplePairs pairs;
   pairs.value.assign(table.value.begin() + 1, table.value.begin() + 1 + n);

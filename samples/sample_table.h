@@ -11,9 +11,9 @@
 namespace samples {
 
 // The unit a sample is read through, in the dialogue and in the companions.
-inline constexpr int32_t sample_unit = 10;
+inline constexpr int32_t kSampleUnit = 10;
 // The characters of a sample name the dialogue keeps: its name field.
-inline constexpr int32_t name_length = 30;
+inline constexpr int32_t kNameLength = 30;
 
 // One (value, error) pair per position, from 1 on. One table serves a whole
 // dialogue and is never cleared between samples.
@@ -35,7 +35,7 @@ int32_t read_pairs(int32_t unit, SampleTable& table, EachPair each_pair) {
     float* value = &table.value[static_cast<size_t>(i)];
     float* error = &table.error[static_cast<size_t>(i)];
     if (rio::read_free_form(unit, {value, error}, true) ==
-        rio::read_end_of_file) {
+        rio::kReadEndOfFile) {
       return i - 1;
     }
     each_pair(value, error);

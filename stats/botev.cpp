@@ -121,17 +121,17 @@ class FixedPoint {
   }
 
   double operator()(double t) const {
-    constexpr double pi = std::numbers::pi;
-    double f = 2 * std::pow(pi, 2 * kStages) * sum(kStages, t);
+    constexpr double kPi = std::numbers::pi;
+    double f = 2 * std::pow(kPi, 2 * kStages) * sum(kStages, t);
     for (int s = kStages - 1; s >= 2; --s) {
       double odd_product = 1;
       for (int j = 1; j <= 2 * s - 1; j += 2) odd_product *= j;
-      double k0 = odd_product / std::sqrt(2 * pi);
+      double k0 = odd_product / std::sqrt(2 * kPi);
       double c = (1 + std::pow(0.5, s + 0.5)) / 3;
       double time = std::pow(2 * c * k0 / n_ / f, 2.0 / (3 + 2 * s));
-      f = 2 * std::pow(pi, 2 * s) * sum(s, time);
+      f = 2 * std::pow(kPi, 2 * s) * sum(s, time);
     }
-    return t - std::pow(2 * n_ * std::sqrt(pi) * f, -0.4);
+    return t - std::pow(2 * n_ * std::sqrt(kPi) * f, -0.4);
   }
 
  private:
@@ -141,10 +141,10 @@ class FixedPoint {
   // lanes, begun again from exp itself every 256 terms so that the
   // products' rounding stays near 1e-13.
   double sum(int s, double t) const {
-    constexpr double pi2 = std::numbers::pi * std::numbers::pi;
+    constexpr double kPi2 = std::numbers::pi * std::numbers::pi;
     constexpr std::size_t kLanes = 4, kRun = 256;
     const auto& w = weighted_[static_cast<std::size_t>(s)];
-    const double c = pi2 * t;
+    const double c = kPi2 * t;
     std::size_t terms = w.size();
     if (c > 0) {
       terms = std::min(terms, static_cast<std::size_t>(std::sqrt(708 / c)));

@@ -25,9 +25,9 @@ using samples::has_blank_cell;
 using samples::has_decimal_comma;
 using samples::record_fields;
 
-constexpr int32_t kSampleUnit = samples::sample_unit;
+constexpr int32_t kSampleUnit = samples::kSampleUnit;
 constexpr int32_t kRecordUnit = 11;  // a second look at the records' text
-constexpr auto kNameKept = static_cast<std::size_t>(samples::name_length);
+constexpr auto kNameKept = static_cast<std::size_t>(samples::kNameLength);
 
 std::string show(float v) {
   char buffer[32];

@@ -146,7 +146,7 @@ bool _ldinput(rt::io_comm& stmt) {
 int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
   if (!want_end_signal) rt::_ioend(stmt);
   stmt.eof_latch = true;
-  return rio::read_end_of_file;
+  return rio::kReadEndOfFile;
 }
 
 // Checks and converts a value text into a real item.
@@ -166,18 +166,18 @@ void _rdefg_edit(rt::io_comm& stmt, float* item) {
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
   rt::find_transfer_unit(stmt);
   if (!rt::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
-  return rio::read_ok;
+  return rio::kReadOk;
 }
 
 int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
-  if (stmt.eof_latch) return rio::read_end_of_file;
+  if (stmt.eof_latch) return rio::kReadEndOfFile;
   stmt.repeat -= 1;
   if (stmt.repeat <= 0 && !_ldinput(stmt)) {
     return meet_end_of_file(stmt, want_end_signal);
   }
   // A null leaves the item as it was.
   if (!stmt.value.empty()) _rdefg_edit(stmt, item);
-  return rio::read_ok;
+  return rio::kReadOk;
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ int read_free_form(int32_t unit, std::initializer_list<float*> items,
   return rt::run_statement(rt::StmtKind::Read, unit, [&](rt::io_comm& stmt) {
     int status = textio::_f_rinit3(stmt, want_end_signal);
     for (float* item : items) {
-      if (status != read_ok) break;
+      if (status != kReadOk) break;
       status = textio::_f_rone3(stmt, item, want_end_signal);
     }
     return status;

@@ -65,7 +65,7 @@ void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
     }
     case rio::OutItem::Kind::Real: {
       int len =
-          _wg_edit(item.real, rt::no_lead_zero_var, room(stmt, real_text_max));
+          _wg_edit(item.real, rt::no_lead_zero_var, room(stmt, kRealTextMax));
       stmt.out_len += static_cast<size_t>(len);
       stmt.text_last = false;
       break;
@@ -128,8 +128,8 @@ std::string record_text(std::initializer_list<OutItem> items) {
 namespace rio {
 
 void write_warning(std::string_view text, float x) {
-  rt::run_statement(rt::StmtKind::Write, default_unit, [&](rt::io_comm&) {
-    char number[textio::real_text_max];
+  rt::run_statement(rt::StmtKind::Write, kDefaultUnit, [&](rt::io_comm&) {
+    char number[textio::kRealTextMax];
     int len = textio::_wg_edit(x, rt::no_lead_zero_var, number);
     std::string line = "Warning: ";
     line += text;

@@ -25,12 +25,12 @@ bool is_exponent_letter(char c) {
 // The top 32 bits beyond 0x19999999: 10 * M + 9 might not fit any more.
 bool top_full(uint64_t m) { return (m >> 32) > 0x19999999u; }
 
-constexpr int64_t int32_max = std::numeric_limits<int32_t>::max();
-constexpr int64_t int32_min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 
 // An exponent written beyond the 32-bit range: so far out that no count of
 // dropped digits brings the power back into the range.
-constexpr int64_t far_power = int64_t{1} << 62;
+constexpr int64_t kFarPower = int64_t{1} << 62;
 
 // Steps 7 to 10: M * 10^n in double precision.
 double scale_significand(uint64_t m, int64_t n) {
@@ -42,7 +42,7 @@ double scale_significand(uint64_t m, int64_t n) {
 
   // 8. Out of the 32-bit range the power gives infinity or zero by its sign,
   // and a zero M stays zero.
-  if (n < int32_min || n > int32_max) {
+  if (n < kInt32Min || n > kInt32Max) {
     return (n > 0 && m != 0) ? std::numeric_limits<double>::infinity() : 0.0;
   }
   // 9. Scale by P(k), the repeated squares of power_of_ten. 10. Below -307
@@ -68,9 +68,9 @@ struct Significand {
 
 // Up to this many digits M stays below 10^18: every digit fits and M is
 // never full.
-constexpr size_t short_digits = 18;
+constexpr size_t kShortDigits = 18;
 
-// Step 5 for at most short_digits digits, all of them gathered in m: zeros
+// Step 5 for at most kShortDigits digits, all of them gathered in m: zeros
 // after the point enter M only before a nonzero digit, so trailing ones are
 // taken out again, exactly. One zero at a time: a division by the constant
 // 10 is a multiplication.
@@ -203,7 +203,7 @@ DecimalParts scan_decimal(std::string_view text) {
 
   // 5. Gather the significand from the integer and the fraction digits.
   // Every digit goes into m on the way; it is M itself when they number at
-  // most short_digits (wrapped and unused otherwise).
+  // most kShortDigits (wrapped and unused otherwise).
   uint64_t m = 0;
   const char* whole_begin = p;
   for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
@@ -214,7 +214,7 @@ DecimalParts scan_decimal(std::string_view text) {
     for (; digit_next(); ++p) m = 10 * m + unsigned(*p - '0');
     fraction = std::string_view(fraction_begin, size_t(p - fraction_begin));
   }
-  const Significand significand = whole.size() + fraction.size() <= short_digits
+  const Significand significand = whole.size() + fraction.size() <= kShortDigits
                                       ? short_significand(m, fraction)
                                       : long_significand(whole, fraction);
 
@@ -228,9 +228,9 @@ DecimalParts scan_decimal(std::string_view text) {
   }
   int64_t x = 0;
   for (; digit_next(); ++p) {
-    if (x == far_power) continue;
+    if (x == kFarPower) continue;
     x = 10 * x + (*p - '0');
-    if (x > int32_max) x = far_power;
+    if (x > kInt32Max) x = kFarPower;
   }
 
   parts.significand = significand.m;
@@ -259,7 +259,7 @@ std::optional<DecimalParts> scan_plain_decimal(std::string_view text) {
   }
   const std::string_view fraction(fraction_begin, size_t(p - fraction_begin));
   const auto digits = whole + fraction.size();
-  if (p != end || digits == 0 || digits > short_digits) return std::nullopt;
+  if (p != end || digits == 0 || digits > kShortDigits) return std::nullopt;
   const Significand significand = short_significand(m, fraction);
   parts.significand = significand.m;
   parts.power = significand.drop;

@@ -32,12 +32,12 @@ constexpr double squared_power(uint32_t k) {
 // double, as the processor does. From 10^309 on the last product is far
 // beyond the largest double and overflows to infinity, which a constant
 // evaluation may not do itself.
-inline constexpr uint32_t kept_powers = 400;
-inline constexpr uint32_t largest_finite_power = 308;
-inline constexpr std::array<double, kept_powers> kept_power_table = [] {
-  std::array<double, kept_powers> table{};
-  for (uint32_t i = 0; i < kept_powers; ++i) {
-    table[i] = i <= largest_finite_power
+inline constexpr uint32_t kKeptPowers = 400;
+inline constexpr uint32_t kLargestFinitePower = 308;
+inline constexpr std::array<double, kKeptPowers> kept_power_table = [] {
+  std::array<double, kKeptPowers> table{};
+  for (uint32_t i = 0; i < kKeptPowers; ++i) {
+    table[i] = i <= kLargestFinitePower
                    ? squared_power(i)
                    : std::numeric_limits<double>::infinity();
   }
@@ -45,7 +45,7 @@ inline constexpr std::array<double, kept_powers> kept_power_table = [] {
 }();
 
 inline double power_of_ten(uint32_t k) {
-  return k < kept_powers ? kept_power_table[k] : squared_power(k);
+  return k < kKeptPowers ? kept_power_table[k] : squared_power(k);
 }
 
 }  // namespace textio

@@ -230,16 +230,16 @@ Digits truncated_digits(double magnitude) {
 // Step 7 with keep digits kept: a constant, so that no division is done.
 template <size_t keep>
 Digits round_keeping(Digits r) {
-  constexpr uint32_t place = kPowersOfTen[kTruncatedDigits - 1 - keep];
-  if (r.t / place % 10 < 5) return r;
-  const uint32_t after = r.t % place;
-  const uint32_t head = r.t / (place * 10) + 1;
+  constexpr uint32_t kPlace = kPowersOfTen[kTruncatedDigits - 1 - keep];
+  if (r.t / kPlace % 10 < 5) return r;
+  const uint32_t after = r.t % kPlace;
+  const uint32_t head = r.t / (kPlace * 10) + 1;
   if (head == kPowersOfTen[keep]) {
-    // Every kept digit was 9 (or none was kept): "1" and zeros, one place up.
+    // Every kept digit was 9 (or none was kept): "1" and zeros, one kPlace up.
     r.t = kPowersOfTen[kTruncatedDigits - 1] + after;
     ++r.exponent;
   } else {
-    r.t = head * place * 10 + after;
+    r.t = head * kPlace * 10 + after;
   }
   return r;
 }

@@ -8,7 +8,7 @@
 namespace textio {
 
 // The longest text: lead-in and a 12-character exponent form.
-inline constexpr int real_text_max = 14;
+inline constexpr int kRealTextMax = 14;
 
 // Digits 0.d1d2...d20 x 10^exponent of a magnitude (d9..d20 are always '0').
 struct DigitString {

@@ -30,12 +30,12 @@ static_assert(sizeof(ProfileRow) == 3 * sizeof(float),
               "a row is three packed floats, read by numpy as they lie");
 
 // The unit pdprofile writes its profiles through.
-constexpr int32_t profile_unit = 22;
+constexpr int32_t kProfileUnit = 22;
 
 // Pairs go to the engine in the caller's memory where it holds packed
 // floats, else through a buffer of this many; the engine keeps its own
 // copy either way.
-constexpr std::size_t feed_pairs = 4096;
+constexpr std::size_t kFeedPairs = 4096;
 
 void feed(engine::ProfileSums& sums, const Column& values,
           const Column& errors) {
@@ -43,9 +43,9 @@ void feed(engine::ProfileSums& sums, const Column& values,
     sums.add_pairs(values.floats(), errors.floats(), values.size());
     return;
   }
-  std::vector<float> v(feed_pairs), e(feed_pairs);
-  for (std::size_t first = 0; first < values.size(); first += feed_pairs) {
-    std::size_t count = std::min(feed_pairs, values.size() - first);
+  std::vector<float> v(kFeedPairs), e(kFeedPairs);
+  for (std::size_t first = 0; first < values.size(); first += kFeedPairs) {
+    std::size_t count = std::min(kFeedPairs, values.size() - first);
     values.copy(first, count, v.data());
     errors.copy(first, count, e.data());
     sums.add_pairs(v.data(), e.data(), count);
@@ -160,19 +160,19 @@ void write_profile(const std::string& path, const py::array_t<float>& rows) {
   bool existed = exists(path);
   bool opened = false;
   try {
-    rio::open_unit(profile_unit, path);
+    rio::open_unit(kProfileUnit, path);
     opened = true;
     for (std::size_t r = 0; r < view.rows; ++r) {
-      rio::write_free_form(profile_unit,
+      rio::write_free_form(kProfileUnit,
                            {rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
                             rio::real(view.at(r, 2))});
     }
     opened = false;
-    rio::close_unit(profile_unit);
+    rio::close_unit(kProfileUnit);
   } catch (const rio::ReadFailure& failure) {
     if (opened) {
       try {
-        rio::close_unit(profile_unit);
+        rio::close_unit(kProfileUnit);
       } catch (const rio::ReadFailure&) {
         // The write's own failure is the one to tell.
       }

@@ -55,7 +55,7 @@ const std::string bad_number_report =
 TEST(Failures, HowTheConsoleInputEndsTheRun) {
   const std::string range_head = lines(
       {" Range of total distribution...", " Enter minimum x value (xmin):"});
-  constexpr int absent = -1;
+  constexpr int kAbsent = -1;
   struct Case {
     const char* what;
     std::string input;
@@ -66,7 +66,7 @@ TEST(Failures, HowTheConsoleInputEndsTheRun) {
   };
   const Case cases[] = {
       {"end at the name prompt", "", banner + name_prompt, eof_report, 255,
-       absent},
+       kAbsent},
       {"end at the xmin prompt", "s\n", banner + name_prompt + range_head,
        eof_report, 255, 0},
       {"end at the xmax prompt", "s\n0\n",
@@ -89,7 +89,7 @@ TEST(Failures, HowTheConsoleInputEndsTheRun) {
     EXPECT_SAME_TEXT(run.out, c.out, c.what);
     EXPECT_EQ(run.err, c.err) << c.what;
     EXPECT_EQ(run.status, c.status) << c.what;
-    if (c.profile_rows == absent) {
+    if (c.profile_rows == kAbsent) {
       EXPECT_FALSE(dir.exists("s.prob")) << c.what;
     } else {
       ASSERT_TRUE(dir.exists("s.prob")) << c.what;

@@ -388,7 +388,7 @@ void replica_row_sums(const float* x, float* sums, size_t rows,
       float q = h / p.s2[k];
       float e = engine::exp_replica::expf_replica<Fused>(-q);
       float r = e / p.sigma[k];
-      sums[i] = engine::add_left(sums[i], r / engine::sqrt_two_pi);
+      sums[i] = engine::add_left(sums[i], r / engine::kSqrtTwoPi);
     }
   }
 }

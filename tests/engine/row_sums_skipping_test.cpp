@@ -90,7 +90,7 @@ TEST(SkippingSums, TakeOnRunningSums) {
 // Errors chosen so that q at one grid row lands on the bound, one step below
 // it and one step above it: the first two must be summed there.
 TEST(SkippingSums, KeepPairsWhoseQLandsOnTheBound) {
-  const float bound = engine::zero_exponent_bound;
+  const float bound = engine::kZeroExponentBound;
   const float targets[3] = {std::nextafter(bound, 0.0f), bound,
                             std::nextafter(bound, INFINITY)};
   std::vector<float> x = walk(0.0f, 4000.0f);
@@ -153,7 +153,7 @@ TEST(PairWindows, TheFirstFloatsBeyondTheEdgesAreExactZeros) {
     if (above <= w.hi) above = std::nextafter(above, INFINITY);
     for (float x : {below, above}) {
       if (!std::isfinite(x)) continue;
-      ASSERT_GT(q_of(x, mu, s2), engine::zero_exponent_bound)
+      ASSERT_GT(q_of(x, mu, s2), engine::kZeroExponentBound)
           << mu << " " << sigma << " " << x;
       ++checked;
     }

@@ -125,7 +125,7 @@ TEST(Kernel, KnownValuesAndNaNSigns) {
 }
 
 TEST(ExpReplica, ScalarReplicasTellTheTwoBuildsApart) {
-  for (float x : engine::exp_replica::telling_inputs) {
+  for (float x : engine::exp_replica::kTellingInputs) {
     EXPECT_NE(
         std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<true>(x)),
         std::bit_cast<uint32_t>(engine::exp_replica::expf_replica<false>(x)))
@@ -141,7 +141,7 @@ namespace {
 // whole sample at once, whatever the pieces the pairs come in.
 TEST(ProfileSums, BatchesGiveTheSumsOfTheWholeSample) {
   std::mt19937 rng(77);
-  size_t count = 3 * engine::ProfileSums::batch_pairs + 1234;
+  size_t count = 3 * engine::ProfileSums::kBatchPairs + 1234;
   std::vector<float> x = walk(0.0f, 20.0f);
   x.resize(64);
   // Without special values too: a NaN term would hide a later wrong one.

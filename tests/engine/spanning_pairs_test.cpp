@@ -55,7 +55,7 @@ TEST(SpanningPairs, ListThePairsWhoseSpanHoldsTheBlock) {
     for (uint32_t block = 0; block <= 21; ++block) {
       std::vector<uint32_t> want = wanted(first, end, c.base + block);
       for (const engine::KernelPlan& plan : engine::plans_this_machine_runs()) {
-        std::vector<uint32_t> got(c.pairs + engine::spanning_slack);
+        std::vector<uint32_t> got(c.pairs + engine::kSpanningSlack);
         got.resize(plan.spanning(first.data(), end.data(), c.pairs,
                                  c.base + block, got.data()));
         EXPECT_EQ(got, want)

@@ -81,13 +81,13 @@ bool all_digits(const std::string& v) {
 
 // The file text for the fuzz bytes.
 std::string make_file(const uint8_t* data, size_t size) {
-  static constexpr std::string_view alphabet = "0123456789.E+-N,/* \t\n\r";
+  static constexpr std::string_view kAlphabet = "0123456789.E+-N,/* \t\n\r";
   std::string file;
   std::string value;   // the value text being written
   char last_mark = 0;  // last byte other than blank, tab, LF and CR
   for (size_t i = 0; i < size; ++i) {
     char c = static_cast<char>(data[i]);
-    const bool in_alphabet = alphabet.find(c) != std::string_view::npos;
+    const bool in_alphabet = kAlphabet.find(c) != std::string_view::npos;
     const bool long_run = data[i] == 0xA0 || data[i] == 0xA1;
     if (long_run && !n_word(value) && file.size() < kLongFile) {
       // Long runs, so that records and values cross blocks and buffer steps.
@@ -101,7 +101,8 @@ std::string make_file(const uint8_t* data, size_t size) {
       }
       continue;
     }
-    if (!in_alphabet && !n_word(value)) c = alphabet[data[i] % alphabet.size()];
+    if (!in_alphabet && !n_word(value))
+      c = kAlphabet[data[i] % kAlphabet.size()];
     if (c == '*' && !all_digits(value)) c = ' ';
     if (c == 'N' &&
         !(value.empty() || value == "+" || value == "-" || n_word(value))) {
@@ -175,22 +176,22 @@ class Model {
   // One statement; items[i] is the value text the item gets, or nothing.
   int statement(int count, std::vector<std::optional<std::string>>& items) {
     items.assign(size_t(count), std::nullopt);
-    if (next_ >= records_.size()) return rio::read_end_of_file;
+    if (next_ >= records_.size()) return rio::kReadEndOfFile;
     rec_ = next_;
     pos_ = 0;
     mark_ = false;
     repeat_ = 0;
     std::string value;
-    int status = rio::read_ok;
+    int status = rio::kReadOk;
     for (int i = 0; i < count; ++i) {
       if (--repeat_ <= 0 && !scan(value)) {
-        status = rio::read_end_of_file;
+        status = rio::kReadEndOfFile;
         next_ = records_.size();
         break;
       }
       if (!value.empty()) items[size_t(i)] = value;
     }
-    if (status == rio::read_ok) next_ = rec_ + 1;
+    if (status == rio::kReadOk) next_ = rec_ + 1;
     return status;
   }
 
@@ -331,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              expected[size_t(i)] ? "value" : "null changed the item");
       }
     }
-    if (status == rio::read_end_of_file) {
+    if (status == rio::kReadEndOfFile) {
       if (seen_end) break;
       seen_end = true;
     }

@@ -2,7 +2,7 @@
 //
 // The input is a run of 32-bit patterns (4 bytes each, little-endian). For
 // each value x the text must:
-//  - fit in real_text_max bytes and write nothing beyond its length;
+//  - fit in kRealTextMax bytes and write nothing beyond its length;
 //  - start with two blanks, or a blank and "-" when the sign bit is set
 //    (minus zero excepted);
 //  - be NaN or INF for those values, and otherwise take the fixed form for
@@ -56,7 +56,7 @@ std::string render(uint32_t bits, bool no_lead_zero) {
   std::memset(out, '#', sizeof out);
   const int len =
       textio::_wg_edit(std::bit_cast<float>(bits), no_lead_zero, out);
-  if (len < 5 || len > textio::real_text_max) fail(bits, {out, 0}, "length");
+  if (len < 5 || len > textio::kRealTextMax) fail(bits, {out, 0}, "length");
   for (size_t i = size_t(len); i < sizeof out; ++i) {
     if (out[i] != '#')
       fail(bits, {out, size_t(len)}, "written beyond the text");

@@ -63,7 +63,7 @@ TEST(ReportDeath, ConsoleEndOfInputNamesTheDefaultUnit) {
       {
         std::freopen("/dev/null", "r", stdin);
         char field[30];
-        rio::read_character_field(rio::default_unit, field, 30);
+        rio::read_character_field(rio::kDefaultUnit, field, 30);
       },
       ::testing::ExitedWithCode(255),
       "^\\? QORVATH Runtime Error:\n\\? Attempt to read past end of file\n"

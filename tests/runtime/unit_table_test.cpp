@@ -116,7 +116,7 @@ TEST_F(UnitTable, FilesGoOutInWholeBlocksAndAreCompleteAfterClose) {
   const std::string line(99, 'b');  // 101 bytes a record with blank and LF
   for (int i = 0; i < 200; ++i) write_line(19, line);
   // 20200 bytes: two full blocks are out, the rest waits for the close.
-  EXPECT_EQ(fs::file_size("blocks"), 2u * rt::file_block_size);
+  EXPECT_EQ(fs::file_size("blocks"), 2u * rt::kFileBlockSize);
   rio::close_unit(19);
   EXPECT_EQ(fs::file_size("blocks"), 20200u);
 }
@@ -198,7 +198,7 @@ const FailureCase failure_cases[] = {
     {"unit below -1", [] { rio::open_unit(-2, "x"); },
      "^\\? QORVATH Runtime Error:\n\\? Unconnected or illegal unit specified\n"
      "\\? OPEN\\(UNIT=-2,\\.\\.\\.\n$"},
-    {"default unit in an OPEN", [] { rio::open_unit(rio::default_unit, "x"); },
+    {"default unit in an OPEN", [] { rio::open_unit(rio::kDefaultUnit, "x"); },
      "^\\? QORVATH Runtime Error:\n\\? Unconnected or illegal unit specified\n"
      "\\? OPEN\\(UNIT=\\*,\\.\\.\\.\n$"},
     {"write on a unit below -1", [] { write_line(-7, "x"); },

@@ -22,7 +22,7 @@ namespace test_support {
 
 namespace {
 
-constexpr uid_t nobody = 65534;
+constexpr uid_t kNobody = 65534;
 
 using Clock = std::chrono::steady_clock;
 
@@ -92,8 +92,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     ::signal(SIGXFSZ, SIG_IGN);
   }
   if (setup.as_unprivileged && ::geteuid() == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
-        ::setuid(nobody) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+        ::setuid(kNobody) != 0) {
       ::_exit(125);
     }
   }

@@ -15,7 +15,7 @@ namespace {
 
 using testing_io::UnitFile;
 
-constexpr float untouched = -777.0f;  // what a null item keeps
+constexpr float kUntouched = -777.0f;  // what a null item keeps
 
 struct StatementCase {
   const char* name;
@@ -25,7 +25,7 @@ struct StatementCase {
 };
 
 std::vector<float> read_items(int32_t unit, int items, int* status = nullptr) {
-  std::vector<float> got(static_cast<size_t>(items), untouched);
+  std::vector<float> got(static_cast<size_t>(items), kUntouched);
   int result = items == 1 ? rio::read_free_form(unit, {&got[0]}, true)
                           : rio::read_free_form(unit, {&got[0], &got[1]}, true);
   if (status != nullptr) *status = result;
@@ -40,16 +40,16 @@ TEST(FreeInput, StatementsMeetTypicalRecords) {
       {"comma", "1.5,0.2\n", 2, {1.5f, 0.2f}},
       {"comma between blanks", "1.5 , 0.2\n", 2, {1.5f, 0.2f}},
       {"tab", "1.5\t0.2\n", 2, {1.5f, 0.2f}},
-      {"empty place between commas", "1.5,,0.2\n", 2, {1.5f, untouched}},
-      {"leading comma", ",0.2\n", 2, {untouched, 0.2f}},
-      {"slash after a value", "1.5 /\n", 2, {1.5f, untouched}},
-      {"slash alone", "/\n", 2, {untouched, untouched}},
+      {"empty place between commas", "1.5,,0.2\n", 2, {1.5f, kUntouched}},
+      {"leading comma", ",0.2\n", 2, {kUntouched, 0.2f}},
+      {"slash after a value", "1.5 /\n", 2, {1.5f, kUntouched}},
+      {"slash alone", "/\n", 2, {kUntouched, kUntouched}},
       {"repeat count", "2*0.5\n", 2, {0.5f, 0.5f}},
       {"repeated value on the next record", "2*\n0.5\n", 2, {0.5f, 0.5f}},
-      {"repeated null", "2*,\n", 2, {untouched, untouched}},
-      {"repeated slash", "2*/\n", 2, {untouched, untouched}},
+      {"repeated null", "2*,\n", 2, {kUntouched, kUntouched}},
+      {"repeated slash", "2*/\n", 2, {kUntouched, kUntouched}},
       {"comma on its own record separates", "1.5\n,\n0.2\n", 2, {1.5f, 0.2f}},
-      {"second comma record is a null", "1.5\n,\n,\n", 2, {1.5f, untouched}},
+      {"second comma record is a null", "1.5\n,\n,\n", 2, {1.5f, kUntouched}},
       {"one item of two", "3 7\n", 1, {3.0f}},
       {"blank lines passed over", "\n   \n\t\n1.5\n\n0.2\n", 2, {1.5f, 0.2f}},
       {"CR LF line ends", "1.5\r\n0.2\r\n", 2, {1.5f, 0.2f}},
@@ -70,7 +70,7 @@ TEST(FreeInput, StatementsMeetTypicalRecords) {
     UnitFile file(c.content);
     int status = -1;
     std::vector<float> got = read_items(file.unit(), c.items, &status);
-    EXPECT_EQ(status, rio::read_ok) << c.name;
+    EXPECT_EQ(status, rio::kReadOk) << c.name;
     for (size_t i = 0; i < c.expected.size(); ++i) {
       EXPECT_EQ(std::bit_cast<uint32_t>(got[i]),
                 std::bit_cast<uint32_t>(c.expected[i]))
@@ -89,7 +89,7 @@ TEST(FreeInput, NotANumberWordsAndTheSlashOfNA) {
     UnitFile file("n/a 0.1\n");
     std::vector<float> got = read_items(file.unit(), 2);
     EXPECT_EQ(std::bit_cast<uint32_t>(got[0]), 0x7FFFFFFFu);
-    EXPECT_EQ(got[1], untouched);
+    EXPECT_EQ(got[1], kUntouched);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(FreeInput, EachStatementStartsOnANewRecord) {
   EXPECT_EQ(second, (std::vector<float>{5, 6}));
   int status = -1;
   read_items(file.unit(), 2, &status);
-  EXPECT_EQ(status, rio::read_end_of_file);
+  EXPECT_EQ(status, rio::kReadEndOfFile);
 }
 
 TEST(FreeInput, EndOfFileSignal) {
@@ -109,8 +109,8 @@ TEST(FreeInput, EndOfFileSignal) {
     UnitFile file("");
     int status = -1;
     std::vector<float> got = read_items(file.unit(), 2, &status);
-    EXPECT_EQ(status, rio::read_end_of_file);
-    EXPECT_EQ(got[0], untouched);
+    EXPECT_EQ(status, rio::kReadEndOfFile);
+    EXPECT_EQ(got[0], kUntouched);
   }
   {
     // A lone value is stored, then the statement meets the end.
@@ -118,12 +118,12 @@ TEST(FreeInput, EndOfFileSignal) {
     read_items(file.unit(), 2);
     int status = -1;
     std::vector<float> got = read_items(file.unit(), 2, &status);
-    EXPECT_EQ(status, rio::read_end_of_file);
+    EXPECT_EQ(status, rio::kReadEndOfFile);
     EXPECT_EQ(got[0], 2.5f);
-    EXPECT_EQ(got[1], untouched);
+    EXPECT_EQ(got[1], kUntouched);
     // Every later read meets the end at once.
     read_items(file.unit(), 2, &status);
-    EXPECT_EQ(status, rio::read_end_of_file);
+    EXPECT_EQ(status, rio::kReadEndOfFile);
   }
 }
 

@@ -315,7 +315,7 @@ TEST(AsciiDbl, ScanTakesTheTextApartBeforeScaling) {
 TEST(PowerOfTen, TableMadeAtBuildTimeHoldsTheRunTimeSquares) {
   // The argument is not known to the compiler: the squares are computed by
   // the processor here.
-  volatile uint32_t count = kept_powers;
+  volatile uint32_t count = kKeptPowers;
   for (uint32_t k = 0; k < count; ++k) {
     EXPECT_EQ(std::bit_cast<uint64_t>(power_of_ten(k)),
               std::bit_cast<uint64_t>(squared_power(k)))

@@ -66,8 +66,8 @@ std::string check_float(uint32_t bits, const double* half_unit, char* buf,
     std::snprintf(hex, sizeof hex, "%08x", bits);
     return std::string(hex) + " \"" + std::string(text) + "\": " + why;
   };
-  if (len < 5 || len > real_text_max) return fail("length");
-  if (buf[len] != '#' || buf[real_text_max] != '#') return fail("overrun");
+  if (len < 5 || len > kRealTextMax) return fail("length");
+  if (buf[len] != '#' || buf[kRealTextMax] != '#') return fail("overrun");
   if (buf[0] != ' ' || buf[1] != ' ') return fail("lead-in");
   if (std::isnan(x)) return text == "  NaN" ? "" : fail("NaN");
   if (std::isinf(x)) return text == "  INF" ? "" : fail("INF");

@@ -14,7 +14,7 @@ namespace textio {
 namespace {
 
 std::string text_of(float x, bool no_lead_zero = false) {
-  char buf[real_text_max];
+  char buf[kRealTextMax];
   const int len = _wg_edit(x, no_lead_zero, buf);
   return std::string(buf, static_cast<size_t>(len));
 }

@@ -30,8 +30,8 @@ struct Step {
 std::vector<Step> read_to_the_end(const std::string& content) {
   UnitFile file(content);
   std::vector<Step> steps;
-  int status = rio::read_ok;
-  while (status == rio::read_ok) {
+  int status = rio::kReadOk;
+  while (status == rio::kReadOk) {
     float value = 0.0f;
     float error = 0.0f;
     status = rio::read_free_form(file.unit(), {&value, &error}, true);
@@ -141,7 +141,7 @@ std::optional<rio::ReadFailure> failure_reading(int32_t unit,
   float error = 0.0f;
   try {
     while (rio::read_free_form(unit, {&value, &error}, want_end_signal) ==
-           rio::read_ok) {
+           rio::kReadOk) {
     }
   } catch (const rio::ReadFailure& failure) {
     return failure;
@@ -209,7 +209,7 @@ void expect_next_pair(int32_t unit, float value, float error) {
   float got_value = 0.0f;
   float got_error = 0.0f;
   EXPECT_EQ(rio::read_free_form(unit, {&got_value, &got_error}, true),
-            rio::read_ok);
+            rio::kReadOk);
   EXPECT_EQ(got_value, value);
   EXPECT_EQ(got_error, error);
 }
