@@ -11,37 +11,33 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "record_io.h"
 
 namespace {
 
-using Items = std::initializer_list<rio::OutItem>;
-
 // Each statement written to a file and given in memory; true when every
-// record's text and its line end are the file's bytes.
+// record's text and its line end are the file's bytes. Each statement's
+// items are a brace list of their own, alive for its two calls.
 bool texts_are_the_records(char line_end) {
   const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<Items> statements = {
-      {rio::real(0.0f), rio::real(2.230504e-05f), rio::real(99.9989f)},
-      {rio::real(-50.0f), rio::real(-0.0f), rio::real(0.966797f)},
-      {rio::real(std::nanf("")), rio::real(inf), rio::real(-inf)},
-      {rio::real(1e-40f), rio::real(3.4e38f), rio::real(4499.73f)},
-      {rio::text("N = "), rio::integer(1), rio::integer(-7)},
-      {rio::text("a\rb\nc"), rio::real(0.5f), rio::text("end")},
-      {},
-  };
   char path[] = "/tmp/pdprofile-record-XXXXXX";
   int fd = ::mkstemp(path);
   if (fd < 0) return false;
   ::close(fd);
   std::string expected;
   rio::open_unit(32, path);
-  for (const Items& items : statements) {
+  auto both = [&](std::initializer_list<rio::OutItem> items) {
     rio::write_free_form(32, items);
     expected += rio::record_text(items) + line_end;
-  }
+  };
+  both({rio::real(0.0f), rio::real(2.230504e-05f), rio::real(99.9989f)});
+  both({rio::real(-50.0f), rio::real(-0.0f), rio::real(0.966797f)});
+  both({rio::real(std::nanf("")), rio::real(inf), rio::real(-inf)});
+  both({rio::real(1e-40f), rio::real(3.4e38f), rio::real(4499.73f)});
+  both({rio::text("N = "), rio::integer(1), rio::integer(-7)});
+  both({rio::text("a\rb\nc"), rio::real(0.5f), rio::text("end")});
+  both({});
   rio::close_unit(32);
   std::stringstream file;
   file << std::ifstream(path, std::ios::binary).rdbuf();
