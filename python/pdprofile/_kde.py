@@ -136,7 +136,7 @@ def kde(samples, xmin, xmax, *, bandwidth=None, adaptive=False,
             with open(path, "w", encoding="utf-8", newline="") as f:
                 f.write(text)
             kdes[row["sample"]] = Kde(
-                row["sample"], text, record,
+                row["sample"], text, staged.rename(record),
                 np.float32(rows[i + 1][column]),
                 row["method"], given[i], _core.read_profile(path))
         return KdeSet(kdes, frame)

@@ -55,6 +55,8 @@ def test_peaks_are_pdstats_peaks(tools, profiled):
             ((), {}),
             (("--min-height", "0.2", "--min-gap", "150", "--min-pairs", "1"),
              dict(min_height=0.2, min_gap=150, min_pairs=1)),
+            (("--min-prominence", "0.5", "--min-pairs", "1"),
+             dict(min_prominence=0.5, min_pairs=1)),
             (("--no-samples",), dict(samples=False))]:
         want = tools.table("peaks", *options, *files)
         _same(pdprofile.peaks(files, **keywords), want)
