@@ -104,7 +104,8 @@ py::tuple run_kde(const std::vector<std::string>& options,
   }
   py::list texts;
   for (std::size_t i = 0; i + 1 < out.files.size(); i += 2) {
-    texts.append(py::make_tuple(out.files[i].content, out.files[i + 1].content));
+    texts.append(
+        py::make_tuple(out.files[i].content, out.files[i + 1].content));
   }
   return py::make_tuple(out.table, texts);
 }
