@@ -18,7 +18,7 @@ pdstats prints.
 from . import _core
 from ._errors import Error, SampleError, SampleNotFoundError
 from ._kde import Kde, KdeSet, kde
-from ._plot import Picture, plot, plot_map, plot_mda
+from ._plot import Picture, plot, plot_map, plot_mda, plot_shepard
 from ._profiles import Profile, profile, read_profile, write_profile
 from ._samples import (Sample, Table, TableNote, read_sample, read_table,
                        write_sample)
@@ -28,8 +28,8 @@ __version__ = _core.version
 
 __all__ = [
     "Error", "SampleError", "SampleNotFoundError", "Kde", "KdeSet", "kde",
-    "Picture", "plot", "plot_map", "plot_mda", "Profile", "profile",
-    "read_profile", "write_profile", "Sample", "Table", "TableNote",
-    "read_sample", "read_table", "write_sample", "TestResult", "compare",
-    "kuiper", "ks", "mda", "mds", "peaks",
+    "Picture", "plot", "plot_map", "plot_mda", "plot_shepard", "Profile",
+    "profile", "read_profile", "write_profile", "Sample", "Table",
+    "TableNote", "read_sample", "read_table", "write_sample", "TestResult",
+    "compare", "kuiper", "ks", "mda", "mds", "peaks",
 ]

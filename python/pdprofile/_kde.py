@@ -47,7 +47,8 @@ class Kde(Profile):
 
     def _computed_rows(self, what):
         raise TypeError(f"{what} is for profiles made by pdprofile.profile(); "
-                        "a KDE's file text is to_text(), its record record")
+                        "a Kde holds the text of its .kde file, to_text(), "
+                        "and of the record beside it, .record")
 
     def _stage(self, folder, token, own):
         """Writes the file, its record and (with `own`) its sample into

@@ -30,6 +30,7 @@ _KEYWORDS = {
     "--adaptive": "adaptive=True",
     "--same-bandwidth": "same_bandwidth=True",
     "--log": "log=True",
+    "--botev": "Botev's bandwidth (the default)",
     "--min-pairs": "min_pairs",
     "--metric": "metric",
     "--nonmetric": "nonmetric=True",

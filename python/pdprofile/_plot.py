@@ -120,6 +120,19 @@ def plot_map(profiles, *, metric=None, nonmetric=False, samples=None):
     return Picture(svg, width, height, _core.default_dpi())
 
 
+def plot_shepard(profiles, *, metric=None, nonmetric=False, samples=None):
+    """The Shepard plot of :func:`mds`'s map, as ``pdstats map --shepard``
+    draws it: each pair's dissimilarity against its distance on the map,
+    and the fit the stress is measured against. Keywords as for
+    :func:`mds`.
+
+    >>> pdprofile.plot_shepard([p1, p2, p3], nonmetric=True)
+    """
+    svg = _map_svg(profiles, metric, nonmetric, samples, shepard=True)
+    width, height = _core.map_size
+    return Picture(svg, width, height, _core.default_dpi())
+
+
 def plot_mda(samples, *, methods=None, seed=None):
     """The picture of :func:`mda`'s ages, as ``pdstats mda --plot`` draws
     it: each sample's youngest grains and every method's age with its

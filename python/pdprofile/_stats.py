@@ -138,9 +138,11 @@ def mds(profiles, *, metric=None, nonmetric=False, samples=None):
     return staged.rename_frame(_frame(table), columns=("sample",))
 
 
-def _map_svg(profiles, metric, nonmetric, samples):
-    staged, _, svg = _run("map", _map_options(metric, nonmetric), profiles,
-                          samples)
+def _map_svg(profiles, metric, nonmetric, samples, shepard=False):
+    options = _map_options(metric, nonmetric)
+    if shepard:
+        options.append("--shepard=shepard.svg")
+    staged, _, svg = _run("map", options, profiles, samples)
     return staged.rename(svg)
 
 

@@ -51,8 +51,9 @@ stats::CommandLine command_line(
   return cl;
 }
 
-// The CSV the verb prints; for map and mda (with --plot) also its picture
-// as SVG, and the picture's height for mda.
+// The CSV the verb prints; for map (its Shepard plot with --shepard) and
+// mda (with --plot) also its picture as SVG, and the picture's height for
+// mda.
 py::tuple run_verb(const std::string& verb,
                    const std::vector<std::string>& options,
                    const std::vector<std::string>& files,
@@ -73,7 +74,8 @@ py::tuple run_verb(const std::string& verb,
       case stats::Verb::Map: {
         stats::MapOutput map = stats::run_map(cl);
         csv = std::move(map.csv);
-        svg = std::move(map.svg);
+        // With --shepard the picture asked for is the Shepard plot.
+        svg = std::move(cl.shepard_output.empty() ? map.svg : map.shepard_svg);
         break;
       }
       case stats::Verb::Mda: {
