@@ -3,8 +3,8 @@ of pdstats and pdplot, on numpy arrays and pandas DataFrames.
 
 Built on the very code of the commands: a profile computed here is bit for
 bit the profile pdprofile writes, a sample read here is the floats it
-reads, and the tables of compare, peaks and mds are the numbers pdstats
-prints.
+reads, and the tables of compare, peaks, mds, kde and mda are the numbers
+pdstats prints.
 
 >>> import pdprofile
 >>> values, errors = pdprofile.read_sample("run1")
@@ -17,17 +17,19 @@ prints.
 
 from . import _core
 from ._errors import Error, SampleError, SampleNotFoundError
-from ._plot import Picture, plot, plot_map
+from ._kde import Kde, KdeSet, kde
+from ._plot import Picture, plot, plot_map, plot_mda, plot_shepard
 from ._profiles import Profile, profile, read_profile, write_profile
 from ._samples import (Sample, Table, TableNote, read_sample, read_table,
                        write_sample)
-from ._stats import TestResult, compare, kuiper, ks, mds, peaks
+from ._stats import TestResult, compare, kuiper, ks, mda, mds, peaks
 
 __version__ = _core.version
 
 __all__ = [
-    "Error", "SampleError", "SampleNotFoundError", "Picture", "plot",
-    "plot_map", "Profile", "profile", "read_profile", "write_profile",
-    "Sample", "Table", "TableNote", "read_sample", "read_table",
-    "write_sample", "TestResult", "compare", "kuiper", "ks", "mds", "peaks",
+    "Error", "SampleError", "SampleNotFoundError", "Kde", "KdeSet", "kde",
+    "Picture", "plot", "plot_map", "plot_mda", "plot_shepard", "Profile",
+    "profile", "read_profile", "write_profile", "Sample", "Table",
+    "TableNote", "read_sample", "read_table", "write_sample", "TestResult",
+    "compare", "kuiper", "ks", "mda", "mds", "peaks",
 ]

@@ -5,7 +5,7 @@ import os
 
 from . import _core
 from ._staging import Staged
-from ._stats import _map_svg, _number
+from ._stats import _map_svg, _mda_run, _number
 
 
 class Picture:
@@ -118,3 +118,27 @@ def plot_map(profiles, *, metric=None, nonmetric=False, samples=None):
     svg = _map_svg(profiles, metric, nonmetric, samples)
     width, height = _core.map_size
     return Picture(svg, width, height, _core.default_dpi())
+
+
+def plot_shepard(profiles, *, metric=None, nonmetric=False, samples=None):
+    """The Shepard plot of :func:`mds`'s map, as ``pdstats map --shepard``
+    draws it: each pair's dissimilarity against its distance on the map,
+    and the fit the stress is measured against. Keywords as for
+    :func:`mds`.
+
+    >>> pdprofile.plot_shepard([p1, p2, p3], nonmetric=True)
+    """
+    svg = _map_svg(profiles, metric, nonmetric, samples, shepard=True)
+    width, height = _core.map_size
+    return Picture(svg, width, height, _core.default_dpi())
+
+
+def plot_mda(samples, *, methods=None, seed=None):
+    """The picture of :func:`mda`'s ages, as ``pdstats mda --plot`` draws
+    it: each sample's youngest grains and every method's age with its
+    interval.
+
+    >>> pdprofile.plot_mda(table, methods=["YSG", "YC2s3"])
+    """
+    _, svg, height = _mda_run(samples, methods, seed, True)
+    return Picture(svg, _core.mda_width, height, _core.default_dpi())

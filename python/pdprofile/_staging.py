@@ -42,6 +42,17 @@ class Staged:
         if not items:
             raise ValueError("no profile given")
         for i, (name, item) in enumerate(items):
+            if hasattr(item, "_stage"):
+                # A KDE: its file and record as the command writes them.
+                token = f"pdprofile-{tag}-{i + 1}"
+                path = item._stage(self._dir, token, own)
+                shown = name or item.name or f"profile {i + 1}"
+                self.files.append(path)
+                self.labels.append((path, shown))
+                self._names += [(path, shown),
+                                (path[:-4], f"the sample of {shown}"),
+                                (token, shown)]
+                continue
             if isinstance(item, Profile) and not item.in_memory:
                 item = item.path
             if isinstance(item, Profile):
@@ -122,3 +133,49 @@ class Staged:
         if index:
             frame = frame.rename(index=mapping, columns=mapping)
         return frame
+
+
+class StagedSamples(Staged):
+    """The files of `samples`, for the verbs that read samples (mda, kde):
+    a path or a Sample alone, a list of them and of (values, errors), or a
+    dict of them by name. A path named by the caller is linked under a
+    name of ours; pairs in memory are written as pdprofile reads them."""
+
+    def __init__(self, samples):  # pylint: disable=super-init-not-called
+        from ._samples import Sample
+        self._scratch = tempfile.TemporaryDirectory(prefix="pdprofile-")
+        self._dir = self._scratch.name
+        tag = secrets.token_hex(4)
+        self.files = []
+        self._names = []
+        if isinstance(samples, (str, os.PathLike, Sample)):
+            items = [(None, samples)]
+        elif isinstance(samples, dict):
+            items = [(str(k), v) for k, v in samples.items()]
+        else:
+            items = [(None, s) for s in samples]
+        if not items:
+            raise ValueError("no sample given")
+        for i, (name, item) in enumerate(items):
+            token = f"pdprofile-{tag}-{i + 1}"
+            path = os.path.join(self._dir, token)
+            if isinstance(item, (str, os.PathLike)):
+                if name is None:
+                    self.files.append(os.fspath(item))
+                    continue
+                os.symlink(os.path.abspath(os.fspath(item)), path)
+            else:
+                if isinstance(item, Sample):
+                    name = name or item.name
+                try:
+                    values, errors = item
+                except (TypeError, ValueError):
+                    raise TypeError(
+                        "a sample is the path of a sample file, a "
+                        "pdprofile.Sample or (values, errors), not "
+                        f"{type(item).__name__}") from None
+                _core.write_sample(path, _column(values, "values"),
+                                   _column(errors, "errors"))
+            shown = name or f"sample {i + 1}"
+            self.files.append(path)
+            self._names += [(path, shown), (token, shown)]

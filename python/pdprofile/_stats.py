@@ -12,10 +12,11 @@ import numpy as np
 from . import _core
 from ._profiles import Profile, _column
 from ._samples import Sample
-from ._staging import Staged
+from ._staging import Staged, StagedSamples
 
 # Columns of text in the verbs' tables; every other column is numbers.
-_TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", "kuiper_p_method", ""}
+_TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", "kuiper_p_method", "",
+                 "method", "lines", "kde", "scale", "root"}
 
 
 def _number(option, value):
@@ -55,8 +56,8 @@ def _run(verb, options, profiles, samples):
     with Staged(profiles, samples) as staged, staged.errors():
         if staged.no_samples:
             options = options + ["--no-samples"]
-        table, svg = _core.run_verb(verb, options, staged.files,
-                                    staged.samples)
+        table, svg, _ = _core.run_verb(verb, options, staged.files,
+                                       staged.samples)
         return staged, table, svg
 
 
@@ -64,10 +65,12 @@ def compare(profiles, *, samples=None, matrix=None):
     """The metrics of every pair of profiles, as ``pdstats compare``: one
     row a pair a < b in the order given, with similarity, likeness, r2,
     mass_a, mass_b and, where the samples are there, n_a, n_b, ks_d, ks_p,
-    ks_p_method, kuiper_v and kuiper_p (NaN for a pair without both).
+    ks_p_method, kuiper_v, kuiper_p and kuiper_p_method (NaN, or empty
+    text, for a pair without both); a ``*_p_method`` is ``"exact"`` or
+    ``"asymptotic"``, how its p-value was found.
 
-    ``profiles`` is a list of :class:`Profile` (computed or read) and paths
-    of profile files, or a dict of them by name; all lie on one grid (the
+    ``profiles`` is a list of :class:`Profile` (computed or read),
+    :class:`Kde` and paths of profile (or KDE) files, or a dict of them by name; all lie on one grid (the
     same xmin and xmax). ``samples``: None uses each profile's own (the
     pairs a computed profile was made of, the file beside a profile file);
     False none; or a list, one entry a profile: a path, a
@@ -89,21 +92,25 @@ def compare(profiles, *, samples=None, matrix=None):
     return staged.rename_frame(_frame(table), columns=("a", "b"))
 
 
-def peaks(profiles, *, samples=None, min_height=None, min_gap=None,
-          min_pairs=None):
+def peaks(profiles, *, samples=None, min_height=None, min_prominence=None,
+          min_gap=None, min_pairs=None):
     """The peaks of each profile, as ``pdstats peaks``: sample, x, density,
     share (the mass between the minima either side) and, where the sample
     is there, pairs (those whose value +- 2 errors holds the peak).
 
-    ``min_height`` (a fraction of the highest density, 0.05 unless given),
-    ``min_gap`` (x units, 1 % of the range unless given) and ``min_pairs``
-    (3 unless given) are the command's options; ``profiles`` and
-    ``samples`` as for :func:`compare`, one profile alone too.
+    The command's rules, each its option: ``min_height`` (a fraction of
+    the highest density, 0.05 unless given), ``min_prominence`` (a
+    fraction of the peak's own density: the least rise above the dip
+    towards higher ground, 0.05 unless given), ``min_gap`` (the least
+    distance apart in x; none unless given) and ``min_pairs`` (3 unless
+    given). ``profiles`` and ``samples`` as for :func:`compare`, one
+    profile alone too.
 
-    >>> pdprofile.peaks(p1, min_pairs=1)
+    >>> pdprofile.peaks(p1, min_prominence=0.2, min_pairs=1)
     """
     options = []
     for option, value in (("--min-height", min_height),
+                          ("--min-prominence", min_prominence),
                           ("--min-gap", min_gap), ("--min-pairs", min_pairs)):
         if value is not None:
             options.append(_number(option, value))
@@ -131,9 +138,11 @@ def mds(profiles, *, metric=None, nonmetric=False, samples=None):
     return staged.rename_frame(_frame(table), columns=("sample",))
 
 
-def _map_svg(profiles, metric, nonmetric, samples):
-    staged, _, svg = _run("map", _map_options(metric, nonmetric), profiles,
-                          samples)
+def _map_svg(profiles, metric, nonmetric, samples, shepard=False):
+    options = _map_options(metric, nonmetric)
+    if shepard:
+        options.append("--shepard=shepard.svg")
+    staged, _, svg = _run("map", options, profiles, samples)
     return staged.rename(svg)
 
 
@@ -187,3 +196,40 @@ def kuiper(a, b):
     """
     n_a, n_b, _, _, _, v, p, exact = _tests(a, b)
     return TestResult(v, p, "exact" if exact else "asymptotic", n_a, n_b)
+
+
+def _mda_run(samples, methods, seed, plot):
+    options = []
+    if methods is not None:
+        if isinstance(methods, str):
+            methods = [methods]
+        options.append("--methods=" + ",".join(str(m) for m in methods))
+    if seed is not None:
+        if isinstance(seed, (bool, np.bool_)) or \
+                not isinstance(seed, (int, np.integer)):
+            raise TypeError(f"seed needs a whole number, not {seed!r}")
+        options.append(f"--seed={int(seed)}")
+    if plot:
+        options.append("--plot=mda.svg")
+    with StagedSamples(samples) as staged, staged.errors():
+        table, svg, height = _core.run_verb("mda", options, staged.files,
+                                            None)
+        frame = staged.rename_frame(_frame(table), columns=("sample",))
+        return frame, staged.rename(svg), height
+
+
+def mda(samples, *, methods=None, seed=None):
+    """The maximum depositional ages of each sample, as ``pdstats mda``:
+    one row a sample and method with sample, method, age, se, lo, hi,
+    mswd, n (the grains used) and lines (the sample file's lines of those
+    grains, "3-5 9"); a method that finds no age leaves its numbers NaN.
+
+    ``samples`` as for :func:`kde`. ``methods`` is a list (or comma text)
+    of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ and MLA (all, in
+    that order, unless given); ``seed`` the seed of YDZ's draws (1 unless
+    given). Pairs given in memory are written as a sample file first, so
+    lines count in that file. :func:`plot_mda` draws the same ages.
+
+    >>> pdprofile.mda(table, methods=["YSG", "YC2s3", "MLA"])
+    """
+    return _mda_run(samples, methods, seed, False)[0]

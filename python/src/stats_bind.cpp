@@ -1,7 +1,8 @@
 // pdstats' verbs as the command runs them: the options read by its own
 // parser, the files and samples given as paths, the table it prints. New
-// verbs are one more name in `verb_text`'s switch; the two-sample tests
-// also stand alone for raw samples.
+// verbs are one more case in `run_verb`'s switch; kde, which writes files,
+// hands back their texts; the two-sample tests also stand alone for raw
+// samples.
 #include <pybind11/stl.h>
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include "python/src/core.h"
 #include "stats/command_line.h"
 #include "stats/map_svg.h"
+#include "stats/mda_svg.h"
 #include "stats/two_sample.h"
 #include "stats/verbs.h"
 
@@ -49,13 +51,16 @@ stats::CommandLine command_line(
   return cl;
 }
 
-// The CSV the verb prints; for map also its picture as SVG.
+// The CSV the verb prints; for map (its Shepard plot with --shepard) and
+// mda (with --plot) also its picture as SVG, and the picture's height for
+// mda.
 py::tuple run_verb(const std::string& verb,
                    const std::vector<std::string>& options,
                    const std::vector<std::string>& files,
                    const std::optional<std::vector<std::string>>& samples) {
   stats::CommandLine cl = command_line(verb, options, files, samples);
   std::string csv, svg;
+  int height = 0;
   {
     py::gil_scoped_release free;
     std::lock_guard<std::mutex> units(record_lock());
@@ -69,14 +74,42 @@ py::tuple run_verb(const std::string& verb,
       case stats::Verb::Map: {
         stats::MapOutput map = stats::run_map(cl);
         csv = std::move(map.csv);
-        svg = std::move(map.svg);
+        // With --shepard the picture asked for is the Shepard plot.
+        svg = std::move(cl.shepard_output.empty() ? map.svg : map.shepard_svg);
+        break;
+      }
+      case stats::Verb::Mda: {
+        stats::MdaOutput mda = stats::run_mda(cl);
+        csv = std::move(mda.csv);
+        svg = std::move(mda.svg);
+        height = mda.height;
         break;
       }
       default:
         throw profiles::Error(verb + " is not a table of profiles");
     }
   }
-  return py::make_tuple(csv, svg);
+  return py::make_tuple(csv, svg, height);
+}
+
+// kde over the sample files: the bandwidth table, and for each sample the
+// text of its .kde file and of the record beside it, as the command would
+// write them (nothing is written).
+py::tuple run_kde(const std::vector<std::string>& options,
+                  const std::vector<std::string>& files) {
+  stats::CommandLine cl = command_line("kde", options, files, std::nullopt);
+  stats::KdeOutput out;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> units(record_lock());
+    out = stats::run_kde(cl);
+  }
+  py::list texts;
+  for (std::size_t i = 0; i + 1 < out.files.size(); i += 2) {
+    texts.append(
+        py::make_tuple(out.files[i].content, out.files[i + 1].content));
+  }
+  return py::make_tuple(out.table, texts);
 }
 
 // Both tests of two raw samples, as compare computes them for a pair:
@@ -98,10 +131,14 @@ py::tuple two_sample(const py::array& a, const py::array& b) {
 void bind_stats(py::module_& m) {
   m.def("run_verb", &run_verb, py::arg("verb"), py::arg("options"),
         py::arg("files"), py::arg("samples"),
-        "(csv, svg) of a pdstats verb over profile files.");
+        "(csv, svg, height) of a pdstats verb over profile or sample "
+        "files.");
+  m.def("run_kde", &run_kde, py::arg("options"), py::arg("files"),
+        "(table, [(kde text, record text)]) of pdstats kde over samples.");
   m.def("two_sample", &two_sample, py::arg("a"), py::arg("b"),
         "The KS and Kuiper tests of two samples' values.");
   m.attr("map_size") = py::make_tuple(stats::kMapWidth, stats::kMapHeight);
+  m.attr("mda_width") = stats::kMdaWidth;
 }
 
 }  // namespace pymod

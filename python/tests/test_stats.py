@@ -55,6 +55,8 @@ def test_peaks_are_pdstats_peaks(tools, profiled):
             ((), {}),
             (("--min-height", "0.2", "--min-gap", "150", "--min-pairs", "1"),
              dict(min_height=0.2, min_gap=150, min_pairs=1)),
+            (("--min-prominence", "0.5", "--min-pairs", "1"),
+             dict(min_prominence=0.5, min_pairs=1)),
             (("--no-samples",), dict(samples=False))]:
         want = tools.table("peaks", *options, *files)
         _same(pdprofile.peaks(files, **keywords), want)
@@ -68,10 +70,13 @@ def test_peaks_are_pdstats_peaks(tools, profiled):
 ])
 def test_mds_is_pdstats_map(tools, profiled, options, keywords):
     files, computed = profiled
-    want = tools.table("map", *options, *files, "-o", "map.svg")
+    want = tools.table("map", *options, *files, "-o", "map.svg",
+                       "--shepard", "shepard.svg")
     _same(pdprofile.mds(computed, **keywords), want)
     drawn = pdprofile.plot_map(files, **keywords)
     assert drawn.svg == (tools.folder / "map.svg").read_text()
+    shepard = pdprofile.plot_shepard(files, **keywords)
+    assert shepard.svg == (tools.folder / "shepard.svg").read_text()
 
 
 def test_ks_and_kuiper_are_compare_columns(tools, tmp_path):

@@ -31,9 +31,18 @@ def _imported(tools, name, text, *options):
     (tools.folder / f"{name}.csv").write_text(text)
     (tools.folder / "out").mkdir()
     done = tools.run("pdstats", "import", *options, f"{name}.csv", "-d", "out")
-    table = pd.read_csv(io.StringIO(done), keep_default_na=False)
-    return {s: pdprofile.read_sample(tools.folder / f)
-            for s, f in zip(table["sample"], table["file"])}
+    table = pd.read_csv(io.StringIO(done), keep_default_na=False, dtype=str)
+    samples = {s: pdprofile.read_sample(tools.folder / f)
+               for s, f in zip(table["sample"], table["file"])}
+    # Its ranges are the floats of the files, in their shortest text.
+    for _, row in table.iterrows():
+        values, errors = samples[row["sample"]]
+        assert int(row["pairs"]) == len(values)
+        if len(values) and not np.isnan(values).any():
+            assert [np.float32(row[c]) for c in ("value_min", "value_max",
+                                                 "error_min", "error_max")] \
+                == [values.min(), values.max(), errors.min(), errors.max()]
+    return samples
 
 
 def _same_samples(table, imported):

@@ -1,0 +1,159 @@
+"""Kernel density estimates of samples, as ``pdstats kde`` makes them: the
+rows of each ``.kde`` file and the record beside it, and the table of the
+bandwidths."""
+
+import csv
+import io
+import os
+
+import numpy as np
+
+from . import _core
+from ._profiles import Profile, _bound
+from ._staging import StagedSamples
+
+
+class Kde(Profile):
+    """The kernel density estimate of one sample, as ``pdstats kde`` writes
+    it: ``x``, ``density`` and ``cumulative`` (percent) hold the numbers of
+    its ``.kde`` file as float64, as :func:`read_profile` reads them;
+    :meth:`to_text` is that file byte for byte and ``record`` the text of
+    the ``.kde.settings`` record beside it. ``bandwidth`` is the kernel
+    width (the pilot's with ``adaptive``; in units of ln x with ``log``) as
+    the float32 the command used; ``method`` is ``"fixed"``, ``"botev"`` or
+    ``"adaptive"``. A Kde is a profile to :func:`compare`, :func:`peaks`
+    and :func:`plot` (which take ``.kde`` files as they take ``.prob``
+    files, though not both at once).
+    """
+
+    __slots__ = ("bandwidth", "method", "record", "_text", "_sample")
+
+    def __init__(self, name, text, record, bandwidth, method, sample, rows):
+        x, density, cumulative = rows
+        super().__init__(name, x, density, cumulative)
+        self.bandwidth = bandwidth
+        self.method = method
+        self.record = record
+        self._text = text
+        self._sample = sample
+
+    def __repr__(self):
+        return (f"<Kde {self.name!r}: {len(self)} rows, {self.method} "
+                f"bandwidth {float(self.bandwidth):g}>")
+
+    def to_text(self):
+        """The text of the ``.kde`` file ``pdstats kde`` writes."""
+        return self._text
+
+    def _computed_rows(self, what):
+        raise TypeError(f"{what} is for profiles made by pdprofile.profile(); "
+                        "a Kde holds the text of its .kde file, to_text(), "
+                        "and of the record beside it, .record")
+
+    def _stage(self, folder, token, own):
+        """Writes the file, its record and (with `own`) its sample into
+        `folder` under `token`, as the verbs read a KDE; its path."""
+        path = os.path.join(folder, token + ".kde")
+        for where, text in ((path, self._text),
+                            (path + ".settings", self.record)):
+            with open(where, "w", encoding="utf-8", newline="") as f:
+                f.write(text)
+        sample = os.path.join(folder, token)
+        if own and isinstance(self._sample, str):
+            os.symlink(os.path.abspath(self._sample), sample)
+        elif own and self._sample is not None:
+            _core.write_sample(sample, *self._sample)
+        return path
+
+
+class KdeSet(dict):
+    """The KDEs of :func:`kde` by sample name, in the order given, with
+    ``bandwidths``: the command's table as a DataFrame."""
+
+    def __init__(self, items, bandwidths):
+        super().__init__(items)
+        self.bandwidths = bandwidths
+
+
+def _option(option, value):
+    from ._stats import _number
+    return _number(option, value)
+
+
+def kde(samples, xmin, xmax, *, bandwidth=None, adaptive=False,
+        same_bandwidth=False, points=None, step=None, log=False):
+    """The kernel density estimate of each sample over [xmin, xmax], as
+    ``pdstats kde SAMPLE... --range XMIN:XMAX`` makes it: a
+    :class:`KdeSet`, a dict of :class:`Kde` by sample name whose rows are
+    the very numbers of the ``.kde`` files the command writes (nothing is
+    written here), with ``.bandwidths``, the command's table (sample,
+    grains, outside, method, scale, bandwidth, root, least_width,
+    greatest_width; its kde column, the path of a file, is left out).
+
+    ``samples`` is the path of a sample file or a :class:`Sample`, a list
+    of them and of (values, errors), or a dict of them by name (a
+    :class:`Table` is one). Botev's bandwidth of each sample unless
+    ``bandwidth`` (one fixed width in x units) or ``adaptive`` (Abramson's
+    widths on a Botev pilot) is given; ``same_bandwidth`` takes the median
+    of the samples' own for all. The grid is ``points`` points (16,384
+    unless given) or ``step`` apart from xmin to xmax, both included;
+    ``log`` makes the estimate of ln x (xmin above 0).
+
+    Raises :class:`pdprofile.Error` with the command's message for a
+    sample it cannot estimate (one grain, all equal, NaN values) or
+    options that do not go together, and :class:`SampleError` for a
+    sample file it cannot read.
+
+    >>> kdes = pdprofile.kde(table, 0, 4000)
+    >>> kdes.bandwidths[["sample", "bandwidth"]]
+    >>> pdprofile.compare(kdes)
+    """
+    lo, hi = _bound(xmin, "xmin"), _bound(xmax, "xmax")
+    if not lo < hi:
+        raise ValueError(
+            f"the range must have xmin below xmax, not {lo:g} to {hi:g}")
+    options = [f"--range={float(xmin)!r}:{float(xmax)!r}"]
+    if bandwidth is not None:
+        options.append(_option("--bandwidth", bandwidth))
+    for option, on in (("--adaptive", adaptive),
+                       ("--same-bandwidth", same_bandwidth), ("--log", log)):
+        if on:
+            options.append(option)
+    for option, value in (("--points", points), ("--step", step)):
+        if value is not None:
+            options.append(_option(option, value))
+    from ._stats import _frame
+    with StagedSamples(samples) as staged, staged.errors():
+        table, texts = _core.run_kde(options, staged.files)
+        frame = staged.rename_frame(_frame(table), columns=("sample",))
+        frame = frame.drop(columns="kde")
+        given = list(_items_of(samples))
+        rows = list(csv.reader(io.StringIO(table)))
+        column = rows[0].index("bandwidth")
+        kdes = {}
+        for i, (text, record) in enumerate(texts):
+            row = frame.iloc[i]
+            path = os.path.join(staged._dir, f"kde-{i + 1}.kde")
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write(text)
+            kdes[row["sample"]] = Kde(
+                row["sample"], text, staged.rename(record),
+                np.float32(rows[i + 1][column]),
+                row["method"], given[i], _core.read_profile(path))
+        return KdeSet(kdes, frame)
+
+
+def _items_of(samples):
+    """Each sample as a Kde keeps it for the verbs: a path or the pairs."""
+    from ._samples import Sample
+    from ._profiles import _column
+    if isinstance(samples, (str, os.PathLike, Sample)):
+        samples = [samples]
+    elif isinstance(samples, dict):
+        samples = list(samples.values())
+    for item in samples:
+        if isinstance(item, (str, os.PathLike)):
+            yield os.fspath(item)
+        else:
+            values, errors = item
+            yield (_column(values, "values"), _column(errors, "errors"))
