@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,15 @@ namespace py = pybind11;
 // is read through unit 10 whoever asks. Every call that opens a unit holds
 // this lock, taken with the interpreter's lock released.
 std::mutex& record_lock();
+
+// The words of a command line for staged profiles: the options, then "--"
+// and a stand-in name a profile (the parsers want files; the callers set
+// the real ones after).
+std::vector<std::string> staged_arguments(std::vector<std::string> words,
+                                          std::size_t profiles);
+
+// Throws a Python ValueError unless there is one sample a profile.
+void check_one_sample_each(std::size_t samples, std::size_t profiles);
 
 // A vector handed to numpy as it is: the array owns it from now on.
 template <class T>

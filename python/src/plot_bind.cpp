@@ -25,19 +25,11 @@ namespace {
 py::tuple plot_svg(const std::vector<std::string>& options,
                    const std::vector<std::string>& files,
                    const std::optional<std::vector<std::string>>& samples) {
-  std::vector<std::string> args = options;
-  args.emplace_back("--");
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    args.push_back("profile" + std::to_string(i + 1) + ".prob");
-  }
-  plot::CommandLine cl = plot::parse_command_line(args);
+  plot::CommandLine cl =
+      plot::parse_command_line(staged_arguments(options, files.size()));
   cl.files = files;
   if (samples) {
-    if (samples->size() != files.size()) {
-      throw py::value_error("one sample for each profile, not " +
-                            std::to_string(samples->size()) + " for " +
-                            std::to_string(files.size()));
-    }
+    check_one_sample_each(samples->size(), files.size());
     cl.samples = *samples;
   }
   std::string svg;

@@ -34,18 +34,11 @@ stats::CommandLine command_line(
   args.insert(args.end(), options.begin(), options.end());
   // The map's picture comes back as text; the parser wants a name for it.
   if (verb == "map") args.emplace_back("--output=map.svg");
-  args.emplace_back("--");
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    args.push_back("profile" + std::to_string(i + 1) + ".prob");
-  }
-  stats::CommandLine cl = stats::parse_command_line(args);
+  stats::CommandLine cl =
+      stats::parse_command_line(staged_arguments(args, files.size()));
   cl.files = files;
   if (samples) {
-    if (samples->size() != files.size()) {
-      throw py::value_error("one sample for each profile, not " +
-                            std::to_string(samples->size()) + " for " +
-                            std::to_string(files.size()));
-    }
+    check_one_sample_each(samples->size(), files.size());
     cl.samples = *samples;
   }
   return cl;
