@@ -15,9 +15,9 @@
 
 #include "profiles/atomic_file.h"
 #include "samples/kde_file.h"
-#include "stats/botev.h"
-#include "stats/command_line.h"
-#include "stats/verbs.h"
+#include "statistics/botev.h"
+#include "statistics/command_line.h"
+#include "statistics/verbs.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "profiles/atomic_file.h"
-#include "stats/command_line.h"
-#include "stats/mda.h"
-#include "stats/verbs.h"
+#include "statistics/command_line.h"
+#include "statistics/mda.h"
+#include "statistics/verbs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/profile_engine.h"
-#include "plot/svg_plot.h"
+#include "plotting/svg_plot.h"
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
 #include "record_io.h"

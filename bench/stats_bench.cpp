@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "profiles/atomic_file.h"
-#include "stats/command_line.h"
-#include "stats/distributions.h"
-#include "stats/pair_metrics.h"
-#include "stats/parallel.h"
-#include "stats/profile_metrics.h"
-#include "stats/profile_set.h"
-#include "stats/scaling.h"
-#include "stats/two_sample.h"
-#include "stats/verbs.h"
+#include "statistics/command_line.h"
+#include "statistics/distributions.h"
+#include "statistics/pair_metrics.h"
+#include "statistics/parallel.h"
+#include "statistics/profile_metrics.h"
+#include "statistics/profile_set.h"
+#include "statistics/scaling.h"
+#include "statistics/two_sample.h"
+#include "statistics/verbs.h"
 #include "synthetic_profiles.h"
 
 namespace {

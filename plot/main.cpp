@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "figure/picture_render.h"
-#include "plot/command_line.h"
-#include "plot/series_setup.h"
-#include "plot/svg_plot.h"
+#include "plotting/command_line.h"
+#include "plotting/series_setup.h"
+#include "plotting/svg_plot.h"
 #include "profiles/atomic_file.h"
 #include "profiles/output_guard.h"
 #include "profiles/profile_file.h"

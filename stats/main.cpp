@@ -10,10 +10,10 @@
 #include "profiles/output_guard.h"
 #include "profiles/profile_file.h"
 #include "profiles/tool_run.h"
-#include "stats/command_line.h"
-#include "stats/map_svg.h"
-#include "stats/mda_svg.h"
-#include "stats/verbs.h"
+#include "statistics/command_line.h"
+#include "statistics/map_svg.h"
+#include "statistics/mda_svg.h"
+#include "statistics/verbs.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools=(pdprofile plot stats python)
-named=(pdprofile plot stats samples figure profiles)
+named=(pdprofile plot stats samples figure profiles plotting statistics python)
 bad=0
-for dir in "${tools[@]}" samples figure profiles; do
+for dir in "${tools[@]}" python/src samples figure profiles plotting statistics; do
   [ -d "$dir" ] || continue
+  top=${dir%%/*}
   while IFS= read -r hit; do
     file=${hit%%:*}
     header=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$hit")
@@ -23,7 +24,7 @@ for dir in "${tools[@]}" samples figure profiles; do
       continue
     fi
     for tool in "${tools[@]}"; do
-      if [ "$folder" = "$tool" ] && [ "$tool" != "$dir" ]; then
+      if [ "$folder" = "$tool" ] && [ "$tool" != "$top" ]; then
         echo "$file: includes \"$header\" of another tool"; bad=1
       fi
     done

@@ -11,11 +11,11 @@
 
 #include "profiles/error.h"
 #include "python/src/core.h"
-#include "stats/command_line.h"
-#include "stats/map_svg.h"
-#include "stats/mda_svg.h"
-#include "stats/two_sample.h"
-#include "stats/verbs.h"
+#include "statistics/command_line.h"
+#include "statistics/map_svg.h"
+#include "statistics/mda_svg.h"
+#include "statistics/two_sample.h"
+#include "statistics/verbs.h"
 
 namespace pymod {
 

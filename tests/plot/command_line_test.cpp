@@ -1,4 +1,4 @@
-#include "plot/command_line.h"
+#include "plotting/command_line.h"
 
 #include <gtest/gtest.h>
 

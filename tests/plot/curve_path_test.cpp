@@ -1,4 +1,4 @@
-#include "plot/curve_path.h"
+#include "plotting/curve_path.h"
 
 #include <gtest/gtest.h>
 

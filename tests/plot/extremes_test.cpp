@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/svg_plot.h"
+#include "plotting/svg_plot.h"
 
 namespace plot {
 namespace {

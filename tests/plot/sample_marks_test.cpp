@@ -1,4 +1,4 @@
-#include "plot/sample_marks.h"
+#include "plotting/sample_marks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plot/svg_plot.h"
+#include "plotting/svg_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "figure/svg_writer.h"
 #include "figure/xml_text.h"
-#include "plot/plot_layout.h"
+#include "plotting/plot_layout.h"
 
 namespace plot {
 namespace {

@@ -1,4 +1,4 @@
-#include "stats/csv.h"
+#include "statistics/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "samples/kde_file.h"
 #include "samples/sample_file.h"
 #include "scratch_folder.h"
-#include "stats/botev.h"
+#include "statistics/botev.h"
 
 namespace stats {
 namespace {

@@ -1,6 +1,6 @@
 // The map's picture: the lines to each sample's nearest neighbours, the
 // labels placed where they cover nothing, and the Shepard plot.
-#include "stats/map_svg.h"
+#include "statistics/map_svg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The maximum depositional ages in-process: small samples whose answers
 // are known by hand, each method's edge cases, the refusal of grains no
 // method can weigh, and YDZ's draws fixed by their seed.
-#include "stats/mda.h"
+#include "statistics/mda.h"
 
 #include <gtest/gtest.h>
 

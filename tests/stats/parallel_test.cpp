@@ -1,6 +1,6 @@
 // Work spread over the cores: every item once, the failure a plain loop
 // would meet, and results that are the same bits on one core as on all.
-#include "stats/parallel.h"
+#include "statistics/parallel.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "stats/profile_metrics.h"
-#include "stats/scaling.h"
+#include "statistics/profile_metrics.h"
+#include "statistics/scaling.h"
 
 namespace stats {
 namespace {

@@ -1,4 +1,4 @@
-#include "stats/profile_metrics.h"
+#include "statistics/profile_metrics.h"
 
 #include <gtest/gtest.h>
 

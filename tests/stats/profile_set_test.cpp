@@ -1,7 +1,7 @@
 // Masses on the grid pdprofile walked: a sample well inside its range has
 // mass 1 on every range, its similarity with itself is that mass and two
 // samples apart have no likeness, whatever the grid's float steps do.
-#include "stats/profile_set.h"
+#include "statistics/profile_set.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "child_process.h"
 #include "profiles/peaks.h"
 #include "scratch_folder.h"
-#include "stats/profile_metrics.h"
+#include "statistics/profile_metrics.h"
 
 namespace stats {
 namespace {

@@ -1,4 +1,4 @@
-#include "stats/scaling.h"
+#include "statistics/scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // lattice paths counted in 128-bit integers while C(m + n, m) fits, and in
 // long double beyond, where 1 minus the paths that stay keeps 10 digits of
 // a p-value above 1e-6.
-#include "stats/two_sample.h"
+#include "statistics/two_sample.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <numeric>
 #include <vector>
 
-#include "stats/distributions.h"
+#include "statistics/distributions.h"
 
 namespace stats {
 namespace {

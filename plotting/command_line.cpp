@@ -1,0 +1,221 @@
+#include "plotting/command_line.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "profiles/arguments.h"
+#include "profiles/error.h"
+#include "profiles/options.h"
+#include "profiles/profile_file.h"
+
+namespace plot {
+
+const char* const kUsage =
+    "Usage: pdplot [options] FILE.prob [FILE.prob ...]\n"
+    "Plots probability density profiles as one picture: each file's density\n"
+    "against x and its cumulative percentage on a right-hand 0-100 % axis.\n"
+    "Kernel density estimates of pdstats kde (FILE.kde) are plotted alike.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT      where to write the plot: OUT.svg, OUT.png or\n"
+    "                        OUT.pdf (default: the first file's name with\n"
+    "                        .svg in place of .prob or .kde)\n"
+    "  --title TEXT          a title above the plot\n"
+    "  --xlabel TEXT         the x axis title (default x)\n"
+    "  --ylabel TEXT         the density axis title (default Density)\n"
+    "  --label NAME=TEXT     TEXT in the legend for the sample NAME\n"
+    "                        (repeatable)\n"
+    "  --xrange LOW:HIGH     show x from LOW to HIGH only\n"
+    "  --stack               one panel a sample, one above the other\n"
+    "  --samples FILE...     the sample files of the profiles, in their order\n"
+    "                        (default: FILE.prob's FILE, when it exists)\n"
+    "  --rug                 a tick under the curve for each measurement\n"
+    "  --histogram WIDTH     a histogram of the measurements, bins WIDTH wide\n"
+    "  --peaks               mark each curve's peaks with their x, as\n"
+    "                        pdstats peaks finds them (with the sample beside\n"
+    "                        the profile, when there, for --min-pairs)\n"
+    "  --min-height FRACTION peaks of the highest density (default 0.05)\n"
+    "  --min-prominence FRACTION\n"
+    "                        peaks rising this much of their density above\n"
+    "                        the dip towards higher ground (default 0.05)\n"
+    "  --min-gap X           peaks this far apart in x (default none)\n"
+    "  --min-pairs N         peaks held by N pairs (value +- 2 errors), when\n"
+    "                        the sample is there (default 3; 0: not read)\n"
+    "  --no-cumulative       draw the densities only\n"
+    "  --width PIXELS        width of the picture (default 800)\n"
+    "  --height PIXELS       height of the picture (default 500, more when\n"
+    "                        stacked)\n"
+    "  --dpi DOTS            resolution of a PNG picture (default 150)\n"
+    "  -h, --help            show this text\n";
+
+namespace {
+
+constexpr int kMinSize = 200;
+constexpr int kMaxSize = kLargestPicture;
+constexpr int kMinDpi = 10;
+constexpr int kMaxDpi = 2400;
+
+// A stacked picture is as tall as its panels need unless a height is given.
+constexpr int kStackedPanel = 130;
+constexpr int kStackedMargins = 100;
+
+XRange parse_xrange(const std::string& option, const std::string& text) {
+  // The colon after the first character: LOW may have a sign.
+  std::size_t colon = text.find(':', 1);
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    low = profiles::finite_number(std::string_view(text).substr(0, colon));
+    high = profiles::finite_number(std::string_view(text).substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) {
+    throw Error(option +
+                " needs LOW:HIGH, two numbers with LOW below HIGH, "
+                "not \"" +
+                text + "\"");
+  }
+  return {*low, *high};
+}
+
+double parse_bin_width(const std::string& option, const std::string& text) {
+  std::optional<double> w = profiles::finite_number(text);
+  if (!w || !(*w > 0)) {
+    throw Error(option + " needs a bin width above 0 in x units, not \"" +
+                text + "\"");
+  }
+  return *w;
+}
+
+std::pair<std::string, std::string> parse_label(const std::string& option,
+                                                const std::string& text) {
+  std::size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    throw Error(option + " needs NAME=TEXT, not \"" + text + "\"");
+  }
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+}  // namespace
+
+std::string default_output_name(const std::string& input) {
+  return profiles::without_profile_ending(input) + ".svg";
+}
+
+namespace {
+
+using profiles::Arguments;
+
+void set_output(CommandLine& cl, Arguments& o) {
+  cl.output = profiles::file_name_value(o);
+}
+
+void set_samples(CommandLine& cl, Arguments& o) {
+  for (std::string& file : o.file_names())
+    cl.samples.push_back(std::move(file));
+  if (cl.samples.empty() ||
+      std::any_of(cl.samples.begin(), cl.samples.end(),
+                  [](const std::string& f) { return f.empty(); })) {
+    throw Error(o.name() + " needs sample file names");
+  }
+}
+
+void set_peak_option(CommandLine& cl, Arguments& o) {
+  profiles::set_peak_option(cl.peak_options, o);
+  if (cl.peak_option.empty()) cl.peak_option = o.name();
+}
+
+// An option of no value that turns a drawing setting on or off.
+template <bool PlotSettings::*setting, bool on>
+void set_switch(CommandLine& cl, Arguments& o) {
+  o.no_value();
+  cl.settings.*setting = on;
+}
+
+using Option = profiles::Option<CommandLine>;
+constexpr unsigned kAll = profiles::kEveryCommand;
+
+const Option kOptions[] = {
+    {"--output", "-o", kAll, set_output},
+    {"--title", "", kAll,
+     [](CommandLine& cl, Arguments& o) { cl.settings.title = o.value(); }},
+    {"--xlabel", "", kAll,
+     [](CommandLine& cl, Arguments& o) { cl.settings.xlabel = o.value(); }},
+    {"--ylabel", "", kAll,
+     [](CommandLine& cl, Arguments& o) { cl.settings.ylabel = o.value(); }},
+    {"--label", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.labels.push_back(parse_label(o.name(), o.value()));
+     }},
+    {"--xrange", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.xrange = parse_xrange(o.name(), o.value());
+     }},
+    {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
+    {"--samples", "", kAll, set_samples},
+    {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
+    {"--histogram", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
+     }},
+    {"--peaks", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.peaks = true;
+     }},
+    {"--min-height", "", kAll, set_peak_option},
+    {"--min-prominence", "", kAll, set_peak_option},
+    {"--min-gap", "", kAll, set_peak_option},
+    {"--min-pairs", "", kAll, set_peak_option},
+    {"--no-cumulative", "", kAll, set_switch<&PlotSettings::cumulative, false>},
+    {"--width", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.width =
+           profiles::whole_number_value(o, "pixels", kMinSize, kMaxSize);
+     }},
+    {"--height", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.settings.height =
+           profiles::whole_number_value(o, "pixels", kMinSize, kMaxSize);
+       cl.height_given = true;
+     }},
+    {"--dpi", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.dpi =
+           profiles::whole_number_value(o, "dots per inch", kMinDpi, kMaxDpi);
+       cl.dpi_given = true;
+     }},
+};
+
+// What follows from the options together, once all are read.
+void finish(CommandLine& cl) {
+  if (cl.files.empty()) {
+    throw Error("no profile file given (see pdplot --help)");
+  }
+  if (!cl.samples.empty() && cl.samples.size() != cl.files.size()) {
+    throw Error("--samples gives " + std::to_string(cl.samples.size()) +
+                " sample files for " + std::to_string(cl.files.size()) +
+                " profiles; give one for each, in their order");
+  }
+  if (!cl.peak_option.empty() && !cl.peaks) {
+    throw Error(cl.peak_option + " is for the peaks: give --peaks too");
+  }
+  if (cl.settings.stack && !cl.height_given) {
+    std::size_t panels = std::min<std::size_t>(cl.files.size(), kMaxSize);
+    int wanted = kStackedMargins + kStackedPanel * static_cast<int>(panels);
+    cl.settings.height = std::clamp(wanted, cl.settings.height, kMaxSize);
+  }
+  if (cl.output.empty()) cl.output = default_output_name(cl.files.front());
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine cl;
+  Arguments words(args);
+  cl.help = profiles::read_options(words, std::span<const Option>(kOptions),
+                                   kAll, "", "pdplot", cl, cl.files);
+  if (cl.help) return cl;
+  finish(cl);
+  return cl;
+}
+
+}  // namespace plot

@@ -1,0 +1,70 @@
+// pdstats' command line: the verb, its files and the options of each verb,
+// read once into one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "profiles/peaks.h"
+#include "samples/kde_file.h"
+#include "samples/table_import.h"
+#include "statistics/mda.h"
+
+namespace stats {
+
+enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde };
+
+// What compare's matrix and map's distances can be made of.
+enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
+
+// The metric's name as options and CSV headers spell it.
+const char* metric_name(Metric metric);
+
+struct CommandLine {
+  Verb verb = Verb::Check;
+  std::vector<std::string> files;
+  std::string output;  // standard output when empty (for map: the SVG)
+  bool help = false;
+  // compare, peaks, map: the raw samples.
+  std::vector<std::string> samples;  // in the order of the files, if given
+  bool no_samples = false;           // not even the ones beside the files
+  // compare
+  std::optional<Metric> matrix;
+  // peaks
+  profiles::PeakOptions peak_options;
+  // map
+  Metric map_metric = Metric::Likeness;
+  bool nonmetric = false;
+  std::string csv_output;  // the coordinates; standard output when empty
+  // import
+  samples::TableOptions table;
+  // import and kde: where their files go (the current folder for import,
+  // beside each sample for kde, when empty)
+  std::string folder;
+  bool force = false;  // existing sample files may be replaced
+  // mda
+  std::vector<MdaMethod> methods = all_mda_methods();
+  uint64_t seed = kDefaultSeed;
+  std::string plot_output;     // no picture when empty
+  std::string shepard_output;  // the Shepard plot, when given
+  // kde: the grid (--range with --points or --step, or --grid-of), the
+  // bandwidths and the folder of the files.
+  samples::KdeGrid kde_grid;
+  std::string kde_grid_of;
+  samples::KdeMethod kde_method = samples::KdeMethod::Botev;
+  float kde_bandwidth = 0;  // --bandwidth
+  bool kde_range = false;   // --range given
+  bool kde_botev = false;   // --botev given
+  bool same_bandwidth = false;
+  bool kde_log = false;
+};
+
+extern const char* const kUsage;
+
+// Reads the arguments after the program name. Throws profiles::Error for
+// an unknown verb or option, a missing or bad value, or no file at all.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+}  // namespace stats

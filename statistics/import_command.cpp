@@ -1,0 +1,114 @@
+// import: the samples of CSV tables written as sample files, one a sample,
+// with a table of what was written.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+
+#include "profiles/atomic_file.h"
+#include "profiles/error.h"
+#include "profiles/output_guard.h"
+#include "samples/table_import.h"
+#include "statistics/csv.h"
+#include "statistics/verbs.h"
+
+namespace stats {
+
+namespace {
+
+using profiles::Error;
+
+bool allowed(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' || c == '-';
+}
+
+// A sample's name as a file name: only letters, digits and . _ + -, never
+// starting with a dot or a dash, and never ending as a profile does.
+std::string file_name_of(const std::string& sample) {
+  std::string name;
+  for (char c : sample) name += allowed(c) ? c : '_';
+  if (name.empty()) name = "sample";
+  if (name.front() == '.' || name.front() == '-') {
+    std::string kept(1, '_');
+    kept += name;
+    name = kept;
+  }
+  for (const char* ending : {".prob", ".kde"}) {
+    std::string e = ending;
+    if (name.size() >= e.size() &&
+        name.compare(name.size() - e.size(), e.size(), e) == 0) {
+      name += "_";
+    }
+  }
+  return name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+ImportReport run_import(const CommandLine& cl) {
+  // Step 1: every table read and cut into samples before anything is
+  // written.
+  std::vector<samples::TableSample> all;
+  ImportReport report;
+  for (const std::string& table : cl.files) {
+    samples::TableRead read = samples::read_table_file(table, cl.table);
+    report.notes.insert(report.notes.end(), read.notes.begin(),
+                        read.notes.end());
+    for (auto& s : read.samples) all.push_back(std::move(s));
+  }
+  if (all.empty()) throw Error("no sample found in the tables");
+
+  // Step 2: a file a sample, names made unique, none over an existing file
+  // unless asked, never over a table read.
+  std::string folder = cl.folder == "." ? "" : cl.folder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  profiles::OutputGuard guard;
+  for (const std::string& table : cl.files) guard.add_input(table);
+  std::set<std::string> taken;
+  std::vector<std::string> files;
+  for (const samples::TableSample& s : all) {
+    std::string name = file_name_of(s.name);
+    for (int k = 2; taken.count(name); ++k) {
+      name = file_name_of(s.name) + "_" + std::to_string(k);
+    }
+    taken.insert(name);
+    if (name != s.name) {
+      report.notes.push_back("sample \"" + s.name + "\" written as " + name);
+    }
+    std::string path = folder + name;
+    if (!cl.force && exists(path)) {
+      throw Error("will not write over " + path +
+                  ", which exists: give --force to replace it, or -d DIR");
+    }
+    guard.check_output(path, "sample file", "-d");
+    files.push_back(path);
+  }
+  if (!cl.output.empty()) guard.check_output(cl.output, "table", "-o");
+
+  // Step 3: the files, each whole, and the table of what was written.
+  report.table = csv_row({"sample", "file", "pairs", "left_out", "value_min",
+                          "value_max", "error_min", "error_max"});
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const samples::TableSample& s = all[i];
+    profiles::write_file_atomically(files[i], samples::sample_file_text(s),
+                                    false);
+    auto [vlo, vhi] = std::minmax_element(s.value.begin(), s.value.end());
+    auto [elo, ehi] = std::minmax_element(s.error.begin(), s.error.end());
+    bool none = s.value.empty();
+    report.table += csv_row(
+        {csv_text(s.name), csv_text(files[i]), std::to_string(s.value.size()),
+         std::to_string(s.left_out), none ? "" : samples::float_text(*vlo),
+         none ? "" : samples::float_text(*vhi),
+         none ? "" : samples::float_text(*elo),
+         none ? "" : samples::float_text(*ehi)});
+  }
+  return report;
+}
+
+}  // namespace stats

@@ -1,0 +1,190 @@
+// pdstats kde: each sample's bandwidth, its rows through the engine, and the
+// files and their records, made whole in memory.
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "profiles/error.h"
+#include "profiles/profile_file.h"
+#include "samples/kde_file.h"
+#include "statistics/botev.h"
+#include "statistics/csv.h"
+#include "statistics/kde_grid.h"
+#include "statistics/sample_source.h"
+#include "statistics/verbs.h"
+
+namespace stats {
+
+namespace {
+
+using samples::KdeMethod;
+
+std::string float_text(float v) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, end);
+}
+
+// body(i) for every i below n, spread over the processors; the first
+// failure is raised once all are done.
+template <class Body>
+void for_each_index(std::size_t n, Body body) {
+  std::size_t threads = std::min<std::size_t>(
+      n, std::max(1u, std::thread::hardware_concurrency()));
+  std::atomic<std::size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (std::size_t i = next++; i < n; i = next++) body(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      next = n;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// The median, as R takes it: the mean of the middle two of an even count.
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t half = values.size() / 2;
+  return values.size() % 2 == 1 ? values[half]
+                                : (values[half - 1] + values[half]) / 2;
+}
+
+struct Sample {
+  std::string path;
+  samples::SamplePairs pairs;
+  std::vector<float> centres;
+  std::optional<BotevBandwidth> own;
+};
+
+std::string no_bandwidth(const Sample& s) {
+  std::size_t n = s.pairs.value.size();
+  return s.path + ": Botev's bandwidth needs two different values, and " +
+         (n == 1 ? std::string("it has one grain")
+                 : "its " + std::to_string(n) + " grains are all equal") +
+         "; give --bandwidth H (or --same-bandwidth, to take the other "
+         "samples')";
+}
+
+}  // namespace
+
+std::string kde_path(const CommandLine& cl, const std::string& sample) {
+  if (cl.folder.empty()) return sample + ".kde";
+  std::size_t slash = sample.find_last_of('/');
+  std::string name =
+      slash == std::string::npos ? sample : sample.substr(slash + 1);
+  std::string folder = cl.folder;
+  if (folder.back() != '/') folder += '/';
+  return folder + name + ".kde";
+}
+
+KdeOutput run_kde(const CommandLine& cl) {
+  samples::KdeGrid grid = cl.kde_grid;
+  if (!cl.kde_grid_of.empty()) {
+    std::optional<std::pair<double, double>> bounds;
+    if (cl.kde_range) bounds.emplace(cl.kde_grid.low, cl.kde_grid.high);
+    grid = grid_of(cl.kde_grid_of, bounds);
+  }
+  // A grid that cannot be is refused before any sample is read.
+  samples::kde_grid(grid);
+
+  std::vector<Sample> all(cl.files.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    all[i].path = cl.files[i];
+    all[i].pairs = read_sample_or_fail(cl.files[i]);
+    all[i].centres =
+        samples::kde_centres(all[i].pairs, cl.kde_log, cl.files[i]);
+  }
+
+  // Step 1: each sample's own bandwidth, the samples side by side.
+  if (cl.kde_method != KdeMethod::Fixed) {
+    for_each_index(all.size(), [&](std::size_t i) {
+      all[i].own = botev_bandwidth(all[i].centres);
+    });
+  }
+  std::optional<float> common;
+  if (cl.same_bandwidth) {
+    std::vector<double> own;
+    for (const Sample& s : all) {
+      if (s.own) own.push_back(s.own->bandwidth);
+    }
+    if (own.empty()) throw profiles::Error(no_bandwidth(all.front()));
+    common = static_cast<float>(median(own));
+  }
+
+  // Step 2: the settings of each; a sample without a bandwidth of its own
+  // and none in common is refused before any rows are made.
+  std::vector<samples::KdeSettings> settings(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Sample& s = all[i];
+    samples::KdeSettings& one = settings[i];
+    one.method = cl.kde_method;
+    one.log = cl.kde_log;
+    one.grid = grid;
+    one.grains = s.pairs.value.size();
+    one.sample = s.path;
+    one.same_bandwidth = cl.same_bandwidth;
+    if (cl.kde_method == KdeMethod::Fixed) {
+      one.bandwidth = cl.kde_bandwidth;
+      continue;
+    }
+    if (!s.own && !common) throw profiles::Error(no_bandwidth(s));
+    if (s.own) {
+      one.own_bandwidth = static_cast<float>(s.own->bandwidth);
+      one.root = s.own->root;
+    }
+    one.bandwidth = common ? *common : one.own_bandwidth;
+  }
+
+  // Step 3: the rows of each through the engine, and its file and record,
+  // the samples side by side.
+  KdeOutput out;
+  out.files.resize(2 * all.size());
+  struct Widths {
+    float least = 0, most = 0;
+    std::size_t outside = 0;
+  };
+  std::vector<Widths> widths(all.size());
+  for_each_index(all.size(), [&](std::size_t i) {
+    samples::KdeRows rows = samples::kde_rows(all[i].pairs, settings[i]);
+    std::string file = kde_path(cl, all[i].path);
+    out.files[2 * i] = {file, samples::kde_text(rows)};
+    out.files[2 * i + 1] = {profiles::kde_record_path(file),
+                            samples::kde_record_text(settings[i], rows)};
+    auto [least, most] =
+        std::minmax_element(rows.width.begin(), rows.width.end());
+    widths[i] = {*least, *most, rows.outside};
+  });
+
+  std::vector<std::string> names = profiles::distinct_names(cl.files);
+  out.table = csv_row({"sample", "kde", "grains", "outside", "method", "scale",
+                       "bandwidth", "root", "least_width", "greatest_width"});
+  const char* method = cl.kde_method == KdeMethod::Fixed   ? "fixed"
+                       : cl.kde_method == KdeMethod::Botev ? "botev"
+                                                           : "adaptive";
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::string root;
+    if (all[i].own) root = all[i].own->root ? "yes" : "no";
+    out.table += csv_row(
+        {csv_text(names[i]), csv_text(out.files[2 * i].path),
+         std::to_string(settings[i].grains), std::to_string(widths[i].outside),
+         method, cl.kde_log ? "log" : "linear",
+         float_text(settings[i].bandwidth), root, float_text(widths[i].least),
+         float_text(widths[i].most)});
+  }
+  return out;
+}
+
+}  // namespace stats

@@ -1,0 +1,128 @@
+#include "statistics/profile_metrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "statistics/parallel.h"
+
+namespace stats {
+
+namespace {
+
+using RowMatrix =
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+RowMatrix density_matrix(const ProfileSet& set) {
+  RowMatrix d(static_cast<Eigen::Index>(set.size()),
+              static_cast<Eigen::Index>(set.rows()));
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    d.row(static_cast<Eigen::Index>(i)) = Eigen::Map<const Eigen::RowVectorXd>(
+        set.profiles[i].density.data(), static_cast<Eigen::Index>(set.rows()));
+  }
+  return d;
+}
+
+// Each row's density times its width: the masses f.
+RowMatrix mass_matrix(const RowMatrix& d, const ProfileSet& set) {
+  Eigen::Map<const Eigen::RowVectorXd> width(
+      set.row_width.data(), static_cast<Eigen::Index>(set.row_width.size()));
+  return d.array().rowwise() * width.array();
+}
+
+// The pairs of tiles of kTile profiles, I <= J: the pieces of work that
+// the pair metrics are spread over the cores in. They are fixed, and every
+// sum is made within one piece, so no result depends on the number of
+// threads.
+constexpr Eigen::Index kTile = 32;
+
+struct TilePair {
+  Eigen::Index first_a, size_a, first_b, size_b;
+};
+
+std::vector<TilePair> tile_pairs(Eigen::Index n) {
+  std::vector<TilePair> pairs;
+  for (Eigen::Index a = 0; a < n; a += kTile)
+    for (Eigen::Index b = a; b < n; b += kTile)
+      pairs.push_back({a, std::min(kTile, n - a), b, std::min(kTile, n - b)});
+  return pairs;
+}
+
+// Sums of |f - g| over all pairs, the rows taken in slices that keep both
+// tiles' slices in cache while all their pairs use them.
+Eigen::MatrixXd absolute_differences(const RowMatrix& d) {
+  constexpr Eigen::Index kSlice = 512;
+  const Eigen::Index n = d.rows(), rows = d.cols();
+  Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(n, n);
+  const std::vector<TilePair> tiles = tile_pairs(n);
+  parallel_for(tiles.size(), [&](std::size_t t) {
+    const TilePair& tile = tiles[t];
+    for (Eigen::Index start = 0; start < rows; start += kSlice) {
+      Eigen::Index len = std::min(kSlice, rows - start);
+      for (Eigen::Index i = tile.first_a; i < tile.first_a + tile.size_a; ++i) {
+        auto a = d.row(i).segment(start, len);
+        for (Eigen::Index j = std::max(i + 1, tile.first_b);
+             j < tile.first_b + tile.size_b; ++j) {
+          sums(i, j) += (a - d.row(j).segment(start, len)).cwiseAbs().sum();
+        }
+      }
+    }
+  });
+  return sums.selfadjointView<Eigen::Upper>();
+}
+
+// a a^T, one product a pair of tiles.
+Eigen::MatrixXd gram(const RowMatrix& a) {
+  const Eigen::Index n = a.rows();
+  Eigen::MatrixXd g(n, n);
+  const std::vector<TilePair> tiles = tile_pairs(n);
+  parallel_for(tiles.size(), [&](std::size_t t) {
+    const TilePair& tile = tiles[t];
+    g.block(tile.first_a, tile.first_b, tile.size_a, tile.size_b).noalias() =
+        a.middleRows(tile.first_a, tile.size_a) *
+        a.middleRows(tile.first_b, tile.size_b).transpose();
+  });
+  return g.selfadjointView<Eigen::Upper>();
+}
+
+}  // namespace
+
+ProfileMetrics profile_metrics(const ProfileSet& set) {
+  // At most two copies of the densities at a time (each 128 MB for 1,000
+  // profiles of 16,384 rows).
+  RowMatrix d = density_matrix(set);
+  const Eigen::Index n = d.rows();
+  ProfileMetrics m;
+  {
+    const RowMatrix f = mass_matrix(d, set);
+    // Similarity: the square roots once per profile, then one product.
+    m.similarity = gram(RowMatrix(f.cwiseSqrt()));
+    m.likeness = Eigen::MatrixXd::Ones(n, n) - 0.5 * absolute_differences(f);
+  }
+
+  // r: each profile's densities centred and scaled to unit length, then
+  // one product.
+  RowMatrix centred = std::move(d);
+  const Eigen::VectorXd means = centred.rowwise().mean();
+  centred.colwise() -= means;
+  Eigen::VectorXd norms = centred.rowwise().norm();
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double norm = norms(i);
+    centred.row(i) *=
+        norm > 0 ? 1.0 / norm : std::numeric_limits<double>::quiet_NaN();
+  }
+  Eigen::MatrixXd r = gram(centred);
+  // Rounding may carry |r| a hair past 1.
+  m.r2 = r.cwiseProduct(r).cwiseMin(1.0);
+  // cwiseMin may turn NaN into 1: a constant column gives NaN again.
+  for (Eigen::Index i = 0; i < n; ++i) {
+    if (!(norms(i) > 0)) {
+      m.r2.row(i).setConstant(std::numeric_limits<double>::quiet_NaN());
+      m.r2.col(i).setConstant(std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+  return m;
+}
+
+}  // namespace stats

@@ -1,0 +1,58 @@
+// The commands, each from its command line to the text it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "profiles/atomic_file.h"
+#include "statistics/command_line.h"
+
+namespace stats {
+
+// The check report, and whether anything was found.
+struct CheckReport {
+  std::string text;
+  bool clean;
+};
+CheckReport run_check(const CommandLine& cl);
+
+// CSV tables.
+std::string run_compare(const CommandLine& cl);
+std::string run_peaks(const CommandLine& cl);
+
+// The map's coordinates as CSV, its picture as SVG, and with --shepard
+// its Shepard plot as SVG.
+struct MapOutput {
+  std::string csv;
+  std::string svg;
+  std::string shepard_svg;
+};
+MapOutput run_map(const CommandLine& cl);
+
+// The table of the sample files written, and notes for standard error
+// (rows left out, errors halved, names changed).
+struct ImportReport {
+  std::string table;
+  std::vector<std::string> notes;
+};
+ImportReport run_import(const CommandLine& cl);
+// The maximum depositional ages as CSV and, with --plot, their picture as
+// SVG of kMdaWidth by `height` pixels.
+struct MdaOutput {
+  std::string csv;
+  std::string svg;
+  int height = 0;
+};
+MdaOutput run_mda(const CommandLine& cl);
+
+// The KDE of each sample and its record, and the table of the bandwidths.
+struct KdeOutput {
+  std::vector<profiles::OutputFile> files;
+  std::string table;
+};
+KdeOutput run_kde(const CommandLine& cl);
+
+// Where kde writes the KDE of a sample: beside it, or into the folder.
+std::string kde_path(const CommandLine& cl, const std::string& sample);
+
+}  // namespace stats
