@@ -1,8 +1,6 @@
 #include "pdprofile/batch.h"
 
-#include <charconv>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "pdprofile/console.h"
 #include "profiles/atomic_file.h"
 #include "profiles/error.h"
+#include "profiles/options.h"
 #include "profiles/output_guard.h"
 #include "profiles/tool_run.h"
 #include "record_io.h"
@@ -26,34 +25,16 @@ struct Range {
   float low, high;
 };
 
-std::optional<float> bound_of(std::string_view text) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
+// LOW:HIGH as the dialogue reads its answers: each number a double rounded
+// to a float; LOW below HIGH once rounded.
+Range range_of(const std::string& text) {
+  profiles::RangeValue range = profiles::range_value("--range", text);
+  auto low = static_cast<float>(range.low);
+  auto high = static_cast<float>(range.high);
+  if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
+    throw profiles::range_refusal("--range", text);
   }
-  // As the dialogue reads an answer: the double rounded to a float.
-  auto f = static_cast<float>(v);
-  if (!std::isfinite(f)) return std::nullopt;
-  return f;
-}
-
-// LOW:HIGH, the colon after the first character so that LOW may have a
-// sign; LOW below HIGH.
-Range range_of(std::string_view text) {
-  std::size_t colon = text.find(':', 1);
-  std::optional<float> low, high;
-  if (colon != std::string_view::npos) {
-    low = bound_of(text.substr(0, colon));
-    high = bound_of(text.substr(colon + 1));
-  }
-  if (!low || !high || !(*low < *high)) {
-    throw Error(
-        "--range needs LOW:HIGH, two numbers with LOW below HIGH, "
-        "not \"" +
-        std::string(text) + "\"");
-  }
-  return {*low, *high};
+  return {low, high};
 }
 
 // The profile's text exactly as the dialogue's unit would receive it.
@@ -90,16 +71,12 @@ int profile_all(const std::vector<std::string>& args) {
   if (names.empty()) {
     throw Error("no sample file given (see pdprofile --help)");
   }
-  // No profile may replace a sample of the run.
+  // No profile may replace a sample of the run, nor another profile of it.
+  profiles::OutputGuard guard;
+  for (const std::string& name : names) guard.add_input(name);
   for (const std::string& name : names) {
-    const std::string profile = name + ".prob";
-    for (const std::string& input : names) {
-      if (profiles::same_file(profile, input)) {
-        std::string message = "will not write the profile of " + name;
-        message += " over " + input + ", a sample of the run";
-        throw Error(message);
-      }
-    }
+    guard.check_output(name + ".prob", "profile of " + name, "sample name",
+                       profiles::OutputKind::Profile);
   }
 
   // Step 2: one sample after another, each profile written whole.

@@ -60,20 +60,8 @@ constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
-  // The colon after the first character: LOW may have a sign.
-  std::size_t colon = text.find(':', 1);
-  std::optional<double> low, high;
-  if (colon != std::string::npos) {
-    low = profiles::finite_number(std::string_view(text).substr(0, colon));
-    high = profiles::finite_number(std::string_view(text).substr(colon + 1));
-  }
-  if (!low || !high || !(*low < *high)) {
-    throw Error(option +
-                " needs LOW:HIGH, two numbers with LOW below HIGH, "
-                "not \"" +
-                text + "\"");
-  }
-  return {*low, *high};
+  profiles::RangeValue range = profiles::range_value(option, text);
+  return {range.low, range.high};
 }
 
 double parse_bin_width(const std::string& option, const std::string& text) {

@@ -194,6 +194,7 @@ void stage(Staged& s, std::string_view content, unsigned new_file_mode,
   // The temporary name is short, so that it fits wherever the target fits;
   // the rename is atomic only within one file system, hence the same folder.
   std::string folder = folder_of(s.target);
+  remove_stale_temps(folder);
   std::string temp = folder + std::string(kTempPrefix) +
                      std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkstemp(temp.data());
@@ -241,17 +242,9 @@ void write_files_atomically(const std::vector<OutputFile>& files,
     }
   };
   try {
-    // Each folder is cleared of stale temporary files once, not once a
-    // file: a run may write thousands into one folder.
-    std::vector<std::string> cleared;
     for (; at < files.size(); ++at) {
       staged[at].path = files[at].path;
       staged[at].target = target_of(files[at].path);
-      std::string folder = folder_of(staged[at].target);
-      if (std::find(cleared.begin(), cleared.end(), folder) == cleared.end()) {
-        remove_stale_temps(folder);
-        cleared.push_back(folder);
-      }
       stage(staged[at], files[at].content, files[at].new_file_mode, at,
             flush_to_disk);
     }

@@ -10,6 +10,22 @@ std::string file_name_value(Arguments& words) {
   return name;
 }
 
+RangeValue range_value(const std::string& option, const std::string& text) {
+  std::size_t colon = text.find(':', 1);
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    low = finite_number(std::string_view(text).substr(0, colon));
+    high = finite_number(std::string_view(text).substr(colon + 1));
+  }
+  if (!low || !high || !(*low < *high)) throw range_refusal(option, text);
+  return {*low, *high};
+}
+
+Error range_refusal(const std::string& option, const std::string& text) {
+  return Error(option + " needs LOW:HIGH, two numbers with LOW below HIGH, " +
+               "not \"" + text + "\"");
+}
+
 int whole_number_value(Arguments& words, const char* units, int low, int high) {
   std::string text = words.value();
   std::optional<int> number = whole_number(text);

@@ -59,6 +59,16 @@ bool read_options(Arguments& words, std::span<const Option<Line>> table,
 // A file name, never empty.
 std::string file_name_value(Arguments& words);
 
+// LOW:HIGH, two finite numbers with LOW below HIGH (the colon after the
+// first character, so that LOW may have a sign); throws profiles::Error
+// "OPTION needs LOW:HIGH, ..." naming the text otherwise.
+struct RangeValue {
+  double low, high;
+};
+RangeValue range_value(const std::string& option, const std::string& text);
+// The refusal range_value throws, for a caller that narrows the numbers.
+Error range_refusal(const std::string& option, const std::string& text);
+
 // A whole number of UNITS from low to high filling the text.
 int whole_number_value(Arguments& words, const char* units, int low, int high);
 

@@ -69,14 +69,14 @@ void OutputGuard::add_profile(const std::string& path) {
 }
 
 void OutputGuard::check_output(const std::string& path, const std::string& noun,
-                               const std::string& option, bool kde_output) {
+                               const std::string& option, OutputKind kind) {
   std::size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (ends_with(name, ".prob")) {
+  if (kind != OutputKind::Profile && ends_with(name, ".prob")) {
     throw Error("will not write a " + noun + " to " + path +
                 ": names ending in .prob are kept for profiles");
   }
-  if (!kde_output &&
+  if (kind != OutputKind::Kde &&
       (ends_with(name, ".kde") || ends_with(name, ".kde.settings"))) {
     throw Error("will not write a " + noun + " to " + path +
                 ": names ending in .kde and .kde.settings are kept for kernel "

@@ -11,6 +11,11 @@
 
 namespace profiles {
 
+// What an output is, for the endings kept for profiles and KDEs: only a
+// profile may be named *.prob, only a KDE or its record *.kde and
+// *.kde.settings.
+enum class OutputKind { Other, Profile, Kde };
+
 class OutputGuard {
  public:
   // A file the run reads: a sample, a table.
@@ -22,12 +27,13 @@ class OutputGuard {
 
   // Throws profiles::Error, one line, when `path` may not be written: a
   // name ending in ".prob", ".kde" or ".kde.settings" (unless the output is
-  // a KDE or its record: `kde_output`), or the same file as an input, a
+  // of that kind), or the same file as an input, a
   // sample beside a profile or an earlier output (by identity: any path to
   // it, links followed). `noun` names the output ("picture", "table") and
   // `option` the option that gave it. The output is then remembered.
   void check_output(const std::string& path, const std::string& noun,
-                    const std::string& option, bool kde_output = false);
+                    const std::string& option,
+                    OutputKind kind = OutputKind::Other);
 
  private:
   struct Known {

@@ -218,20 +218,9 @@ using Option = profiles::Option<CommandLine>;
 // LOW:HIGH, two finite numbers, LOW below HIGH.
 void parse_range(CommandLine& cl, const std::string& option,
                  const std::string& text) {
-  std::size_t colon = text.find(':', 1);
-  std::optional<double> low, high;
-  if (colon != std::string::npos) {
-    low = profiles::finite_number(text.substr(0, colon));
-    high = profiles::finite_number(text.substr(colon + 1));
-  }
-  if (!low || !high || !(*low < *high)) {
-    throw Error(option +
-                " needs LOW:HIGH, two numbers with LOW below HIGH, "
-                "not \"" +
-                text + "\"");
-  }
-  cl.kde_grid.low = *low;
-  cl.kde_grid.high = *high;
+  profiles::RangeValue range = profiles::range_value(option, text);
+  cl.kde_grid.low = range.low;
+  cl.kde_grid.high = range.high;
   cl.kde_range = true;
 }
 

@@ -65,9 +65,10 @@ void guard_outputs(const stats::CommandLine& cl) {
   if (cl.verb == stats::Verb::Kde) {
     for (const std::string& file : cl.files) {
       std::string kde = stats::kde_path(cl, file);
-      guard.check_output(kde, "KDE of " + file, "-d", true);
+      guard.check_output(kde, "KDE of " + file, "-d",
+                         profiles::OutputKind::Kde);
       guard.check_output(profiles::kde_record_path(kde), "record of " + kde,
-                         "-d", true);
+                         "-d", profiles::OutputKind::Kde);
     }
   }
 }

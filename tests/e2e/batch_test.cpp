@@ -115,6 +115,11 @@ TEST(Batch, FailuresAreOneLineAndKeepWhatWasThere) {
        "pdprofile: bad:1: \"Illegal character in numeric input\" at column 1 "
        "(\"Age\"): a header row: remove it\n",
        {"good.prob"}},
+      {"a profile over another sample of the run, before any is read",
+       {"--range", "0:20", "bad", "bad.prob"},
+       "pdprofile: will not write the profile of bad over bad.prob, one of "
+       "its inputs: give another sample name\n",
+       {}},
       {"a missing sample",
        {"--range", "0:20", "nothere"},
        "pdprofile: cannot read nothere: No such file or directory\n",
