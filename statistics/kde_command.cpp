@@ -1,19 +1,16 @@
 // pdstats kde: each sample's bandwidth, its rows through the engine, and the
 // files and their records, made whole in memory.
 #include <algorithm>
-#include <atomic>
-#include <charconv>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "samples/kde_file.h"
+#include "samples/table_import.h"
 #include "statistics/botev.h"
 #include "statistics/csv.h"
 #include "statistics/kde_grid.h"
+#include "statistics/parallel.h"
 #include "statistics/sample_source.h"
 #include "statistics/verbs.h"
 
@@ -22,37 +19,6 @@ namespace stats {
 namespace {
 
 using samples::KdeMethod;
-
-std::string float_text(float v) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, end);
-}
-
-// body(i) for every i below n, spread over the processors; the first
-// failure is raised once all are done.
-template <class Body>
-void for_each_index(std::size_t n, Body body) {
-  std::size_t threads = std::min<std::size_t>(
-      n, std::max(1u, std::thread::hardware_concurrency()));
-  std::atomic<std::size_t> next{0};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  auto work = [&] {
-    try {
-      for (std::size_t i = next++; i < n; i = next++) body(i);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = n;
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 // The median, as R takes it: the mean of the middle two of an even count.
 double median(std::vector<double> values) {
@@ -110,7 +76,7 @@ KdeOutput run_kde(const CommandLine& cl) {
 
   // Step 1: each sample's own bandwidth, the samples side by side.
   if (cl.kde_method != KdeMethod::Fixed) {
-    for_each_index(all.size(), [&](std::size_t i) {
+    parallel_for(all.size(), [&](std::size_t i) {
       all[i].own = botev_bandwidth(all[i].centres);
     });
   }
@@ -157,7 +123,7 @@ KdeOutput run_kde(const CommandLine& cl) {
     std::size_t outside = 0;
   };
   std::vector<Widths> widths(all.size());
-  for_each_index(all.size(), [&](std::size_t i) {
+  parallel_for(all.size(), [&](std::size_t i) {
     samples::KdeRows rows = samples::kde_rows(all[i].pairs, settings[i]);
     std::string file = kde_path(cl, all[i].path);
     out.files[2 * i] = {file, samples::kde_text(rows)};
@@ -177,12 +143,13 @@ KdeOutput run_kde(const CommandLine& cl) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     std::string root;
     if (all[i].own) root = all[i].own->root ? "yes" : "no";
-    out.table += csv_row(
-        {csv_text(names[i]), csv_text(out.files[2 * i].path),
-         std::to_string(settings[i].grains), std::to_string(widths[i].outside),
-         method, cl.kde_log ? "log" : "linear",
-         float_text(settings[i].bandwidth), root, float_text(widths[i].least),
-         float_text(widths[i].most)});
+    out.table += csv_row({csv_text(names[i]), csv_text(out.files[2 * i].path),
+                          std::to_string(settings[i].grains),
+                          std::to_string(widths[i].outside), method,
+                          cl.kde_log ? "log" : "linear",
+                          samples::float_text(settings[i].bandwidth), root,
+                          samples::float_text(widths[i].least),
+                          samples::float_text(widths[i].most)});
   }
   return out;
 }

@@ -1,18 +1,13 @@
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "profiles/profile_file.h"
 #include "statistics/csv.h"
 #include "statistics/mda.h"
 #include "statistics/mda_svg.h"
+#include "statistics/parallel.h"
 #include "statistics/sample_source.h"
 #include "statistics/verbs.h"
 
@@ -41,13 +36,6 @@ std::string lines_cell(const MdaSample& s,
 
 std::string optional_cell(const std::optional<double>& v) {
   return v ? csv_number(*v) : std::string();
-}
-
-unsigned usable_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }
 
 // One sample's methods of one kind: the minimum age model, YDZ, the two of
@@ -93,33 +81,11 @@ std::vector<std::vector<MdaResult>> compute_all(
   std::vector<std::vector<MdaResult>> results(
       samples.size(), std::vector<MdaResult>(cl.methods.size()));
   std::vector<Task> tasks = tasks_for(samples.size(), cl.methods);
-  std::vector<std::exception_ptr> failures(tasks.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t t; (t = next.fetch_add(1)) < tasks.size();) {
-      try {
-        MdaRun run(samples[tasks[t].sample], cl.seed);
-        for (std::size_t slot : tasks[t].slots)
-          results[tasks[t].sample][slot] = run.result(cl.methods[slot]);
-      } catch (...) {
-        failures[t] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  std::size_t helpers = std::min<std::size_t>(usable_cpus(), tasks.size());
-  for (std::size_t i = 1; i < helpers; ++i) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the same table
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  parallel_for(tasks.size(), [&](std::size_t t) {
+    MdaRun run(samples[tasks[t].sample], cl.seed);
+    for (std::size_t slot : tasks[t].slots)
+      results[tasks[t].sample][slot] = run.result(cl.methods[slot]);
+  });
   return results;
 }
 
