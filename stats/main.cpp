@@ -48,6 +48,12 @@ void guard_outputs(const stats::CommandLine& cl) {
     if (!file.empty()) guard.add_input(file);
   }
   bool map = cl.verb == stats::Verb::Map;
+  // A picture's ending is checked before any work, as its file is.
+  for (const std::string* picture :
+       {map ? &cl.output : nullptr, &cl.shepard_output, &cl.plot_output}) {
+    if (picture && !picture->empty())
+      figure::picture_format(*picture, "pdstats");
+  }
   if (!cl.output.empty()) {
     guard.check_output(cl.output, map ? "map" : "table", "-o");
   }
@@ -73,40 +79,30 @@ void guard_outputs(const stats::CommandLine& cl) {
   }
 }
 
-// The table, and with --plot the picture: both or none.
-void write_mda(const stats::CommandLine& cl) {
-  if (cl.plot_output.empty()) {
-    emit(cl.output, stats::run_mda(cl).csv);
-    return;
-  }
-  figure::PictureFormat format =
-      figure::picture_format(cl.plot_output, "pdstats");
-  stats::MdaOutput mda = stats::run_mda(cl);
-  std::string picture = figure::render_picture(
-      mda.svg, format, stats::kMdaWidth, mda.height, kMapDpi);
-  if (cl.output.empty()) {
-    profiles::write_file_atomically(cl.plot_output, picture);
-    emit("", mda.csv);
-  } else {
-    profiles::write_files_atomically({{cl.output, std::move(mda.csv)},
-                                      {cl.plot_output, std::move(picture)}});
-  }
+// An SVG document as the picture its file's ending asks for.
+std::string picture_for(const std::string& path, const std::string& svg,
+                        int width, int height) {
+  return figure::render_picture(svg, figure::picture_format(path, "pdstats"),
+                                width, height, kMapDpi);
 }
 
-// Every KDE and record, and the table with -o, written all or none where
-// one write can hold them; beyond that in the samples' order.
-void write_kde(const stats::CommandLine& cl, stats::KdeOutput out) {
-  if (!cl.output.empty()) out.files.push_back({cl.output, out.table});
+// The files of a run and its table: the table goes among them into its
+// file when one is given, and all are written or none (beyond the most one
+// write holds, in groups of that many, in order); else the table goes to
+// standard output once they are written.
+void write_all(std::vector<profiles::OutputFile> files,
+               const std::string& table_path, std::string table) {
+  if (!table_path.empty()) files.push_back({table_path, std::move(table)});
   const std::size_t most = profiles::kMostFilesWrittenTogether;
-  for (std::size_t first = 0; first < out.files.size(); first += most) {
-    std::size_t end = std::min(out.files.size(), first + most);
+  for (std::size_t first = 0; first < files.size(); first += most) {
+    std::size_t end = std::min(files.size(), first + most);
     profiles::write_files_atomically(
-        {std::make_move_iterator(out.files.begin() +
+        {std::make_move_iterator(files.begin() +
                                  static_cast<std::ptrdiff_t>(first)),
-         std::make_move_iterator(out.files.begin() +
+         std::make_move_iterator(files.begin() +
                                  static_cast<std::ptrdiff_t>(end))});
   }
-  if (cl.output.empty()) emit("", out.table);
+  if (table_path.empty()) emit("", table);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -137,36 +133,35 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
     case stats::Verb::Map: {
-      figure::PictureFormat format =
-          figure::picture_format(cl.output, "pdstats");
-      figure::PictureFormat shepard_format =
-          cl.shepard_output.empty()
-              ? figure::PictureFormat::Svg
-              : figure::picture_format(cl.shepard_output, "pdstats");
-      // Every file is made before any is written, and all are written or
-      // none.
+      // Every file is made before any is written.
       stats::MapOutput map = stats::run_map(cl);
-      std::vector<profiles::OutputFile> files;
-      files.push_back(
-          {cl.output, figure::render_picture(map.svg, format, stats::kMapWidth,
-                                             stats::kMapHeight, kMapDpi)});
-      if (!cl.csv_output.empty()) files.push_back({cl.csv_output, map.csv});
+      std::vector<profiles::OutputFile> files{
+          {cl.output, picture_for(cl.output, map.svg, stats::kMapWidth,
+                                  stats::kMapHeight)}};
       if (!cl.shepard_output.empty()) {
         files.push_back({cl.shepard_output,
-                         figure::render_picture(map.shepard_svg, shepard_format,
-                                                stats::kMapWidth,
-                                                stats::kMapHeight, kMapDpi)});
+                         picture_for(cl.shepard_output, map.shepard_svg,
+                                     stats::kMapWidth, stats::kMapHeight)});
       }
-      profiles::write_files_atomically(files);
-      if (cl.csv_output.empty()) emit("", map.csv);
+      write_all(std::move(files), cl.csv_output, std::move(map.csv));
       return 0;
     }
-    case stats::Verb::Mda:
-      write_mda(cl);
+    case stats::Verb::Mda: {
+      stats::MdaOutput mda = stats::run_mda(cl);
+      std::vector<profiles::OutputFile> files;
+      if (!cl.plot_output.empty()) {
+        files.push_back(
+            {cl.plot_output, picture_for(cl.plot_output, mda.svg,
+                                         stats::kMdaWidth, mda.height)});
+      }
+      write_all(std::move(files), cl.output, std::move(mda.csv));
       return 0;
-    case stats::Verb::Kde:
-      write_kde(cl, stats::run_kde(cl));
+    }
+    case stats::Verb::Kde: {
+      stats::KdeOutput kde = stats::run_kde(cl);
+      write_all(std::move(kde.files), cl.output, std::move(kde.table));
       return 0;
+    }
   }
   return 1;
 }
