@@ -398,6 +398,18 @@ struct Failure {
   std::string message;
 };
 
+// Each case ends in one line on standard error, exit status 1 and nothing
+// on standard output.
+template <std::size_t N>
+void expect_failures(const TempFolder& folder, const Failure (&cases)[N]) {
+  for (const Failure& f : cases) {
+    RunResult r = pdstats(folder, f.args);
+    EXPECT_EQ(r.status, 1) << f.why;
+    EXPECT_EQ(r.err, f.message) << f.why;
+    EXPECT_EQ(r.out, "") << f.why;
+  }
+}
+
 const Failure kFailures[] = {
     {"different grids",
      {"compare", "run1.prob", "wide.prob"},
@@ -577,12 +589,7 @@ const Failure kFailures[] = {
 };
 
 TEST_F(Profiles, FailuresAreOneLineAndStatusOne) {
-  for (const Failure& f : kFailures) {
-    RunResult r = pdstats(folder, f.args);
-    EXPECT_EQ(r.status, 1) << f.why;
-    EXPECT_EQ(r.err, f.message) << f.why;
-    EXPECT_EQ(r.out, "") << f.why;
-  }
+  expect_failures(folder, kFailures);
   EXPECT_FALSE(folder.exists("m.svg"));
 }
 
@@ -849,12 +856,7 @@ const Failure kMdaFailures[] = {
 };
 
 TEST_F(MdaCommand, FailuresAreOneLineAndStatusOne) {
-  for (const Failure& f : kMdaFailures) {
-    RunResult r = pdstats(folder, f.args);
-    EXPECT_EQ(r.status, 1) << f.why;
-    EXPECT_EQ(r.err, f.message) << f.why;
-    EXPECT_EQ(r.out, "") << f.why;
-  }
+  expect_failures(folder, kMdaFailures);
   EXPECT_FALSE(folder.exists("t.svg"));
   EXPECT_FALSE(folder.exists("p.jpg"));
 }
