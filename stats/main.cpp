@@ -92,7 +92,12 @@ std::string picture_for(const std::string& path, const std::string& svg,
 // standard output once they are written.
 void write_all(std::vector<profiles::OutputFile> files,
                const std::string& table_path, std::string table) {
-  if (!table_path.empty()) files.push_back({table_path, std::move(table)});
+  std::string to_standard_output;
+  if (table_path.empty()) {
+    to_standard_output = std::move(table);
+  } else {
+    files.push_back({table_path, std::move(table)});
+  }
   const std::size_t most = profiles::kMostFilesWrittenTogether;
   for (std::size_t first = 0; first < files.size(); first += most) {
     std::size_t end = std::min(files.size(), first + most);
@@ -102,7 +107,7 @@ void write_all(std::vector<profiles::OutputFile> files,
          std::make_move_iterator(files.begin() +
                                  static_cast<std::ptrdiff_t>(end))});
   }
-  if (table_path.empty()) emit("", table);
+  if (table_path.empty()) emit("", to_standard_output);
 }
 
 int run(const std::vector<std::string>& args) {
