@@ -16,13 +16,6 @@ namespace figure {
 
 using profiles::Error;
 
-namespace {
-
-constexpr const char* kOtherPictures[] = {"jpg", "jpeg", "gif", "tif", "tiff",
-                                          "bmp", "webp", "eps", "ps",  "emf"};
-
-}  // namespace
-
 // The name's ending after its last dot, in lower case; empty without one.
 std::string ending_of(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -45,8 +38,13 @@ PictureFormat picture_format(const std::string& output, const char* tool) {
                 " was built without " +
                 "librsvg and cairo and writes SVG only");
   }
-  if (std::find(std::begin(kOtherPictures), std::end(kOtherPictures), ending) !=
-      std::end(kOtherPictures)) {
+  // A name without an ending gets SVG; any ending but the three would
+  // leave a picture under a name that says it is something else. The
+  // endings of the suite's own files are left to the output guard, which
+  // says what they are kept for.
+  bool kept = ending == "prob" || ending == "kde" || ending == "settings";
+  if (!ending.empty() && ending != "svg" && !kept &&
+      format == PictureFormat::Svg) {
     throw Error("cannot write " + output + ": " + tool +
                 " writes .svg, .png or " + ".pdf pictures, not ." + ending);
   }

@@ -11,10 +11,10 @@ enum class PictureFormat { Svg, Png, Pdf };
 // The name's ending after its last dot, in lower case; empty without one.
 std::string ending_of(const std::string& path);
 
-// The format named by the output's ending, in either case: ".png" and
-// ".pdf", else SVG (as for "/dev/stdout"). Throws profiles::Error, naming
-// the tool, for the ending of a picture format the suite does not write
-// (".jpg", ".eps", ...), and for PNG or PDF in a build without them.
+// The format named by the output's ending, in either case: ".svg", ".png"
+// and ".pdf", and SVG for a name without an ending (as "/dev/stdout").
+// Throws profiles::Error, naming the tool, for any other ending (".jpg",
+// ".txt", ...), and for PNG or PDF in a build without them.
 PictureFormat picture_format(const std::string& output, const char* tool);
 
 // Whether this build has librsvg and cairo for the format.

@@ -850,6 +850,10 @@ const Failure kMdaFailures[] = {
      {"mda", "--plot", "p.jpg", "a"},
      "pdstats: cannot write p.jpg: pdstats writes .svg, .png or .pdf "
      "pictures, not .jpg\n"},
+    {"a plot under a name that is no picture's",
+     {"mda", "--plot", "p.txt", "a"},
+     "pdstats: cannot write p.txt: pdstats writes .svg, .png or .pdf "
+     "pictures, not .txt\n"},
     {"an option of another command",
      {"mda", "--metric", "ks", "a"},
      "pdstats: unknown option --metric for mda (see pdstats --help)\n"},
