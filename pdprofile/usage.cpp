@@ -29,8 +29,9 @@ constexpr std::string_view kUsageLines[] = {
     // Where the documents are wherever the tool runs: no folder of the
     // machine it was built on.
     "More in man pdprofile, and in README.md at the top of the sources,",
-    "installed in " PDPROFILE_DOC_DIR "/ under the install prefix.",
 };
+constexpr std::string_view kDocumentsLine =
+    "installed in " PDPROFILE_DOC_DIR "/ under the install prefix.";
 
 }  // namespace
 
@@ -51,6 +52,7 @@ Request requested_by(int argc, const char* const* argv) {
 
 void show_usage() {
   for (std::string_view line : kUsageLines) say(line);
+  say(kDocumentsLine);
   rio::stop_run(" ");
 }
 
