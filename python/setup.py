@@ -63,8 +63,10 @@ setup(
     description="Exact probability density profiles of value-error samples, "
                 "with pdstats' analyses and pdplot's pictures",
     author="The pdprofile developers",
-    # The suite's licence (LICENSE at the top of the sources): the module
-    # links pdstats' core, and with it FFTW3, which is GPL-2.0-or-later.
+    # The suite's licence (LICENSE at the top of the sources, which
+    # python/LICENSE links to, so that its text goes into the package's
+    # metadata): the module links pdstats' core, and with it FFTW3, which is
+    # GPL-2.0-or-later.
     license="GPL-3.0-or-later",
     classifiers=[
         "License :: OSI Approved :: "

@@ -5,7 +5,7 @@ import subprocess
 from importlib import metadata
 
 import pdprofile
-from conftest import tools_path
+from conftest import TOP, tools_path
 
 
 def test_version_and_licence_are_the_suites():
@@ -17,3 +17,6 @@ def test_version_and_licence_are_the_suites():
     assert info["License"] == "GPL-3.0-or-later"
     assert ("License :: OSI Approved :: GNU General Public License v3 or "
             "later (GPLv3+)") in info.get_all("Classifier")
+    # The licence's text travels with the package.
+    shipped = metadata.distribution("pdprofile").read_text("LICENSE")
+    assert shipped == (TOP / "LICENSE").read_text()
