@@ -4,7 +4,8 @@
 # own needs (its ci_setup.sh: librsvg and cairo for pdplot's PNG and PDF,
 # Eigen, NLopt, libcsv, FFTW3 and Boost.Math for pdstats, numpy and scipy
 # for the test of its KDE bandwidth, chromium for the picture tests,
-# pybind11, pandas and the notebook's runner for the Python package).
+# pybind11, pandas and the notebook's runner for the Python package, man-db
+# to render the manual pages).
 # pdprofile itself needs
 # none of it. What is there already is left alone, so a second run is quick.
 set -u

@@ -4,6 +4,7 @@
 
 #include "pdprofile/console.h"
 #include "record_io.h"
+#include "suite/version.h"
 
 namespace app {
 
@@ -25,7 +26,12 @@ constexpr std::string_view kUsageLines[] = {
     "a sample name has at most 30 characters.",
     "Environment: KORVEN_RT_FLAGS (options such as -printstop, -maceol,",
     "-noleadzero), UMASK, TABSIZE, TMPDIR.",
+    // Where the documents are wherever the tool runs: no folder of the
+    // machine it was built on.
+    "More in man pdprofile, and in README.md at the top of the sources,",
 };
+constexpr std::string_view kDocumentsLine =
+    "installed in " PDPROFILE_DOC_DIR "/ under the install prefix.";
 
 }  // namespace
 
@@ -46,7 +52,7 @@ Request requested_by(int argc, const char* const* argv) {
 
 void show_usage() {
   for (std::string_view line : kUsageLines) say(line);
-  say("More in the README: " PDPROFILE_README);
+  say(kDocumentsLine);
   rio::stop_run(" ");
 }
 

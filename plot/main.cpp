@@ -39,6 +39,10 @@ int run(const std::vector<std::string>& args) {
     profiles::write_standard_output(plot::kUsage);
     return 0;
   }
+  if (cl.version) {
+    profiles::write_standard_output(plot::kVersion);
+    return 0;
+  }
   plot_files(cl);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "profiles/error.h"
 #include "profiles/options.h"
 #include "profiles/profile_file.h"
+#include "suite/version.h"
 
 namespace plot {
 
@@ -46,7 +47,13 @@ const char* const kUsage =
     "  --height PIXELS       height of the picture (default 500, more when\n"
     "                        stacked)\n"
     "  --dpi DOTS            resolution of a PNG picture (default 150)\n"
-    "  -h, --help            show this text\n";
+    "  -h, --help            show this text\n"
+    "  --version             show pdplot's version\n"
+    "\n"
+    "More in man pdplot, and in README.md at the top of the sources,\n"
+    "installed in " PDPROFILE_DOC_DIR "/ under the install prefix.\n";
+
+const char* const kVersion = "pdplot " PDPROFILE_VERSION "\n";
 
 namespace {
 
@@ -123,6 +130,11 @@ constexpr unsigned kAll = profiles::kEveryCommand;
 
 const Option kOptions[] = {
     {"--output", "-o", kAll, set_output},
+    {"--version", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.version = true;
+     }},
     {"--title", "", kAll,
      [](CommandLine& cl, Arguments& o) { cl.settings.title = o.value(); }},
     {"--xlabel", "", kAll,
@@ -201,7 +213,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   Arguments words(args);
   cl.help = profiles::read_options(words, std::span<const Option>(kOptions),
                                    kAll, "", "pdplot", cl, cl.files);
-  if (cl.help) return cl;
+  if (cl.help || cl.version) return cl;
   finish(cl);
   return cl;
 }

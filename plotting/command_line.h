@@ -24,9 +24,11 @@ struct CommandLine {
   bool dpi_given = false;
   bool height_given = false;
   bool help = false;
+  bool version = false;
 };
 
 extern const char* const kUsage;
+extern const char* const kVersion;  // "pdplot VERSION"
 
 // Reads the arguments after the program name. Throws profiles::Error for an
 // unknown option, a missing or bad option value, or no file at all.

@@ -28,6 +28,7 @@ TOP = HERE.parent
 
 
 def suite_version():
+    """The suite's one version, the project VERSION of its CMake build."""
     text = (TOP / "CMakeLists.txt").read_text()
     return re.search(r"project\(pdprofile VERSION ([0-9.]+)", text).group(1)
 
@@ -61,6 +62,19 @@ setup(
     version=suite_version(),
     description="Exact probability density profiles of value-error samples, "
                 "with pdstats' analyses and pdplot's pictures",
+    author="The pdprofile developers",
+    # The suite's licence (LICENSE at the top of the sources, which
+    # python/LICENSE links to, so that its text goes into the package's
+    # metadata): the module links pdstats' core, and with it FFTW3, which is
+    # GPL-2.0-or-later.
+    license="GPL-3.0-or-later",
+    classifiers=[
+        "License :: OSI Approved :: "
+        "GNU General Public License v3 or later (GPLv3+)",
+        "Programming Language :: Python :: 3",
+        "Programming Language :: C++",
+        "Topic :: Scientific/Engineering",
+    ],
     packages=["pdprofile"],
     ext_modules=[Extension("pdprofile._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},

@@ -11,6 +11,7 @@
 #include "profiles/arguments.h"
 #include "profiles/error.h"
 #include "profiles/options.h"
+#include "suite/version.h"
 
 namespace stats {
 
@@ -91,7 +92,13 @@ const char* const kUsage =
     "                        of their own)\n"
     "  --log                 kde: the estimate of ln x, turned back to x\n"
     "  -d, --dir DIR         kde: write the files into DIR\n"
-    "  -h, --help            show this text\n";
+    "  -h, --help            show this text\n"
+    "  --version             show pdstats' version (before any command)\n"
+    "\n"
+    "More in man pdstats, and in README.md at the top of the sources,\n"
+    "installed in " PDPROFILE_DOC_DIR "/ under the install prefix.\n";
+
+const char* const kVersion = "pdstats " PDPROFILE_VERSION "\n";
 
 namespace {
 
@@ -410,6 +417,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (args.empty()) throw Error("no command given (see pdstats --help)");
   if (args[0] == "-h" || args[0] == "--help") {
     cl.help = true;
+    return cl;
+  }
+  if (args[0] == "--version") {
+    cl.version = true;
     return cl;
   }
   cl.verb = parse_verb(args[0]);

@@ -27,6 +27,7 @@ struct CommandLine {
   std::vector<std::string> files;
   std::string output;  // standard output when empty (for map: the SVG)
   bool help = false;
+  bool version = false;
   // compare, peaks, map: the raw samples.
   std::vector<std::string> samples;  // in the order of the files, if given
   bool no_samples = false;           // not even the ones beside the files
@@ -62,6 +63,7 @@ struct CommandLine {
 };
 
 extern const char* const kUsage;
+extern const char* const kVersion;  // "pdstats VERSION"
 
 // Reads the arguments after the program name. Throws profiles::Error for
 // an unknown verb or option, a missing or bad value, or no file at all.

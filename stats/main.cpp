@@ -116,6 +116,10 @@ int run(const std::vector<std::string>& args) {
     profiles::write_standard_output(stats::kUsage);
     return 0;
   }
+  if (cl.version) {
+    profiles::write_standard_output(stats::kVersion);
+    return 0;
+  }
   guard_outputs(cl);
   switch (cl.verb) {
     case stats::Verb::Check: {
