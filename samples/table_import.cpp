@@ -314,10 +314,22 @@ int isotope_age(std::string_view header) {
 
 // Step 3: the numbers of a cell. A decimal comma is a point where the
 // separator is not a comma.
+std::string_view trimmed_view(std::string_view s) {
+  std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  std::size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
 std::optional<double> number_of(std::string_view cell, char separator) {
-  std::string t = trimmed(cell);
-  if (separator != ',') std::replace(t.begin(), t.end(), ',', '.');
-  if (!t.empty() && t.front() == '+') t.erase(0, 1);
+  std::string_view t = trimmed_view(cell);
+  std::string pointed;
+  if (separator != ',' && t.find(',') != std::string_view::npos) {
+    pointed.assign(t);
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    t = pointed;
+  }
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   double v = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc{} || end != t.data() + t.size() ||
@@ -377,8 +389,8 @@ class Gatherer {
   // out. `what` names the value in the notes ("value", "206Pb/238U age").
   bool add(const std::string& sample, int64_t line, const Grain& grain,
            const ErrorRule& rule, const char* what = "value") {
-    std::string value_text = trimmed(grain.value),
-                error_text = trimmed(grain.error);
+    std::string_view value_text = trimmed_view(grain.value),
+                     error_text = trimmed_view(grain.error);
     TableSample& s = sample_named(sample);
     std::optional<double> value = number_of(value_text, separator_);
     std::optional<double> error = number_of(error_text, separator_);
@@ -402,9 +414,9 @@ class Gatherer {
     if (why.empty()) {
       v = static_cast<float>(*value);
       if (!std::isfinite(v)) {
-        why = w + " " + value_text + " is beyond single precision";
+        why = w + " " + std::string(value_text) + " is beyond single precision";
       } else if (*value != 0 && !std::isnormal(v)) {
-        why = w + " " + value_text +
+        why = w + " " + std::string(value_text) +
               " is too small for single precision (it would be " +
               float_text(v) + ")";
       }
@@ -413,7 +425,8 @@ class Gatherer {
       double err = rule.percent ? std::fabs(*value) * *error / 100 : *error;
       err /= rule.divisor;
       e = static_cast<float>(err);
-      std::string said = rule.percent ? error_text + " %" : error_text;
+      std::string said(error_text);
+      if (rule.percent) said += " %";
       if (!std::isfinite(e)) {
         why = "error " + said + " is beyond single precision";
       } else if (!std::isnormal(e)) {
@@ -451,8 +464,16 @@ class Gatherer {
   }
 
   TableSample& sample_named(const std::string& name) {
+    // A table's rows come sample by sample: the last one first.
+    if (!samples_.empty() && samples_[last_].name == name) {
+      return samples_[last_];
+    }
     auto at = index_.find(name);
-    if (at != index_.end()) return samples_[at->second];
+    if (at != index_.end()) {
+      last_ = at->second;
+      return samples_[last_];
+    }
+    last_ = samples_.size();
     index_[name] = samples_.size();
     samples_.push_back(TableSample{name, {}, {}, {}, 0, {}, {}, {}, false});
     return samples_.back();
@@ -490,6 +511,7 @@ class Gatherer {
   std::vector<std::string>& notes_;
   std::vector<TableSample> samples_;
   std::map<std::string, std::size_t> index_;
+  std::size_t last_ = 0;
 };
 
 std::string stem_of(const std::string& path) {
@@ -637,8 +659,12 @@ ErrorRule decide_errors(const std::string& header, const TableOptions& o,
     said = 1;
   }
   if (said == 2) {
-    notes.push_back(path + ": errors " + quoted(trimmed(header)) +
-                    " are 2 sigma: halved");
+    std::string halved =
+        path + ": errors " + quoted(trimmed(header)) + " are 2 sigma: halved";
+    // Two columns of one header text are told once.
+    if (std::find(notes.begin(), notes.end(), halved) == notes.end()) {
+      notes.push_back(std::move(halved));
+    }
     rule.divisor = 2;
   } else if (said == kConfidence95) {
     notes.push_back(path + ": errors " + quoted(trimmed(header)) +
@@ -663,8 +689,18 @@ bool is_workbook(const std::string& path, const std::string& content) {
 // width are told and left out. `needed` is one past the last cell read;
 // `short_is_blank` reads a short row's missing cells as blank instead.
 bool row_fits(const Row& row, std::size_t width, std::size_t needed,
-              bool short_is_blank, char sep, Gatherer& g) {
+              bool short_is_blank, char sep, Gatherer& g,
+              std::optional<std::size_t> sample_at = std::nullopt) {
   std::size_t n = row.cells.size();
+  // A row left out counts against its sample, where it names one.
+  std::string sample;
+  if (sample_at && *sample_at < n && n > 1) {
+    sample = trimmed(row.cells[*sample_at]);
+  }
+  auto leave_out = [&](const std::string& why) {
+    if (!sample.empty()) ++g.sample_named(sample).left_out;
+    g.left_out(row.line, sample, why);
+  };
   if (n > width) {
     bool extra = false, numbers = true;
     for (std::size_t i = width; i < n; ++i) {
@@ -672,13 +708,12 @@ bool row_fits(const Row& row, std::size_t width, std::size_t needed,
       numbers = numbers && numeric(row.cells[i], sep);
     }
     if (extra) {
-      g.left_out(row.line, "",
-                 std::to_string(n) + " cells where the header row has " +
-                     std::to_string(width) +
-                     (sep == ',' && numbers
-                          ? " (decimal commas in a comma-separated table? "
-                            "quote such numbers, or save with semicolons)"
-                          : ""));
+      leave_out(std::to_string(n) + " cells where the header row has " +
+                std::to_string(width) +
+                (sep == ',' && numbers
+                     ? " (decimal commas in a comma-separated table? "
+                       "quote such numbers, or save with semicolons)"
+                     : ""));
       return false;
     }
   }
@@ -695,17 +730,15 @@ bool row_fits(const Row& row, std::size_t width, std::size_t needed,
                  : c == ';' ? std::string("semicolons")
                             : std::string("commas");
         };
-        g.left_out(row.line, "",
-                   "its cells are separated by " + name(other) +
-                       ", the header row's by " + name(sep));
+        leave_out("its cells are separated by " + name(other) +
+                  ", the header row's by " + name(sep));
         return false;
       }
     }
     if (!short_is_blank) {
-      g.left_out(row.line, "",
-                 "a short row: " + std::to_string(n) +
-                     (n == 1 ? " cell" : " cells") +
-                     " where the header row has " + std::to_string(width));
+      leave_out("a short row: " + std::to_string(n) +
+                (n == 1 ? " cell" : " cells") + " where the header row has " +
+                std::to_string(width));
       return false;
     }
   }
@@ -749,12 +782,21 @@ std::string d_text(double d) {
 
 // Step 5: the discordance of a grain where the filters apply to it; false,
 // told, where they leave it out.
+struct TwoAges {
+  std::optional<double> t68, t76;
+};
+
+TwoAges ages_of(const BestAge& b, const Row& row, char sep) {
+  return {number_of(cell_at(row, b.age68), sep),
+          number_of(cell_at(row, b.age76), sep)};
+}
+
 bool concordant_enough(const BestAge& b, const std::string& sample,
-                       const Row& row, bool best_is_76, std::string_view name,
-                       char sep, Gatherer& g) {
+                       const Row& row, const TwoAges& ages, bool best_is_76,
+                       std::string_view name, Gatherer& g) {
   if (!(b.max_d || b.max_reverse) || !(best_is_76 || b.all)) return true;
-  std::optional<double> t68 = number_of(cell_at(row, b.age68), sep);
-  std::optional<double> t76 = number_of(cell_at(row, b.age76), sep);
+  const std::optional<double>& t68 = ages.t68;
+  const std::optional<double>& t76 = ages.t76;
   TableSample& s = g.sample_named(sample);
   if (!t68 || !t76 || !(*t76 > 0)) {
     std::string why = std::string("no discordance (no ") +
@@ -797,11 +839,10 @@ bool concordant_enough(const BestAge& b, const std::string& sample,
 // 207Pb/206Pb age, each with its error.
 void add_best(const BestAge& b, const std::string& sample, const Row& row,
               std::string_view name, char sep, Gatherer& g) {
-  std::optional<double> t68 = number_of(cell_at(row, b.age68), sep);
-  std::optional<double> t76 = number_of(cell_at(row, b.age76), sep);
-  std::optional<double> judged = t68 ? t68 : t76;
+  TwoAges ages = ages_of(b, row, sep);
+  std::optional<double> judged = ages.t68 ? ages.t68 : ages.t76;
   bool use76 = judged && *judged >= *b.cutoff;
-  if (!concordant_enough(b, sample, row, use76, name, sep, g)) return;
+  if (!concordant_enough(b, sample, row, ages, use76, name, g)) return;
   Grain grain = use76
                     ? Grain{cell_at(row, b.age76), cell_at(row, b.err76), name}
                     : Grain{cell_at(row, b.age68), cell_at(row, b.err68), name};
@@ -936,7 +977,7 @@ TableRead read_columns(const std::string& path, Rows& rows, const Row& first,
   while (at_first || rows.next(row)) {
     const Row& r = at_first ? first : row;
     at_first = false;
-    if (!row_fits(r, width, needed, false, sep, g)) continue;
+    if (!row_fits(r, width, needed, false, sep, g, sample)) continue;
     std::string name = sample ? trimmed(cell_at(r, *sample)) : one;
     if (name.empty()) {
       g.left_out(r.line, "", "no sample name");
@@ -948,7 +989,8 @@ TableRead read_columns(const std::string& path, Rows& rows, const Row& first,
       add_best(*best, name, r, grain_name, sep, g);
       continue;
     }
-    if (best && !concordant_enough(*best, name, r, false, grain_name, sep, g))
+    if (best && !concordant_enough(*best, name, r, ages_of(*best, r, sep),
+                                   false, grain_name, g))
       continue;
     g.add(name, r.line,
           Grain{cell_at(r, value), values_only ? "" : cell_at(r, error),

@@ -120,7 +120,7 @@ std::string_view table_utf8(const std::string& path, const std::string& content,
   // Step 1: a byte-order mark says the encoding.
   if (text.starts_with("\xEF\xBB\xBF")) return text.substr(3);
   bool marked = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
-  int order = marked ? (text[0] == '\xFF' ? 0 : 1) : utf16_order(text);
+  int order = marked ? (text[0] == '\xFF' ? 1 : 0) : utf16_order(text);
   // Step 2: UTF-16, marked or known by its NUL bytes.
   if (order >= 0) {
     if (marked) text.remove_prefix(2);
