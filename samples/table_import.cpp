@@ -813,25 +813,19 @@ bool concordant_enough(const BestAge& b, const std::string& sample,
     return true;
   }
   double d = (1 - *t68 / *t76) * 100;
-  if (b.max_d && d > *b.max_d) {
-    ++s.left_out;
-    ++s.best.discordant;
-    g.left_out(row.line, sample,
-               "discordance d = " + d_text(d) + " beyond " +
-                   number_text(*b.max_d) + " %",
-               name);
-    return false;
-  }
-  if (b.max_reverse && d < -*b.max_reverse) {
-    ++s.left_out;
-    ++s.best.reverse;
-    g.left_out(row.line, sample,
-               "reverse discordance d = " + d_text(d) + " beyond -" +
-                   number_text(*b.max_reverse) + " %",
-               name);
-    return false;
-  }
-  return true;
+  bool discordant = b.max_d && d > *b.max_d;
+  bool reverse = !discordant && b.max_reverse && d < -*b.max_reverse;
+  if (!discordant && !reverse) return true;
+  ++s.left_out;
+  ++(discordant ? s.best.discordant : s.best.reverse);
+  g.left_out(row.line, sample,
+             std::string(discordant ? "discordance" : "reverse discordance") +
+                 " d = " + d_text(d) + " beyond " +
+                 (discordant ? number_text(*b.max_d)
+                             : "-" + number_text(*b.max_reverse)) +
+                 " %",
+             name);
+  return false;
 }
 
 // One grain by its best age: the 206Pb/238U age below the cutoff (judged
