@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "profiles/error.h"
@@ -486,20 +487,43 @@ class Gatherer {
     return read;
   }
 
+  // A sample's name as the table has it, less the bytes that would cut a
+  // note or a line of the table of what was written (told once a name).
+  std::string sample_name(std::string name, int64_t line) {
+    if (!needs_mending(name)) return name;
+    bool first = mended_.insert(name).second;
+    if (first) {
+      mend(name, line, "sample name", "in a note or a table");
+    } else {
+      mend(name, 0, nullptr, nullptr);
+    }
+    return name;
+  }
+
  private:
+  static bool needs_mending(std::string_view name) {
+    return name.find_first_of(std::string_view("\n\r\0", 3)) !=
+           std::string_view::npos;
+  }
+
+  // LF, CR and NUL as "_", told where `what` is given.
+  void mend(std::string& name, int64_t line, const char* what,
+            const char* where) {
+    if (!needs_mending(name)) return;
+    std::string was = visible(name);
+    for (char& c : name) {
+      if (c == '\n' || c == '\r' || c == '\0') c = '_';
+    }
+    if (what) {
+      note(line, std::string(what) + " \"" + was + "\" written as \"" + name +
+                     "\" (a line end or NUL byte cannot stand " + where + ")");
+    }
+  }
+
   // A name is written as it stands after one blank: only the bytes that
   // would end or cut its line are mended.
   void add_name(TableSample& s, int64_t line, std::string name) {
-    if (name.find_first_of(std::string_view("\n\r\0", 3)) !=
-        std::string::npos) {
-      std::string was = visible(name);
-      for (char& c : name) {
-        if (c == '\n' || c == '\r' || c == '\0') c = '_';
-      }
-      note(line, "grain name \"" + was + "\" written as \"" + name +
-                     "\" (a line end or NUL byte cannot stand in a sample "
-                     "file)");
-    }
+    mend(name, line, "grain name", "in a sample file");
     s.grains += name;
     s.grain_end.push_back(static_cast<uint32_t>(s.grains.size()));
   }
@@ -512,6 +536,7 @@ class Gatherer {
   std::vector<TableSample> samples_;
   std::map<std::string, std::size_t> index_;
   std::size_t last_ = 0;
+  std::set<std::string> mended_;
 };
 
 std::string stem_of(const std::string& path) {
@@ -695,7 +720,7 @@ bool row_fits(const Row& row, std::size_t width, std::size_t needed,
   // A row left out counts against its sample, where it names one.
   std::string sample;
   if (sample_at && *sample_at < n && n > 1) {
-    sample = trimmed(row.cells[*sample_at]);
+    sample = g.sample_name(trimmed(row.cells[*sample_at]), row.line);
   }
   auto leave_out = [&](const std::string& why) {
     if (!sample.empty()) ++g.sample_named(sample).left_out;
@@ -972,7 +997,8 @@ TableRead read_columns(const std::string& path, Rows& rows, const Row& first,
     const Row& r = at_first ? first : row;
     at_first = false;
     if (!row_fits(r, width, needed, false, sep, g, sample)) continue;
-    std::string name = sample ? trimmed(cell_at(r, *sample)) : one;
+    std::string name =
+        sample ? g.sample_name(trimmed(cell_at(r, *sample)), r.line) : one;
     if (name.empty()) {
       g.left_out(r.line, "", "no sample name");
       continue;
@@ -1021,7 +1047,7 @@ TableRead read_wide(const std::string& path, Rows& rows, const Row& names,
   for (; more; more = rows.next(row)) {
     if (!row_fits(row, width, width, true, sep, g)) continue;
     for (std::size_t c = 0; c < width; c += 2) {
-      std::string name = trimmed(cell_at(names, c));
+      std::string name = g.sample_name(trimmed(cell_at(names, c)), names.line);
       if (name.empty()) continue;
       if (trimmed(cell_at(row, c)).empty() &&
           trimmed(cell_at(row, c + 1)).empty()) {
@@ -1069,7 +1095,7 @@ TableRead read_values_only(const std::string& path, Rows& rows,
   for (Row row; rows.next(row);) {
     if (!row_fits(row, width, width, true, sep, g)) continue;
     for (std::size_t c = 0; c < width; ++c) {
-      std::string name = trimmed(names.cells[c]);
+      std::string name = g.sample_name(trimmed(names.cells[c]), names.line);
       if (trimmed(cell_at(row, c)).empty()) {
         g.sample_named(name);
         continue;

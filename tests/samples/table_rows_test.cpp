@@ -122,6 +122,17 @@ TEST(TableRows, EveryLineAfterTheHeaderIsReadOrTold) {
        {{"S01", {3}, {1}, 0, {"Z_1"}}},
        {"t.csv:2: grain name \"Z\\01\" written as \"Z_1\" (a line end or "
         "NUL byte cannot stand in a sample file)"}},
+      {"a NUL byte in a sample's name is mended once, in notes and name",
+       std::string(kHeader) + std::string("S\0"
+                                          "1,Z1,3,1\nS\0"
+                                          "1,Z2,4,1\nS\0"
+                                          "1,Z3\n",
+                                          29),
+       {{"S_1", {3, 4}, {1, 1}, 1, {"Z1", "Z2"}}},
+       {"t.csv:2: sample name \"S\\01\" written as \"S_1\" (a line end or "
+        "NUL byte cannot stand in a note or a table)",
+        "t.csv:4: left out of S_1: a short row: 2 cells where the header row "
+        "has 4"}},
       {"a NUL byte in a number is told, not cut off",
        std::string(kHeader) + std::string("S01,Z1,3\0"
                                           "9,1\n",
