@@ -438,7 +438,8 @@ class Gatherer {
     }
     if (!why.empty()) {
       ++s.left_out;
-      left_out(line, sample, why, grain.name);
+      left_out(line, sample, why,
+               tell_grains_ ? grain.name : std::string_view());
       return false;
     }
     s.value.push_back(v);
@@ -451,6 +452,8 @@ class Gatherer {
 
   // The table has a grain column: every grain gets its name.
   void name_grains() { named_ = true; }
+  // Notes of grains left out name them too (those of best ages).
+  void tell_grains() { tell_grains_ = true; }
 
   void left_out(int64_t line, const std::string& sample, const std::string& why,
                 std::string_view grain = {}) {
@@ -532,6 +535,7 @@ class Gatherer {
   char separator_;
   bool values_only_;
   bool named_ = false;
+  bool tell_grains_ = false;
   std::vector<std::string>& notes_;
   std::vector<TableSample> samples_;
   std::map<std::string, std::size_t> index_;
@@ -987,6 +991,7 @@ TableRead read_columns(const std::string& path, Rows& rows, const Row& first,
     rule = decide_errors("(no header row)", o, path, notes);
   }
   if (grain) g.name_grains();
+  if (best) g.tell_grains();
   rows.set_width(first.cells.size());
   std::size_t needed = *std::max_element(used.begin(), used.end()) + 1;
   std::string one = stem_of(path);

@@ -94,7 +94,7 @@ TEST(TableRows, EveryLineAfterTheHeaderIsReadOrTold) {
        {{"S01", {9}, {1}, 2, {"Z06"}}},
        {"t.csv:2: left out of S01: a short row: 2 cells where the header "
         "row has 4",
-        "t.csv:3: left out of S01: blank value (grain Z05)"}},
+        "t.csv:3: left out of S01: blank value"}},
       {"a row in another separator",
        std::string(kHeader) + "S01;Z05;400;5\nS01,Z06,9,1\n",
        {{"S01", {9}, {1}, 0, {"Z06"}}},
@@ -106,7 +106,7 @@ TEST(TableRows, EveryLineAfterTheHeaderIsReadOrTold) {
        {"t.csv:2: left out of N: 5 cells where the header row has 4 "
         "(decimal commas in a comma-separated table? quote such numbers, "
         "or save with semicolons)",
-        "t.csv:3: left out of N: value \"1,5\" is not a number (grain Z2)"}},
+        "t.csv:3: left out of N: value \"1,5\" is not a number"}},
       {"empty cells beyond the header's are no cells",
        std::string(kHeader) + "S01,Z1,3,1,,\n",
        {{"S01", {3}, {1}, 0, {"Z1"}}},
@@ -138,8 +138,7 @@ TEST(TableRows, EveryLineAfterTheHeaderIsReadOrTold) {
                                           "9,1\n",
                                           13),
        {{"S01", {}, {}, 1, {}}},
-       {"t.csv:2: left out of S01: value \"3\\09\" is not a number (grain "
-        "Z1)"}},
+       {"t.csv:2: left out of S01: value \"3\\09\" is not a number"}},
   };
   for (const RowCase& c : cases) expect_read(c);
 }
