@@ -10,17 +10,13 @@
 #include "samples/header_words.h"
 #include "samples/table_import.h"
 #include "scratch_folder.h"
+#include "table_expected.h"
 
 namespace {
 
 using samples::TableOptions;
 
-struct Expected {
-  std::string name;
-  std::vector<float> value, error;
-  std::size_t left_out;
-  std::vector<std::string> grains = {};
-};
+using table_test::Expected;
 
 struct RowCase {
   const char* why;
