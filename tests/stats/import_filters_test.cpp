@@ -167,6 +167,18 @@ TEST(ImportBestAge, NamedColumnsAndIolitesHeadersAreFound) {
                        "t76", "--age76-error", "s76", "--one-sigma"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(folder.read("O"), "2100 10 g1\n");
+  // Without a cutoff the table's own best age stays, every grain judged.
+  folder.write("best.csv",
+               "Sample,Grain,206Pb/238U age,1s,207Pb/206Pb age,1s,Best age,"
+               "Best age 1s\nB,b1,500,5,700,9,500,5\nB,b2,900,5,950,9,900,5\n");
+  r = pdstats(folder, {"import", "best.csv", "--max-discordance", "10",
+                       "--discordance-all"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("B"), "900 5 b2\n");
+  EXPECT_TRUE(holds(r.err,
+                    "best.csv:2: left out of B: discordance d = "
+                    "+28.6 % beyond 10 % (grain b1)"))
+      << r.err;
 }
 
 // Grain names after the pair change no profile: pdprofile's dialogue and
