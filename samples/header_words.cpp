@@ -42,17 +42,25 @@ bool has(const std::string& s, std::string_view p) {
 
 int sigmas_said(std::string_view header) {
   // Step 1: the header's letters, digits and percent signs, brackets and
-  // all ("Err (2σ, Ma)" is "err2sma"), the Greek sigma as "s".
+  // all ("Err (2σ, Ma)" is "err2sma"), the Greek sigma as "s"; numbers
+  // that other signs kept apart stay apart ("U238_2s" is "u238|2s").
   std::string s = lower(header);
   std::string k;
+  bool gap = false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (s.compare(i, 2, "\xCF\x83") == 0 || s.compare(i, 2, "\xCE\xA3") == 0) {
       k += 's';
       ++i;
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%') {
+    } else if ((c >= 'a' && c <= 'z') || digit(c) || c == '%') {
+      if (gap && digit(c) && !k.empty() && digit(k.back())) k += '|';
       k += c;
+    } else {
+      gap = true;
+      continue;
     }
+    gap = false;
   }
   // Step 2: a 95 % confidence interval ("95% conf", "95% CI").
   for (std::size_t at = k.find("95"); at != std::string::npos;

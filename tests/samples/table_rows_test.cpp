@@ -232,6 +232,7 @@ TEST(TableRows, TwoSigmaIsFoundInEveryCommonSpelling) {
       {"±1σ", 1},
       {"1 s.e.", 1},
       {"err", 0},
+      {"Pb206_U238_2s", 2},
       {"206Pb/238U age", 0},
       {"232Th ppm", 0},
       {"95% conf", samples::kConfidence95},
