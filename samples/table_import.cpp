@@ -775,6 +775,14 @@ TableRead read_columns(const std::string& path, Rows& rows, const Row& first,
   while (at_first || rows.next(row)) {
     const Row& r = at_first ? first : row;
     at_first = false;
+    if (r.broken) {
+      // Told already; counted against its sample where its cell is clean.
+      std::string name = sample ? trimmed(cell_at(r, *sample)) : one;
+      if (!name.empty() && name.find('"') == std::string::npos) {
+        ++g.sample_named(g.sample_name(name, r.line)).left_out;
+      }
+      continue;
+    }
     if (!row_fits(r, width, needed, false, sep, g, sample)) continue;
     std::string name =
         sample ? g.sample_name(trimmed(cell_at(r, *sample)), r.line) : one;
@@ -808,10 +816,11 @@ TableRead read_wide(const std::string& path, Rows& rows, const Row& names,
                     std::vector<std::string>& notes) {
   Row row;
   bool more = rows.next(row);
-  bool words = more && std::any_of(row.cells.begin(), row.cells.end(),
-                                   [](const std::string& c) {
-                                     return kind_of(c) == Kind::Value;
-                                   });
+  bool words =
+      more && !row.broken &&
+      std::any_of(row.cells.begin(), row.cells.end(), [](const std::string& c) {
+        return kind_of(c) == Kind::Value;
+      });
   std::string error_header = words ? cell_at(row, 1) : "";
   ErrorRule rule;
   if (!o.values_only) {
@@ -824,7 +833,7 @@ TableRead read_wide(const std::string& path, Rows& rows, const Row& names,
   rows.set_width(width);
   if (words) more = rows.next(row);
   for (; more; more = rows.next(row)) {
-    if (!row_fits(row, width, width, true, sep, g)) continue;
+    if (row.broken || !row_fits(row, width, width, true, sep, g)) continue;
     for (std::size_t c = 0; c < width; c += 2) {
       std::string name = g.sample_name(trimmed(cell_at(names, c)), names.line);
       if (name.empty()) continue;
@@ -872,7 +881,7 @@ TableRead read_values_only(const std::string& path, Rows& rows,
   std::size_t width = names.cells.size();
   rows.set_width(width);
   for (Row row; rows.next(row);) {
-    if (!row_fits(row, width, width, true, sep, g)) continue;
+    if (row.broken || !row_fits(row, width, width, true, sep, g)) continue;
     for (std::size_t c = 0; c < width; ++c) {
       std::string name = g.sample_name(trimmed(names.cells[c]), names.line);
       if (trimmed(cell_at(row, c)).empty()) {

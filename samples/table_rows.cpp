@@ -89,6 +89,7 @@ bool Rows::next(Row& row) {
   }
   while (pos_ < text_.size()) {
     if (!cut(row)) continue;
+    if (row.broken && !seen_any_) continue;
     if (blank_row(row)) {
       if (seen_any_) {
         if (blank_from_ == 0) blank_from_ = row.line;
@@ -150,11 +151,12 @@ bool Rows::parse_quoted(std::string_view segment, Row& row) {
   return whole;
 }
 
-// The row starting at pos_; false when it was told and left out.
+// The row starting at pos_; one told and left out comes back broken.
 bool Rows::cut(Row& row) {
   std::size_t quotes = 0;
   std::size_t start = pos_;
   row.line = line_ + 1;
+  row.broken = false;
   std::string_view line = physical(quotes);
   if (quotes == 0) {
     split(line, row);
@@ -166,7 +168,9 @@ bool Rows::cut(Row& row) {
              "a stray double quote (a quote inside a cell, or text after "
              "a quoted cell): quote the whole cell and double the quotes "
              "in it, as \"Z02 \"\"x\"\"\"");
-    return false;
+    split(line, row);
+    row.broken = true;
+    return true;
   }
   // The quotes stay open: the lines up to the one that closes them,
   // taken only where they make one whole row.
@@ -191,7 +195,9 @@ bool Rows::cut(Row& row) {
   left_out(row.line,
            "a double quote that is not closed on its line (a quoted cell "
            "would run on over the rows after it)");
-  return false;
+  split(line, row);
+  row.broken = true;
+  return true;
 }
 
 void Rows::left_out(int64_t line, const std::string& why) {

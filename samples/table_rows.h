@@ -18,6 +18,9 @@ namespace samples {
 struct Row {
   int64_t line = 0;
   std::vector<std::string> cells;
+  // Told and left out for its quotes: its cells are its first line cut at
+  // the separators, quotes and all, so that its sample can be counted.
+  bool broken = false;
 };
 
 bool blank_cell(const std::string& s);
@@ -47,7 +50,8 @@ class Rows {
   // A row read ahead, to be the next again.
   void push_back(Row row) { ahead_ = std::move(row); }
 
-  // The next row that holds anything; false at the end of the table.
+  // The next row that holds anything, broken ones after the first
+  // included; false at the end of the table.
   bool next(Row& row);
 
  private:

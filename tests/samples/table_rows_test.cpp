@@ -61,18 +61,19 @@ const char* const kHeader = "Sample,Grain,Age,Err (1s)\n";
 
 TEST(TableRows, EveryLineAfterTheHeaderIsReadOrTold) {
   const RowCase cases[] = {
-      {"a stray quote is told at its line; the rows after it are read",
+      {"a stray quote is told at its line and counted against its sample; "
+       "the rows after it are read",
        std::string(kHeader) +
            "S01,Z01,412.3,6.1\nS01,\"Z02\" x,418.9,5.8\nS01,Z03,420,5\n"
            "S02,Z04,300,4\n",
-       {{"S01", {412.3f, 420}, {6.1f, 5}, 0, {"Z01", "Z03"}},
+       {{"S01", {412.3f, 420}, {6.1f, 5}, 1, {"Z01", "Z03"}},
         {"S02", {300}, {4}, 0, {"Z04"}}},
        {"t.csv:3: row left out: a stray double quote (a quote inside a "
         "cell, or text after a quoted cell): quote the whole cell and "
         "double the quotes in it, as \"Z02 \"\"x\"\"\""}},
       {"a quote never closed is told; the rows after it are read",
        std::string(kHeader) + "S01,\"Z01,1,2\nS01,Z02,3,1\nS02,Z03,5,1\n",
-       {{"S01", {3}, {1}, 0, {"Z02"}}, {"S02", {5}, {1}, 0, {"Z03"}}},
+       {{"S01", {3}, {1}, 1, {"Z02"}}, {"S02", {5}, {1}, 0, {"Z03"}}},
        {"t.csv:2: row left out: a double quote that is not closed on its "
         "line (a quoted cell would run on over the rows after it)"}},
       {"a quoted cell over two lines that makes a whole row is read",

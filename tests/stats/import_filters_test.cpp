@@ -220,7 +220,7 @@ TEST(ImportRows, NoEmptyFileIsWrittenAndAFolderIsNoTable) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "sample,file,pairs,left_out,value_min,value_max,error_min,"
-            "error_max\nS1,S1,2,0,412.3,420,5,6.1\n");
+            "error_max\nS1,S1,2,1,412.3,420,5,6.1\n");
   EXPECT_TRUE(holds(r.err,
                     "t.csv: sample \"S2\" has no grain left: no file "
                     "written"))
