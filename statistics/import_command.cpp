@@ -49,6 +49,44 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The head of the table of what was written. Best ages add how each was
+// chosen: grains by the age taken, grains left out as discordant and as
+// reverse discordant.
+std::string table_head(bool best_ages) {
+  std::vector<std::string> head{"sample",    "file",      "pairs",
+                                "left_out",  "value_min", "value_max",
+                                "error_min", "error_max"};
+  if (best_ages) {
+    head.insert(head.end(),
+                {"best_68", "best_76", "discordant", "reverse_discordant"});
+  }
+  return csv_row(head);
+}
+
+// The row of a sample written to `file`; values alone have no error range.
+std::string table_row(const samples::TableSample& s, const std::string& file,
+                      bool best_ages) {
+  auto [vlo, vhi] = std::minmax_element(s.value.begin(), s.value.end());
+  auto [elo, ehi] = std::minmax_element(s.error.begin(), s.error.end());
+  bool none = s.value.empty();
+  bool errors = !none && !s.error.empty();
+  std::vector<std::string> row{csv_text(s.name),
+                               csv_text(file),
+                               std::to_string(s.value.size()),
+                               std::to_string(s.left_out),
+                               none ? "" : samples::float_text(*vlo),
+                               none ? "" : samples::float_text(*vhi),
+                               errors ? samples::float_text(*elo) : "",
+                               errors ? samples::float_text(*ehi) : ""};
+  if (best_ages) {
+    for (std::size_t n :
+         {s.best.from68, s.best.from76, s.best.discordant, s.best.reverse}) {
+      row.push_back(std::to_string(n));
+    }
+  }
+  return csv_row(row);
+}
+
 }  // namespace
 
 ImportReport run_import(const CommandLine& cl) {
@@ -102,39 +140,12 @@ ImportReport run_import(const CommandLine& cl) {
   if (!cl.output.empty()) guard.check_output(cl.output, "table", "-o");
 
   // Step 3: the files, each whole, and the table of what was written.
-  // Best ages add how each was chosen: grains by the age taken, grains
-  // left out as discordant and as reverse discordant.
-  std::vector<std::string> head{"sample",    "file",      "pairs",
-                                "left_out",  "value_min", "value_max",
-                                "error_min", "error_max"};
-  if (best_ages) {
-    head.insert(head.end(),
-                {"best_68", "best_76", "discordant", "reverse_discordant"});
-  }
-  report.table = csv_row(head);
+  report.table = table_head(best_ages);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const samples::TableSample& s = all[i];
     profiles::write_file_atomically(files[i], samples::sample_file_text(s),
                                     false);
-    auto [vlo, vhi] = std::minmax_element(s.value.begin(), s.value.end());
-    auto [elo, ehi] = std::minmax_element(s.error.begin(), s.error.end());
-    bool none = s.value.empty();
-    bool errors = !none && !s.error.empty();
-    std::vector<std::string> row{csv_text(s.name),
-                                 csv_text(files[i]),
-                                 std::to_string(s.value.size()),
-                                 std::to_string(s.left_out),
-                                 none ? "" : samples::float_text(*vlo),
-                                 none ? "" : samples::float_text(*vhi),
-                                 errors ? samples::float_text(*elo) : "",
-                                 errors ? samples::float_text(*ehi) : ""};
-    if (best_ages) {
-      for (std::size_t n :
-           {s.best.from68, s.best.from76, s.best.discordant, s.best.reverse}) {
-        row.push_back(std::to_string(n));
-      }
-    }
-    report.table += csv_row(row);
+    report.table += table_row(s, files[i], best_ages);
   }
   return report;
 }
