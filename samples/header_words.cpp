@@ -41,17 +41,52 @@ bool has(const std::string& s, std::string_view p) {
 }
 
 int sigmas_said(std::string_view header) {
+  // Step 1: the header's letters, digits and percent signs, brackets and
+  // all ("Err (2σ, Ma)" is "err2sma"), the Greek sigma as "s"; numbers
+  // that other signs kept apart stay apart ("U238_2s" is "u238|2s").
   std::string s = lower(header);
-  std::string k = header_key(header);
-  for (const char* two : {"2s", "2sigma", "2se", "2sd"}) {
-    if (has(k, two)) return 2;
+  std::string k;
+  bool gap = false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (s.compare(i, 2, "\xCF\x83") == 0 || s.compare(i, 2, "\xCE\xA3") == 0) {
+      k += 's';
+      ++i;
+    } else if ((c >= 'a' && c <= 'z') || digit(c) || c == '%') {
+      if (gap && digit(c) && !k.empty() && digit(k.back())) k += '|';
+      k += c;
+    } else {
+      gap = true;
+      continue;
+    }
+    gap = false;
   }
-  if (has(s, "2 sigma") || has(s, "2 s.e") || has(s, "2 s")) return 2;
-  for (const char* one : {"1s", "1sigma", "1se", "1sd"}) {
-    if (has(k, one)) return 1;
+  // Step 2: a 95 % confidence interval ("95% conf", "95% CI").
+  for (std::size_t at = k.find("95"); at != std::string::npos;
+       at = k.find("95", at + 1)) {
+    if (at > 0 && k[at - 1] >= '0' && k[at - 1] <= '9') continue;
+    std::string rest = k.substr(at + 2);
+    if (starts(rest, "%")) rest.erase(0, 1);
+    if (starts(rest, "conf") || starts(rest, "ci")) return kConfidence95;
   }
-  if (has(s, "1 sigma")) return 1;
-  return 0;
+  // Step 3: a 1 or 2 standing alone before s, sigma, se or sd ("2s",
+  // "±2σ", "2 s.d.", "Int2SE"), never the end of an isotope's mass
+  // ("232Th", "Pb212s").
+  int said = 0;
+  for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+    if ((k[i] != '1' && k[i] != '2') || k[i + 1] != 's') continue;
+    if (i > 0 && k[i - 1] >= '0' && k[i - 1] <= '9') continue;
+    std::string rest = k.substr(i + 1);
+    bool word = rest == "s" || starts(rest, "sigma") || starts(rest, "se") ||
+                starts(rest, "sd") ||
+                !(rest.size() > 1 && rest[1] >= 'a' && rest[1] <= 'z') ||
+                starts(rest, "sma") || starts(rest, "sabs");
+    if (!word) continue;
+    int n = k[i] - '0';
+    if (said == 0 || n == 2) said = n;
+  }
+  return said;
 }
 
 }  // namespace samples

@@ -18,7 +18,9 @@ bool ends(const std::string& s, std::string_view end);
 bool has(const std::string& s, std::string_view part);
 
 // 2 where a header cell says its errors are 2 sigma ("2s", "2σ", "2SE",
-// ...), 1 where it says 1 sigma, else 0.
+// "err (2s)", "±2σ", "2 s.d." ...), 1 where it says 1 sigma,
+// kConfidence95 where they are a 95 % confidence interval, else 0.
+inline constexpr int kConfidence95 = 95;
 int sigmas_said(std::string_view header);
 
 }  // namespace samples

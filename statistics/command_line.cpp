@@ -71,6 +71,20 @@ const char* const kUsage =
     "                        import: what the errors are (2 sigma is halved)\n"
     "  --error-percent P     import: values alone get errors of P %\n"
     "  --error VALUE         import: values alone get the error VALUE\n"
+    "  --values-only         import: sample files of the values alone (for\n"
+    "                        a KDE), without errors\n"
+    "  --best-age-cutoff AGE import: the 206Pb/238U age below AGE, the\n"
+    "                        207Pb/206Pb age above, each with its error\n"
+    "  --age68 NAME, --age68-error NAME, --age76 NAME, --age76-error NAME\n"
+    "                        import: the U-Pb age columns, where their\n"
+    "                        headers do not tell them\n"
+    "  --max-discordance P   import: leave out grains more than P %\n"
+    "                        discordant, d = (1 - t68/t76) * 100 (and more\n"
+    "                        than P % reverse, unless given below)\n"
+    "  --max-reverse-discordance P\n"
+    "                        import: leave out grains with d below -P %\n"
+    "  --discordance-all     import: judge every grain's discordance, not\n"
+    "                        only those of 207Pb/206Pb best ages\n"
     "  --methods LIST        mda: the methods, a comma list of YSG, YC1s2,\n"
     "                        YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ, MLA\n"
     "                        (default: all, in that order)\n"
@@ -316,6 +330,40 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.table.error_value = parse_positive(o.name(), o.value());
      }},
+    {"--values-only", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.table.values_only = true;
+     }},
+    {"--age68", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) { cl.table.age68_column = o.value(); }},
+    {"--age68-error", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.age68_error_column = o.value();
+     }},
+    {"--age76", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) { cl.table.age76_column = o.value(); }},
+    {"--age76-error", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.age76_error_column = o.value();
+     }},
+    {"--best-age-cutoff", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.best_age_cutoff = parse_positive(o.name(), o.value());
+     }},
+    {"--max-discordance", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.max_discordance = parse_positive(o.name(), o.value());
+     }},
+    {"--max-reverse-discordance", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       cl.table.max_reverse_discordance = parse_positive(o.name(), o.value());
+     }},
+    {"--discordance-all", "", bit(Verb::Import),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.table.discordance_all = true;
+     }},
     {"--methods", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
        cl.methods = parse_methods(o.name(), o.value());
@@ -441,6 +489,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (cl.table.error_percent && cl.table.error_value) {
     throw Error("--error-percent and --error cannot both be given");
+  }
+  if (cl.table.values_only &&
+      (cl.table.error_percent || cl.table.error_value)) {
+    throw Error(
+        "--values-only writes no errors: it cannot go with --error-percent "
+        "or --error");
   }
   if ((cl.verb == Verb::Compare || cl.verb == Verb::Map) &&
       cl.files.size() < 2) {

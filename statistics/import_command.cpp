@@ -49,18 +49,66 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The head of the table of what was written. Best ages add how each was
+// chosen: grains by the age taken, grains left out as discordant and as
+// reverse discordant.
+std::string table_head(bool best_ages) {
+  std::vector<std::string> head{"sample",    "file",      "pairs",
+                                "left_out",  "value_min", "value_max",
+                                "error_min", "error_max"};
+  if (best_ages) {
+    head.insert(head.end(),
+                {"best_68", "best_76", "discordant", "reverse_discordant"});
+  }
+  return csv_row(head);
+}
+
+// The row of a sample written to `file`; values alone have no error range.
+std::string table_row(const samples::TableSample& s, const std::string& file,
+                      bool best_ages) {
+  auto [vlo, vhi] = std::minmax_element(s.value.begin(), s.value.end());
+  auto [elo, ehi] = std::minmax_element(s.error.begin(), s.error.end());
+  bool none = s.value.empty();
+  bool errors = !none && !s.error.empty();
+  std::vector<std::string> row{csv_text(s.name),
+                               csv_text(file),
+                               std::to_string(s.value.size()),
+                               std::to_string(s.left_out),
+                               none ? "" : samples::float_text(*vlo),
+                               none ? "" : samples::float_text(*vhi),
+                               errors ? samples::float_text(*elo) : "",
+                               errors ? samples::float_text(*ehi) : ""};
+  if (best_ages) {
+    for (std::size_t n :
+         {s.best.from68, s.best.from76, s.best.discordant, s.best.reverse}) {
+      row.push_back(std::to_string(n));
+    }
+  }
+  return csv_row(row);
+}
+
 }  // namespace
 
 ImportReport run_import(const CommandLine& cl) {
   // Step 1: every table read and cut into samples before anything is
   // written.
+  // A sample left without a grain is told, and no empty file is made.
   std::vector<samples::TableSample> all;
   ImportReport report;
+  bool best_ages = false;
   for (const std::string& table : cl.files) {
     samples::TableRead read = samples::read_table_file(table, cl.table);
     report.notes.insert(report.notes.end(), read.notes.begin(),
                         read.notes.end());
-    for (auto& s : read.samples) all.push_back(std::move(s));
+    best_ages = best_ages || read.best_ages;
+    for (auto& s : read.samples) {
+      if (s.value.empty()) {
+        report.notes.push_back(table + ": sample \"" + s.name +
+                               "\" has no grain left: no file written");
+        continue;
+      }
+      all.push_back(std::move(s));
+    }
   }
   if (all.empty()) throw Error("no sample found in the tables");
 
@@ -92,21 +140,12 @@ ImportReport run_import(const CommandLine& cl) {
   if (!cl.output.empty()) guard.check_output(cl.output, "table", "-o");
 
   // Step 3: the files, each whole, and the table of what was written.
-  report.table = csv_row({"sample", "file", "pairs", "left_out", "value_min",
-                          "value_max", "error_min", "error_max"});
+  report.table = table_head(best_ages);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const samples::TableSample& s = all[i];
     profiles::write_file_atomically(files[i], samples::sample_file_text(s),
                                     false);
-    auto [vlo, vhi] = std::minmax_element(s.value.begin(), s.value.end());
-    auto [elo, ehi] = std::minmax_element(s.error.begin(), s.error.end());
-    bool none = s.value.empty();
-    report.table += csv_row(
-        {csv_text(s.name), csv_text(files[i]), std::to_string(s.value.size()),
-         std::to_string(s.left_out), none ? "" : samples::float_text(*vlo),
-         none ? "" : samples::float_text(*vhi),
-         none ? "" : samples::float_text(*elo),
-         none ? "" : samples::float_text(*ehi)});
+    report.table += table_row(s, files[i], best_ages);
   }
   return report;
 }

@@ -11,16 +11,13 @@
 #include "profiles/error.h"
 #include "samples/sample_file.h"
 #include "scratch_folder.h"
+#include "table_expected.h"
 
 namespace {
 
 using samples::TableOptions;
 
-struct Expected {
-  std::string name;
-  std::vector<float> value, error;
-  std::size_t left_out;
-};
+using table_test::Expected;
 
 struct ExportCase {
   const char* why;
