@@ -18,6 +18,7 @@
 #include "profiles/atomic_file.h"
 #include "profiles/error.h"
 #include "profiles/output_guard.h"
+#include "profiles/tool_run.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -343,6 +344,29 @@ TEST(WriteSet, AFileOfSeveralLinksIsWrittenInPlaceAndSaidSo) {
                              " is written in place, as a rename would part "
                              "its hard links: a failure now could leave it "
                              "part written\n");
+}
+
+// A tool's run: SIGINT between the renames is held until the set is
+// whole, then ends the run as it would have.
+TEST(WriteSet, AToolHoldsAStopSignalUntilItsSetIsWhole) {
+  ScratchFolder folder;
+  folder.write("b.kde", "old");
+  folder.write("b.kde.settings", "old");
+  int status = in_child([&] {
+    profiles::arrange_stop_signals("tool");
+    WriteOptions options;
+    options.before_rename = [](std::size_t n) {
+      if (n == 0) ::raise(SIGINT);
+    };
+    profiles::write_tool_files(
+        {{folder.file("b.kde"), "new"}, {folder.file("b.kde.settings"), "new"}},
+        options);
+    return 0;
+  });
+  EXPECT_EQ(status, 128 + SIGINT);
+  EXPECT_EQ(folder.read("b.kde"), "new");
+  EXPECT_EQ(folder.read("b.kde.settings"), "new");
+  EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
 }
 
 TEST(WriteSet, AStopLeavesEverythingAsItWas) {
