@@ -641,6 +641,14 @@ class SetWriter {
   void plan() {
     entries_.resize(files_.size());
     std::map<std::pair<dev_t, ino_t>, std::size_t> folder_at;
+    // What a folder's checks found, looked up: an import writes thousands
+    // of files into one.
+    struct Facts {
+      int failed = 0;
+      struct stat st {};
+      long most = 0;  // the longest name it takes
+    };
+    std::map<std::string, Facts> facts;
     std::set<std::string> targets;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       Entry& e = entries_[i];
@@ -658,15 +666,25 @@ class SetWriter {
         throw Error("will not write over " + e.file->path + ", which exists");
       }
       std::string folder = folder_of(e.target);
-      struct stat fs {};
-      if (::stat(folder.empty() ? "." : folder.c_str(), &fs) != 0)
-        throw SystemError{errno};
-      if (!S_ISDIR(fs.st_mode)) throw SystemError{ENOTDIR};
-      long most =
-          ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-      if (most > 0 && name_of(e.target).size() > static_cast<std::size_t>(most))
+      auto [known, first] = facts.try_emplace(folder);
+      Facts& f = known->second;
+      if (first) {
+        const char* at = folder.empty() ? "." : folder.c_str();
+        if (::stat(at, &f.st) != 0) {
+          f.failed = errno;
+        } else if (!S_ISDIR(f.st.st_mode)) {
+          f.failed = ENOTDIR;
+        } else {
+          f.most = ::pathconf(at, _PC_NAME_MAX);
+        }
+      }
+      if (f.failed != 0) throw SystemError{f.failed};
+      const struct stat& fs = f.st;
+      if (f.most > 0 &&
+          name_of(e.target).size() > static_cast<std::size_t>(f.most))
         throw SystemError{ENAMETOOLONG};
-      std::string whole = absolute_folder(folder) + name_of(e.target);
+      std::string whole = std::to_string(fs.st_dev) + ":" +
+                          std::to_string(fs.st_ino) + "/" + name_of(e.target);
       if (!targets.insert(whole).second) {
         throw Error("cannot write " + e.file->path + " twice in one run");
       }

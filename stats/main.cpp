@@ -105,8 +105,11 @@ void write_all(std::vector<profiles::OutputFile> files,
 }
 
 // The folder of -d, made with its parents where it is not there yet.
+// Import's many small files are whole or absent after any failure of the
+// run, and are not each flushed to disk (not durable over a power cut).
 profiles::WriteOptions into_folder(const stats::CommandLine& cl) {
   profiles::WriteOptions options;
+  options.flush_to_disk = cl.verb != stats::Verb::Import;
   if (!cl.folder.empty() && cl.folder != ".") options.make_folder = cl.folder;
   return options;
 }
