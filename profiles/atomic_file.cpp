@@ -125,7 +125,10 @@ std::pair<std::string, Fd> new_unique_file(const std::string& folder,
                                            const std::string& suffix,
                                            mode_t mode = 0600) {
   for (int tries = 0;; ++tries) {
-    std::string name = folder + prefix + random_letters() + suffix;
+    std::string name = folder;
+    name += prefix;
+    name += random_letters();
+    name += suffix;
     int fd = ::open(name.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) return {name, Fd(fd)};
