@@ -446,7 +446,7 @@ KdeSettings read_kde_settings(const std::string& kde_path) {
     if (profiles::sha256_hex(kde.str()) != settings.kde_sha256) {
       throw Error(record + " is not the record of " + kde_path +
                   ": its checksum is of another KDE (the two were left by "
-                  "different runs); make them again with pdstats kde");
+                  "different runs)");
     }
   }
   return settings;

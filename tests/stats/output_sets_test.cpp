@@ -100,6 +100,18 @@ TEST(OutputSets, AKdeAndARecordOfTwoRunsAreRefusedAsSuch) {
                        "checksum is of another KDE"),
             std::string::npos)
       << r.err;
+  // Not blamed on the sample beside it.
+  for (const std::vector<std::string>& run :
+       {std::vector<std::string>{PDPLOT_EXE, "s.kde", "--rug"},
+        std::vector<std::string>{PDSTATS_EXE, "peaks", "s.kde"}}) {
+    r = test_support::run_program(run, folder.path());
+    EXPECT_EQ(r.status, 1) << run[1];
+    EXPECT_NE(r.err.find(": s.kde.settings is not the record of s.kde: its "
+                         "checksum is of another KDE (the two were left by "
+                         "different runs): make it again with pdstats kde"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 // A run killed between its renames is undone by pdstats check of a sample
