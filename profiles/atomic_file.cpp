@@ -696,6 +696,16 @@ class SetWriter {
         e.kind = Entry::Kind::InPlace;
         e.in_place_why = "a rename would part its hard links";
       }
+      // A folder with the sticky bit lets only the file's owner (or the
+      // folder's) replace it: found now, not at the rename.
+      uid_t me = ::geteuid();
+      if (e.existed && e.kind == Entry::Kind::Rename &&
+          (fs.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
+          fs.st_uid != me) {
+        if (::access(e.target.c_str(), W_OK) != 0) throw SystemError{EPERM};
+        e.kind = Entry::Kind::InPlace;
+        e.in_place_why = "its folder lets only its owner replace it";
+      }
       auto [where, fresh] = folder_at.emplace(
           std::make_pair(fs.st_dev, fs.st_ino), folders_.size());
       if (fresh) {

@@ -346,6 +346,35 @@ TEST(WriteSet, AFileOfSeveralLinksIsWrittenInPlaceAndSaidSo) {
                              "part written\n");
 }
 
+// In a folder with the sticky bit another's file may be written but not
+// replaced: found before any rename, and written in place.
+TEST(WriteSet, AnothersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  ScratchFolder folder;
+  folder.make_folder("shared");
+  folder.set_mode("shared", 01777);
+  folder.write("shared/theirs", "old");
+  folder.set_mode("shared/theirs", 0666);
+  folder.set_mode(".", 0755);
+  int status = in_child([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+    Notes notes;
+    WriteOptions options;
+    options.note = notes.sink();
+    profiles::write_files_atomically({{folder.file("shared/theirs"), "new"},
+                                      {folder.file("shared/mine"), "mine"}},
+                                     options);
+    return notes.all().find(
+               "is written in place, as its folder lets only "
+               "its owner replace it") != std::string::npos
+               ? 0
+               : 4;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(folder.read("shared/theirs"), "new");
+  EXPECT_EQ(folder.read("shared/mine"), "mine");
+}
+
 // A tool's run: SIGINT between the renames is held until the set is
 // whole, then ends the run as it would have.
 TEST(WriteSet, AToolHoldsAStopSignalUntilItsSetIsWhole) {
