@@ -794,6 +794,18 @@ class SetWriter {
     }
   }
 
+  // A folder's journal, one line each, names %XX-escaped (escaped()):
+  //   pdtool journal 1
+  //   writer PID@HOST
+  //   super PATH          (the set's super journal, or "-" for none)
+  //   file TARGET TEMP BACKUP INODE
+  //   ...
+  //   end
+  // TARGET, TEMP and BACKUP (a link to the old file, "-" for a new one) are
+  // names in the folder; INODE is the temporary file's, which the target
+  // has once renamed. A journal without its "end" was cut short before
+  // any rename. A super journal is "pdtool super journal 1", a line
+  // "child PATH" for each folder's journal, and "end".
   std::string journal_text(std::size_t folder, const std::string& super) {
     std::string text(kJournalHead);
     text += "\nwriter " + escaped(me_.pid + "@" + me_.host) + "\nsuper " +
