@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "profiles/atomic_file.h"
+#include "samples/kde_file.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -186,6 +187,35 @@ TEST(OutputSets, ConcurrentImportsNeverReplaceEachOthersFiles) {
   std::string a = folder.read("out/A"), b = folder.read("out/B");
   EXPECT_EQ(a.substr(0, 4), b.substr(0, 4));
   EXPECT_EQ(folder.names().size(), kRuns + 1u);
+}
+
+// kde runs at once over one sample: the KDE and its record left are of
+// one run.
+TEST(OutputSets, ConcurrentKdesLeaveAKdeAndItsRecordOfOneRun) {
+  ScratchFolder folder;
+  folder.write("s", "10 1\n12 1\n15 2\n");
+  constexpr int kRuns = 6;
+  std::vector<pid_t> children;
+  for (int run = 0; run < kRuns; ++run) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string bandwidth = std::to_string(run + 1);
+      ::chdir(folder.path().c_str());
+      ::execl(PDSTATS_EXE, PDSTATS_EXE, "kde", "s", "--range", "0:30",
+              "--bandwidth", bandwidth.c_str(), "-o", "/dev/null",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_NO_THROW(samples::read_kde_settings(folder.file("s.kde")));
+  EXPECT_EQ(folder.names(),
+            (std::vector<std::string>{"s", "s.kde", "s.kde.settings"}));
 }
 
 }  // namespace
