@@ -427,8 +427,9 @@ struct Entry {
   Kind kind = Kind::Rename;
   bool existed = false;
   mode_t mode = 0;
-  std::string temp;    // the new content, beside the target
-  std::string backup;  // a link to the old file, for undoing the set
+  std::string temp;      // the new content, beside the target
+  std::string backup;    // a link to the old file, for undoing the set
+  bool had_old = false;  // there was an old file when the renames began
   ino_t temp_ino = 0;
   bool applied = false;
   std::string in_place_why;
@@ -448,7 +449,7 @@ struct Journal {
   std::string writer;
   std::string super;  // empty for none
   struct Item {
-    std::string target, temp, backup;
+    std::string target, temp, backup;  // backup "?": an old file not kept
     ino_t ino = 0;
   };
   std::vector<Item> items;
@@ -518,11 +519,23 @@ void recover_folder(const std::string& folder, const Note& note) {
     if (!text) continue;
     Journal j = parse_journal(*text);
     bool committed = j.whole && !j.super.empty() && !exists(j.super);
-    std::size_t undone = 0;
+    // Where an old file could not be kept (a file system without hard
+    // links) the set cannot be undone: it is completed instead.
+    bool forward =
+        std::any_of(j.items.begin(), j.items.end(),
+                    [](const Journal::Item& i) { return i.backup == "?"; });
+    std::size_t undone = 0, completed = 0;
     if (j.whole && !committed) {
       for (const Journal::Item& item : j.items) {
-        if (!applied_item(folder, item)) continue;
         std::string target = folder + item.target;
+        bool applied = applied_item(folder, item);
+        if (forward) {
+          if (!applied && exists(folder + item.temp) &&
+              ::rename((folder + item.temp).c_str(), target.c_str()) == 0)
+            ++completed;
+          continue;
+        }
+        if (!applied) continue;
         if (!item.backup.empty() && exists(folder + item.backup)) {
           ::rename((folder + item.backup).c_str(), target.c_str());
         } else if (item.backup.empty()) {
@@ -533,7 +546,8 @@ void recover_folder(const std::string& folder, const Note& note) {
     }
     for (const Journal::Item& item : j.items) {
       ::unlink((folder + item.temp).c_str());
-      if (!item.backup.empty()) ::unlink((folder + item.backup).c_str());
+      if (!item.backup.empty() && item.backup != "?")
+        ::unlink((folder + item.backup).c_str());
     }
     ::unlink(path.c_str());
     if (!j.super.empty()) {
@@ -543,6 +557,14 @@ void recover_folder(const std::string& folder, const Note& note) {
         others = others || exists(child);
       }
       if (super && !others) ::unlink(j.super.c_str());
+    }
+    if (completed > 0) {
+      tell(note, "completed the unfinished write of " +
+                     std::to_string(completed) +
+                     (completed == 1 ? " file" : " files") + " in " +
+                     (folder.empty() ? std::string("./") : folder) +
+                     " left by process " + j.writer +
+                     " (its old files could not be kept to undo it)");
     }
     if (undone > 0) {
       tell(note, "undid the unfinished write of " + std::to_string(undone) +
@@ -801,22 +823,24 @@ class SetWriter {
   //   file TARGET TEMP BACKUP INODE
   //   ...
   //   end
-  // TARGET, TEMP and BACKUP (a link to the old file, "-" for a new one) are
-  // names in the folder; INODE is the temporary file's, which the target
-  // has once renamed. A journal without its "end" was cut short before
-  // any rename. A super journal is "pdtool super journal 1", a line
-  // "child PATH" for each folder's journal, and "end".
+  // TARGET, TEMP and BACKUP (a link to the old file, "-" for a new one,
+  // "?" for an old one the file system could not link: the set is then
+  // completed, not undone) are names in the folder; INODE is the temporary
+  // file's, which the target has once renamed. A journal without its "end" was
+  // cut short before any rename. A super journal is "pdtool super journal 1", a
+  // line "child PATH" for each folder's journal, and "end".
   std::string journal_text(std::size_t folder, const std::string& super) {
     std::string text(kJournalHead);
     text += "\nwriter " + escaped(me_.pid + "@" + me_.host) + "\nsuper " +
             (super.empty() ? std::string("-") : escaped(super)) + "\n";
     for (const Entry& e : entries_) {
       if (e.kind != Entry::Kind::Rename || e.folder != folder) continue;
-      text +=
-          "file " + escaped(name_of(e.target)) + " " +
-          escaped(name_of(e.temp)) + " " +
-          (e.backup.empty() ? std::string("-") : escaped(name_of(e.backup))) +
-          " " + std::to_string(e.temp_ino) + "\n";
+      text += "file " + escaped(name_of(e.target)) + " " +
+              escaped(name_of(e.temp)) + " " +
+              (!e.backup.empty() ? escaped(name_of(e.backup))
+               : e.had_old       ? std::string("?")
+                                 : std::string("-")) +
+              " " + std::to_string(e.temp_ino) + "\n";
     }
     return text + "end\n";
   }
@@ -851,10 +875,14 @@ class SetWriter {
       for (Entry* e : renamed) {
         at_ = e;
         if (!exists(e->target)) continue;
+        e->had_old = true;
         std::string backup = e->temp + "~old";
-        if (::link(e->target.c_str(), backup.c_str()) != 0)
+        if (::link(e->target.c_str(), backup.c_str()) == 0) {
+          e->backup = backup;
+        } else if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK &&
+                   errno != ENOSYS) {
           throw SystemError{errno};
-        e->backup = backup;
+        }
       }
       std::string super;
       if (folders_.size() > 1) {
@@ -954,7 +982,7 @@ class SetWriter {
             ::lstat(e.target.c_str(), &st) == 0 && st.st_ino == e.temp_ino;
         if (ours && !e.backup.empty()) {
           ::rename(e.backup.c_str(), e.target.c_str());
-        } else if (ours) {
+        } else if (ours && !e.had_old) {
           ::unlink(e.target.c_str());
         }
       }

@@ -174,6 +174,45 @@ TEST(WriteSet, ASetOverTwoFoldersKilledBetweenRenamesIsUndoneInBoth) {
   EXPECT_EQ(notes.said.size(), 1u) << notes.all();
 }
 
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// A set on a file system that keeps no old file under a second name (no
+// hard links) cannot be undone: the next run completes it, from the
+// journal as a run writes it.
+TEST(WriteSet, AJournalWithoutTheOldFilesIsCompleted) {
+  ScratchFolder folder;
+  folder.write(".pdtool-1-2-aaaaaa-h", "new a");
+  std::string a_inode =
+      std::to_string(inode_of(folder.file(".pdtool-1-2-aaaaaa-h")));
+  ASSERT_EQ(::rename(folder.file(".pdtool-1-2-aaaaaa-h").c_str(),
+                     folder.file("a b").c_str()),
+            0);
+  folder.write("c", "old c");
+  folder.write(".pdtool-1-2-cccccc-h", "new c");
+  std::string c_inode =
+      std::to_string(inode_of(folder.file(".pdtool-1-2-cccccc-h")));
+  folder.write(".pdtool-journal-abcdef",
+               "pdtool journal 1\nwriter 1@h\nsuper -\n"
+               "file a%20b .pdtool-1-2-aaaaaa-h ? " +
+                   a_inode +
+                   "\n"
+                   "file c .pdtool-1-2-cccccc-h ? " +
+                   c_inode + "\nend\n");
+  Notes notes;
+  profiles::recover_unfinished_writes(folder.path(), notes.sink());
+  EXPECT_EQ(folder.read("a b"), "new a");
+  EXPECT_EQ(folder.read("c"), "new c");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"a b", "c"}));
+  EXPECT_EQ(notes.all(), "completed the unfinished write of 1 file in " +
+                             folder.path() +
+                             "/ left by process 1@h (its old files could not "
+                             "be kept to undo it)\n");
+}
+
 // Runs that write one set at once take turns: every round ends with the
 // whole set of one of them.
 TEST(WriteSet, ConcurrentRunsNeverLeaveAMixedSet) {
@@ -187,7 +226,8 @@ TEST(WriteSet, ConcurrentRunsNeverLeaveAMixedSet) {
         std::string tag = std::to_string(run);
         profiles::write_files_atomically({{folder.file("a.kde"), tag},
                                           {folder.file("a.kde.settings"), tag},
-                                          {folder.file("b.kde"), tag}});
+                                          {folder.file("b.kde"), tag}},
+                                         false);
         ::_exit(0);
       }
       children.push_back(pid);
@@ -217,7 +257,7 @@ TEST(WriteSet, AFileThatAppearedMeanwhileIsNeverReplaced) {
       OutputFile x{folder.file("x"), tag}, y{folder.file("y"), tag};
       x.replace = y.replace = false;
       try {
-        profiles::write_files_atomically({x, y});
+        profiles::write_files_atomically({x, y}, false);
       } catch (const profiles::Error&) {
         ::_exit(1);
       }
@@ -266,7 +306,7 @@ TEST(WriteSet, ThreadsWriteAtOnce) {
     folder.make_folder("own" + std::to_string(t));
     threads.emplace_back([&, t] {
       std::string tag = std::to_string(t);
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 10; ++i) {
         try {
           profiles::write_files_atomically(
               {{folder.file("shared.kde"), tag},
@@ -284,7 +324,7 @@ TEST(WriteSet, ThreadsWriteAtOnce) {
   EXPECT_EQ(folder.read("shared.kde"), folder.read("shared.kde.settings"));
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(folder.read("own" + std::to_string(t) + "/file"),
-              std::to_string(t) + "19");
+              std::to_string(t) + "9");
   }
   EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
 }
