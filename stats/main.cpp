@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -125,6 +127,9 @@ void print_notes(const std::vector<std::string>& notes) {
 void recover_beside(const std::vector<std::string>& files) {
   std::set<std::string> folders;
   for (const std::string& file : files) {
+    // Only a sample file's folder: not /dev/ for a stream.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     std::size_t slash = file.find_last_of('/');
     folders.insert(slash == std::string::npos ? "" : file.substr(0, slash + 1));
   }
