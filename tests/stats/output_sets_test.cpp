@@ -79,6 +79,13 @@ TEST(OutputSets, KdeMakesItsFolderAndNamesItsKdesApart) {
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"a", "b", "kdes"}));
   EXPECT_TRUE(folder.exists("kdes/S1.kde.settings"));
   EXPECT_TRUE(folder.exists("kdes/s1_2.kde.settings"));
+  // One name composed, the other decomposed, as macOS takes them for one.
+  folder.write("a/Caf\xc3\xa9", "10 1\n12 1\n");
+  folder.write("b/Cafe\xcc\x81", "11 1\n13 1\n");
+  r = pdstats(folder, {"kde", "a/Caf\xc3\xa9", "b/Cafe\xcc\x81", "--range",
+                       "0:30", "--bandwidth", "1", "-d", "kdes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(folder.exists("kdes/Cafe\xcc\x81_2.kde"));
 }
 
 // A record beside a KDE of another run is refused as such, not blamed on
