@@ -61,16 +61,20 @@ class WriteStopped : public Error {
 //   targets (a file that must not be replaced is linked, so that one made
 //   meanwhile is found), and the journal is removed. A run killed between
 //   renames leaves the journal: the next write into that folder, or
-//   recover_unfinished_writes, undoes its set and says so.
+//   recover_unfinished_writes, undoes its set and says so (the old files
+//   are kept under second names, ".pdtool-...~old" hard links, until the
+//   set is made; where the file system has no hard links the set is
+//   completed instead).
 // A path that is a symbolic link has the file it names replaced (the link
 // stays, even when its file does not exist yet); a file replaced keeps its
 // permission bits, a new one gets new_file_mode less the umask. An existing
 // pipe or device (such as /dev/stdout) is written straight into, after
 // every other file is staged. Two kinds of file are written in place, as
 // the dialogue writes them, and said so: one of several hard links (a
-// rename would part them) and a writable file in a folder that takes no
-// new file. On failure every temporary file is removed and every old file
-// is left as it was; profiles::Error says why.
+// rename would part them), a writable file in a folder that takes no new
+// file, and another's in a folder with the sticky bit. On failure every
+// temporary file is removed and every old file is left as it was;
+// profiles::Error says why.
 //
 // The temporary files are named ".pdtool-PID-NAMESPACE-XXXXXX-HOST" after
 // the process that writes them (its PID namespace as the number of
@@ -78,9 +82,9 @@ class WriteStopped : public Error {
 // file ".pdtool.lock" of the folder, there only while a run holds it; the
 // journals are ".pdtool-journal-XXXXXX" (and, for a set over several
 // folders, ".pdtool-super-XXXXXX" in the first, whose removal makes the
-// set). The next
-// write into a folder removes the temporary files of processes of this
-// host and namespace that are gone, and any older than a day.
+// set). The next write into a folder removes the temporary files of
+// processes of this host and namespace that are gone, and, holding its
+// lock, any older than a day.
 //
 // Safe from any number of threads at once; installs no signal handler.
 void write_files_atomically(const std::vector<OutputFile>& files,
