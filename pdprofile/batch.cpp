@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/profile_engine.h"
 #include "pdprofile/console.h"
-#include "profiles/atomic_file.h"
 #include "profiles/error.h"
 #include "profiles/options.h"
 #include "profiles/output_guard.h"
@@ -92,9 +92,12 @@ int profile_all(const std::vector<std::string>& args) {
                   e.diagnosis());
     }
     std::string profile = name + ".prob";
-    profiles::write_file_atomically(profile,
-                                    profile_text(grid, pairs, form.record_end),
-                                    false, form.new_file_mode);
+    profiles::OutputFile file{profile,
+                              profile_text(grid, pairs, form.record_end),
+                              form.new_file_mode};
+    profiles::WriteOptions unflushed;
+    unflushed.flush_to_disk = false;
+    profiles::write_tool_files({std::move(file)}, unflushed);
     if (grid.step_lost) {
       rio::write_warning(
           "grid step too small for single precision; profile ends at x =",

@@ -5,7 +5,6 @@
 #include "plotting/command_line.h"
 #include "plotting/series_setup.h"
 #include "plotting/svg_plot.h"
-#include "profiles/atomic_file.h"
 #include "profiles/output_guard.h"
 #include "profiles/profile_file.h"
 #include "profiles/tool_run.h"
@@ -28,9 +27,9 @@ void plot_files(const plot::CommandLine& cl) {
   for (const std::string& file : inputs) guard.add_input(file);
   guard.check_output(cl.output, "picture", "-o");
   std::string svg = plot::render_svg(series, cl.settings);
-  profiles::write_file_atomically(
-      cl.output, figure::render_picture(svg, format, cl.settings.width,
-                                        cl.settings.height, cl.dpi));
+  profiles::write_tool_files(
+      {{cl.output, figure::render_picture(svg, format, cl.settings.width,
+                                          cl.settings.height, cl.dpi)}});
 }
 
 int run(const std::vector<std::string>& args) {

@@ -1,5 +1,6 @@
 // The end of a companion tool's run: its body's exit status, or a one-line
-// message "TOOL: ..." on standard error and status 1 for any failure.
+// message "TOOL: ..." on standard error and status 1 for any failure; and
+// the files of the run, written so that a signal to stop leaves them whole.
 #pragma once
 
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "profiles/atomic_file.h"
 #include "profiles/error.h"
 
 namespace profiles {
@@ -45,8 +48,23 @@ inline void write_standard_output(std::string_view text) {
   finish_standard_output();
 }
 
+// For a tool's run only (run_tool arranges it; a library never does):
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE end the run at once, as they would
+// without, except while files are written (write_tool_files): then they
+// are held, the write ends with nothing changed (or, once its renames
+// began, after them), and the run then ends by the signal. SIGXFSZ never
+// ends the run: the write past the file size limit fails ("File too
+// large") and is reported. Signals ignored when the run began stay ignored.
+void arrange_stop_signals(const char* tool);
+
+// write_files_atomically from a tool's run, stop signals held as above,
+// its notes on standard error as "TOOL: ...".
+void write_tool_files(const std::vector<OutputFile>& files,
+                      WriteOptions options = {});
+
 template <class Body>
 int run_tool(const char* tool, Body body) {
+  arrange_stop_signals(tool);
   try {
     int status = body();
     finish_standard_output();

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <system_error>
 
 #include "profiles/error.h"
+#include "profiles/sha256.h"
 #include "record_io.h"
 
 namespace samples {
@@ -244,7 +246,8 @@ std::string kde_text(const KdeRows& rows) {
   return text;
 }
 
-std::string kde_record_text(const KdeSettings& s, const KdeRows& rows) {
+std::string kde_record_text(const KdeSettings& s, const KdeRows& rows,
+                            const std::string* kde_file_text) {
   std::string out =
       "# How pdstats kde made this KDE from its sample: read back to make\n"
       "# the same rows again. Widths are in x units, or in units of ln x\n"
@@ -289,6 +292,8 @@ std::string kde_record_text(const KdeSettings& s, const KdeRows& rows) {
   }
   if (s.grid.kind == KdeGrid::Kind::Step) line("step", shortest(s.grid.step));
   line("rows", std::to_string(rows.density.size()));
+  line("kde_sha256",
+       profiles::sha256_hex(kde_file_text ? *kde_file_text : kde_text(rows)));
   return out;
 }
 
@@ -392,6 +397,7 @@ KdeSettings parse_kde_settings(std::string_view text,
   s.grains = f.number<std::size_t>("grains");
   s.rows = f.number<std::size_t>("rows");
   if (f.has("sample")) s.sample = f.text("sample");
+  if (f.has("kde_sha256")) s.kde_sha256 = f.text("kde_sha256");
   if (f.has("same_bandwidth")) s.same_bandwidth = f.yes("same_bandwidth");
   if (f.has("root")) s.root = f.yes("root");
   if (f.has("own_bandwidth") && f.text("own_bandwidth") != "none") {
@@ -433,6 +439,16 @@ KdeSettings read_kde_settings(const std::string& kde_path) {
   }
   KdeSettings settings = parse_kde_settings(text, record);
   if (settings.sample.empty()) settings.sample = kde_path;
+  if (!settings.kde_sha256.empty()) {
+    std::ifstream in(kde_path, std::ios::binary);
+    std::ostringstream kde;
+    if (!in || !(kde << in.rdbuf())) throw Error("cannot read " + kde_path);
+    if (profiles::sha256_hex(kde.str()) != settings.kde_sha256) {
+      throw Error(record + " is not the record of " + kde_path +
+                  ": its checksum is of another KDE (the two were left by "
+                  "different runs)");
+    }
+  }
   return settings;
 }
 

@@ -50,6 +50,9 @@ struct KdeSettings {
   float own_bandwidth = NAN;    // then the sample's own, where it has one
   bool root = true;             // Botev's equation had a root
   std::size_t rows = 0;         // of the file
+  // The SHA-256 of the KDE file the record was written with (kde_sha256=),
+  // empty in a record from before it was kept.
+  std::string kde_sha256;
 };
 
 // The points of the grid and the step the cumulative column adds with.
@@ -107,12 +110,15 @@ std::string kde_text(const KdeRows& rows);
 
 // The record beside a .kde file (profiles::kde_record_path): "key=value"
 // lines, every number written so that it reads back as the same float or
-// double.
-std::string kde_record_text(const KdeSettings& settings, const KdeRows& rows);
+// double, and last the checksum of the KDE file's text (kde_text(rows)
+// unless given).
+std::string kde_record_text(const KdeSettings& settings, const KdeRows& rows,
+                            const std::string* kde_file_text = nullptr);
 
 // The settings the record of a .kde file holds; throws profiles::Error when
 // it cannot be read or lacks what makes the rows again (the record of a
-// KDE without one is refused, not guessed).
+// KDE without one is refused, not guessed), and when its checksum is not
+// the KDE file's: the pair was left by two runs.
 KdeSettings read_kde_settings(const std::string& kde_path);
 KdeSettings parse_kde_settings(std::string_view text,
                                const std::string& record_path);

@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
 
 #include "profiles/atomic_file.h"
 #include "profiles/error.h"
+#include "profiles/name_fold.h"
 #include "profiles/output_guard.h"
 #include "samples/table_import.h"
 #include "statistics/csv.h"
@@ -24,7 +25,8 @@ bool allowed(char c) {
 }
 
 // A sample's name as a file name: only letters, digits and . _ + -, never
-// starting with a dot or a dash, and never ending as a profile does.
+// starting with a dot or a dash, and never ending as a profile, a KDE or a
+// KDE's record does.
 std::string file_name_of(const std::string& sample) {
   std::string name;
   for (char c : sample) name += allowed(c) ? c : '_';
@@ -34,7 +36,7 @@ std::string file_name_of(const std::string& sample) {
     kept += name;
     name = kept;
   }
-  for (const char* ending : {".prob", ".kde"}) {
+  for (const char* ending : {".prob", ".kde", ".kde.settings"}) {
     std::string e = ending;
     if (name.size() >= e.size() &&
         name.compare(name.size() - e.size(), e.size(), e) == 0) {
@@ -112,22 +114,31 @@ ImportReport run_import(const CommandLine& cl) {
   }
   if (all.empty()) throw Error("no sample found in the tables");
 
-  // Step 2: a file a sample, names made unique, none over an existing file
-  // unless asked, never over a table read.
+  // Step 2: a file a sample, names made unique as a file system that does
+  // not tell case or Unicode forms apart compares them, none over an
+  // existing file unless asked, never over a table read.
   std::string folder = cl.folder == "." ? "" : cl.folder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   profiles::OutputGuard guard;
   for (const std::string& table : cl.files) guard.add_input(table);
-  std::set<std::string> taken;
+  std::unordered_map<std::string, std::string> taken;  // folded, as written
   std::vector<std::string> files;
   for (const samples::TableSample& s : all) {
     std::string name = file_name_of(s.name);
-    for (int k = 2; taken.count(name); ++k) {
+    std::string clash;
+    for (int k = 2;; ++k) {
+      auto at = taken.find(profiles::folded_name(name));
+      if (at == taken.end()) break;
+      if (clash.empty()) clash = at->second;
       name = file_name_of(s.name) + "_" + std::to_string(k);
     }
-    taken.insert(name);
+    taken.emplace(profiles::folded_name(name), name);
     if (name != s.name) {
-      report.notes.push_back("sample \"" + s.name + "\" written as " + name);
+      std::string note = "sample \"" + s.name + "\" written as " + name;
+      if (!clash.empty() && clash != file_name_of(s.name)) {
+        note += ", as " + clash + " may be the same file name";
+      }
+      report.notes.push_back(note);
     }
     std::string path = folder + name;
     if (!cl.force && exists(path)) {
@@ -139,12 +150,14 @@ ImportReport run_import(const CommandLine& cl) {
   }
   if (!cl.output.empty()) guard.check_output(cl.output, "table", "-o");
 
-  // Step 3: the files, each whole, and the table of what was written.
+  // Step 3: the files, written by the command as one set with the table,
+  // and the table of what was written.
   report.table = table_head(best_ages);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const samples::TableSample& s = all[i];
-    profiles::write_file_atomically(files[i], samples::sample_file_text(s),
-                                    false);
+    profiles::OutputFile file{files[i], samples::sample_file_text(s)};
+    file.replace = cl.force;
+    report.files.push_back(std::move(file));
     report.table += table_row(s, files[i], best_ages);
   }
   return report;

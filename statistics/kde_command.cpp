@@ -2,8 +2,10 @@
 // files and their records, made whole in memory.
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "profiles/error.h"
+#include "profiles/name_fold.h"
 #include "profiles/profile_file.h"
 #include "samples/kde_file.h"
 #include "samples/table_import.h"
@@ -46,14 +48,34 @@ std::string no_bandwidth(const Sample& s) {
 
 }  // namespace
 
-std::string kde_path(const CommandLine& cl, const std::string& sample) {
-  if (cl.folder.empty()) return sample + ".kde";
-  std::size_t slash = sample.find_last_of('/');
-  std::string name =
-      slash == std::string::npos ? sample : sample.substr(slash + 1);
+std::vector<std::string> kde_paths(const CommandLine& cl,
+                                   std::vector<std::string>* notes) {
+  std::vector<std::string> paths;
+  if (cl.folder.empty()) {
+    for (const std::string& sample : cl.files) paths.push_back(sample + ".kde");
+    return paths;
+  }
   std::string folder = cl.folder;
   if (folder.back() != '/') folder += '/';
-  return folder + name + ".kde";
+  std::unordered_map<std::string, std::size_t> taken;
+  for (const std::string& sample : cl.files) {
+    std::size_t slash = sample.find_last_of('/');
+    std::string name =
+        slash == std::string::npos ? sample : sample.substr(slash + 1);
+    std::string file = name;
+    auto at = taken.find(profiles::folded_name(file));
+    for (int k = 2; taken.count(profiles::folded_name(file)) > 0; ++k) {
+      file = name + "_" + std::to_string(k);
+    }
+    taken.emplace(profiles::folded_name(file), paths.size());
+    paths.push_back(folder + file + ".kde");
+    if (at != taken.end() && notes) {
+      notes->push_back("the KDE of " + sample + " is written as " +
+                       paths.back() + ", as " + paths[at->second] + " (of " +
+                       cl.files[at->second] + ") may be the same file name");
+    }
+  }
+  return paths;
 }
 
 KdeOutput run_kde(const CommandLine& cl) {
@@ -117,6 +139,7 @@ KdeOutput run_kde(const CommandLine& cl) {
   // Step 3: the rows of each through the engine, and its file and record,
   // the samples side by side.
   KdeOutput out;
+  std::vector<std::string> paths = kde_paths(cl, &out.notes);
   out.files.resize(2 * all.size());
   struct Widths {
     float least = 0, most = 0;
@@ -125,10 +148,11 @@ KdeOutput run_kde(const CommandLine& cl) {
   std::vector<Widths> widths(all.size());
   parallel_for(all.size(), [&](std::size_t i) {
     samples::KdeRows rows = samples::kde_rows(all[i].pairs, settings[i]);
-    std::string file = kde_path(cl, all[i].path);
-    out.files[2 * i] = {file, samples::kde_text(rows)};
+    const std::string& file = paths[i];
+    std::string text = samples::kde_text(rows);
     out.files[2 * i + 1] = {profiles::kde_record_path(file),
-                            samples::kde_record_text(settings[i], rows)};
+                            samples::kde_record_text(settings[i], rows, &text)};
+    out.files[2 * i] = {file, std::move(text)};
     auto [least, most] =
         std::minmax_element(rows.width.begin(), rows.width.end());
     widths[i] = {*least, *most, rows.outside};

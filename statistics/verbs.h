@@ -34,6 +34,9 @@ MapOutput run_map(const CommandLine& cl);
 struct ImportReport {
   std::string table;
   std::vector<std::string> notes;
+  // The sample files, to be written as one set with the table; none may
+  // replace a file unless --force.
+  std::vector<profiles::OutputFile> files;
 };
 ImportReport run_import(const CommandLine& cl);
 // The maximum depositional ages as CSV and, with --plot, their picture as
@@ -49,10 +52,15 @@ MdaOutput run_mda(const CommandLine& cl);
 struct KdeOutput {
   std::vector<profiles::OutputFile> files;
   std::string table;
+  std::vector<std::string> notes;  // KDEs named apart in -d's folder
 };
 KdeOutput run_kde(const CommandLine& cl);
 
-// Where kde writes the KDE of a sample: beside it, or into the folder.
-std::string kde_path(const CommandLine& cl, const std::string& sample);
+// Where kde writes the KDE of each sample: beside it, or into the folder
+// (-d), where names that a file system may take for one (equal but for
+// case or Unicode form, or equal) are told apart by "_2", "_3"..., each
+// such name told in `notes`.
+std::vector<std::string> kde_paths(const CommandLine& cl,
+                                   std::vector<std::string>* notes = nullptr);
 
 }  // namespace stats

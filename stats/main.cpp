@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,7 @@ void emit(const std::string& path, const std::string& text) {
     profiles::write_standard_output(text);
     return;
   }
-  profiles::write_file_atomically(path, text);
+  profiles::write_tool_files({{path, text}});
 }
 
 // Every output checked against what the run reads and against each other,
@@ -69,9 +72,10 @@ void guard_outputs(const stats::CommandLine& cl) {
     guard.check_output(cl.plot_output, "plot", "--plot");
   }
   if (cl.verb == stats::Verb::Kde) {
-    for (const std::string& file : cl.files) {
-      std::string kde = stats::kde_path(cl, file);
-      guard.check_output(kde, "KDE of " + file, "-d",
+    std::vector<std::string> kdes = stats::kde_paths(cl);
+    for (std::size_t i = 0; i < kdes.size(); ++i) {
+      const std::string& kde = kdes[i];
+      guard.check_output(kde, "KDE of " + cl.files[i], "-d",
                          profiles::OutputKind::Kde);
       guard.check_output(profiles::kde_record_path(kde), "record of " + kde,
                          "-d", profiles::OutputKind::Kde);
@@ -87,27 +91,53 @@ std::string picture_for(const std::string& path, const std::string& svg,
 }
 
 // The files of a run and its table: the table goes among them into its
-// file when one is given, and all are written or none (beyond the most one
-// write holds, in groups of that many, in order); else the table goes to
-// standard output once they are written.
+// file when one is given, and all are written or none; else the table goes
+// to standard output once they are written.
 void write_all(std::vector<profiles::OutputFile> files,
-               const std::string& table_path, std::string table) {
+               const std::string& table_path, std::string table,
+               const profiles::WriteOptions& options = {}) {
   std::string to_standard_output;
   if (table_path.empty()) {
     to_standard_output = std::move(table);
   } else {
     files.push_back({table_path, std::move(table)});
   }
-  const std::size_t most = profiles::kMostFilesWrittenTogether;
-  for (std::size_t first = 0; first < files.size(); first += most) {
-    std::size_t end = std::min(files.size(), first + most);
-    profiles::write_files_atomically(
-        {std::make_move_iterator(files.begin() +
-                                 static_cast<std::ptrdiff_t>(first)),
-         std::make_move_iterator(files.begin() +
-                                 static_cast<std::ptrdiff_t>(end))});
-  }
+  profiles::write_tool_files(files, options);
   if (table_path.empty()) emit("", to_standard_output);
+}
+
+// The folder of -d, made with its parents where it is not there yet.
+// Import's many small files are whole or absent after any failure of the
+// run, and are not each flushed to disk (not durable over a power cut).
+profiles::WriteOptions into_folder(const stats::CommandLine& cl) {
+  profiles::WriteOptions options;
+  options.flush_to_disk = cl.verb != stats::Verb::Import;
+  if (!cl.folder.empty() && cl.folder != ".") options.make_folder = cl.folder;
+  return options;
+}
+
+void print_notes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+  }
+}
+
+// The unfinished writes that runs ended early left beside the samples
+// checked, undone before they are read.
+void recover_beside(const std::vector<std::string>& files) {
+  std::set<std::string> folders;
+  for (const std::string& file : files) {
+    // Only a sample file's folder: not /dev/ for a stream.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::size_t slash = file.find_last_of('/');
+    folders.insert(slash == std::string::npos ? "" : file.substr(0, slash + 1));
+  }
+  for (const std::string& folder : folders) {
+    profiles::recover_unfinished_writes(folder, [](const std::string& text) {
+      std::fprintf(stderr, "pdstats: %s\n", profiles::one_line(text).c_str());
+    });
+  }
 }
 
 int run(const std::vector<std::string>& args) {
@@ -123,6 +153,7 @@ int run(const std::vector<std::string>& args) {
   guard_outputs(cl);
   switch (cl.verb) {
     case stats::Verb::Check: {
+      recover_beside(cl.files);
       stats::CheckReport report = stats::run_check(cl);
       emit(cl.output, report.text);
       return report.clean ? 0 : 1;
@@ -135,10 +166,9 @@ int run(const std::vector<std::string>& args) {
       return 0;
     case stats::Verb::Import: {
       stats::ImportReport report = stats::run_import(cl);
-      for (const std::string& note : report.notes) {
-        std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
-      }
-      emit(cl.output, report.table);
+      print_notes(report.notes);
+      write_all(std::move(report.files), cl.output, std::move(report.table),
+                into_folder(cl));
       return 0;
     }
     case stats::Verb::Map: {
@@ -168,7 +198,9 @@ int run(const std::vector<std::string>& args) {
     }
     case stats::Verb::Kde: {
       stats::KdeOutput kde = stats::run_kde(cl);
-      write_all(std::move(kde.files), cl.output, std::move(kde.table));
+      print_notes(kde.notes);
+      write_all(std::move(kde.files), cl.output, std::move(kde.table),
+                into_folder(cl));
       return 0;
     }
   }

@@ -15,6 +15,20 @@ namespace {
 
 using test_support::ScratchFolder;
 
+// A temporary file's name as a process of this host and PID namespace
+// names it.
+std::string temp_name(const std::string& pid, const std::string& letters) {
+  char link[64] = {};
+  std::string ns;
+  ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+  for (ssize_t i = 0; i < n; ++i) {
+    if (link[i] >= '0' && link[i] <= '9') ns += link[i];
+  }
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return ".pdtool-" + pid + "-" + ns + "-" + letters + "-" + host;
+}
+
 mode_t mode_of(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -60,9 +74,10 @@ TEST(AtomicFile, SeveralFilesAreWrittenAllOrNone) {
 
 TEST(AtomicFile, TemporaryFilesOfGoneRunsAreRemovedOthersKept) {
   ScratchFolder folder;
-  // No process has a number this large; this process's own stays.
-  std::string gone = ".pdtool-999999999-abcdef";
-  std::string alive = ".pdtool-" + std::to_string(::getppid()) + "-abcdef";
+  // Named as this host and namespace name them: no process has a number
+  // this large, and this test's parent runs.
+  std::string gone = temp_name("999999999", "abcdef");
+  std::string alive = temp_name(std::to_string(::getppid()), "abcdef");
   std::string other = ".pdtool-notours";
   for (const std::string& name : {gone, alive, other}) folder.write(name, "x");
   profiles::write_file_atomically(folder.file("out.csv"), "new");
