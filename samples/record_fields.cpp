@@ -27,6 +27,33 @@ std::vector<std::string_view> record_fields(std::string_view record) {
   return fields;
 }
 
+std::optional<std::string_view> grain_name(std::string_view record,
+                                           int numbers) {
+  std::size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < record.size() && (record[i] == ' ' || record[i] == '\t')) ++i;
+  };
+  // Blanks and at most one comma: a second comma or a slash is a null.
+  auto skip_separator = [&] {
+    skip_blanks();
+    if (i < record.size() && record[i] == ',') {
+      ++i;
+      skip_blanks();
+    }
+  };
+  skip_blanks();
+  for (int item = 0; item < numbers; ++item) {
+    if (item > 0) skip_separator();
+    std::size_t start = i;
+    while (i < record.size() && !separates(record[i]) && record[i] != '/') ++i;
+    if (!looks_numeric(record.substr(start, i - start))) return std::nullopt;
+  }
+  skip_separator();
+  std::size_t end = record.find_last_not_of(" \t\r");
+  if (end == std::string_view::npos || end < i) return std::string_view();
+  return record.substr(i, end + 1 - i);
+}
+
 bool has_decimal_comma(std::string_view record) {
   // Split at blanks only: "10.0,2.0" is one word of a CSV line, "1,5 0,2"
   // two words with a comma inside each.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,15 @@ bool has_blank_cell(std::string_view record);
 // True for a field made of a number's characters alone (digits, point,
 // sign, exponent letter) with a digit among them: the shape, not the value.
 bool looks_numeric(std::string_view field);
+
+// A grain's name: the rest of a record after its first `numbers` fields
+// (a value and its error, or a value alone), where each is a plain number
+// (no null before it, no repeat count), from the first character that is
+// not a blank, tab or the one comma after the last number, without
+// trailing blanks; empty where nothing follows. No name where the record
+// does not begin with those plain numbers.
+std::optional<std::string_view> grain_name(std::string_view record,
+                                           int numbers = 2);
 
 // The text that begins at a 1-based column, up to the next blank, tab or
 // comma.

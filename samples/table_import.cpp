@@ -585,6 +585,11 @@ std::string sample_file_text(const TableSample& sample) {
     out += float_text(sample.value[i]);
     out += ' ';
     out += float_text(sample.error[i]);
+    if (i < sample.grain.size() && !sample.grain[i].empty()) {
+      out += ' ';
+      for (char c : sample.grain[i])
+        out += c == '\n' || c == '\r' || c == '\0' ? '_' : c;
+    }
     out += '\n';
   }
   return out;

@@ -28,6 +28,8 @@ struct TableSample {
   std::vector<float> value, error;
   std::vector<int64_t> line;
   std::size_t left_out = 0;
+  // Each pair's grain name, written after its error; none where empty.
+  std::vector<std::string> grain{};
 };
 
 // A table read: its samples in the order they first appear, and notes for
@@ -51,7 +53,9 @@ inline constexpr std::size_t kLargestTable = std::size_t{1} << 30;
 TableRead read_table_file(const std::string& path, const TableOptions& options);
 
 // The text of a sample file holding the sample: "value error" a line, each
-// number in the fewest digits that pdprofile reads back as the same float.
+// number in the fewest digits that pdprofile reads back as the same float,
+// and the grain's name after one blank where it has one (a line end or NUL
+// in it written as "_", so that it stays on its line).
 std::string sample_file_text(const TableSample& sample);
 
 // The shortest decimal text that reads back, through a double as pdprofile

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "profiles/input_limits.h"
 #include "record_io.h"
@@ -206,7 +207,7 @@ void check_pair(float v, float e, int64_t line, Findings& findings) {
 // The findings about the text one pair came from: the lines after the
 // last pair's, up to `line`.
 void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
-                     Findings& findings) {
+                     Findings& findings, int32_t& named) {
   int64_t value_line = texts.read_to(line);
   if (value_line == 0) value_line = line;
   std::string_view record = texts.text();
@@ -234,6 +235,17 @@ void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
   }
   std::size_t used = value_line < line ? 1 : 2;
   std::size_t fields = record_fields(record).size();
+  // What follows a pair read plainly is its grain's name, unless it is a
+  // number: then it may be a second pair, or the pair a grain number's.
+  std::optional<std::string_view> name;
+  if (used == 2) name = samples::grain_name(record);
+  if (name && !name->empty()) {
+    std::vector<std::string_view> words = record_fields(*name);
+    if (words.empty() || !samples::looks_numeric(words.front())) {
+      ++named;
+      return;
+    }
+  }
   if (fields > used) {
     // Three numbers a line are most often a grain number, value and error.
     std::string hint = used == 2 && fields == 3
@@ -316,6 +328,7 @@ std::string check_file(const std::string& file, bool& clean) {
   samples::SampleTable table;
   Ranges ranges;
   int32_t pairs = 0;
+  int32_t named = 0;  // pairs with a grain's name after them
   int64_t last_line = 0;
   bool stopped = false;
   rio::open_unit(kSampleUnit, file, "OLD");
@@ -325,7 +338,7 @@ std::string check_file(const std::string& file, bool& clean) {
       ++pairs;
       ranges.add(*value, *error);
       check_pair(*value, *error, line, findings);
-      check_pair_text(texts, line, *value, *error, findings);
+      check_pair_text(texts, line, *value, *error, findings, named);
       last_line = line;
     });
   } catch (const rio::RecordTooLong& f) {
@@ -361,6 +374,7 @@ std::string check_file(const std::string& file, bool& clean) {
   std::string out =
       file + ": " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs");
   if (stopped) out += " before reading stops";
+  if (named > 0) out += " (" + std::to_string(named) + " named)";
   if (pairs > 0) {
     out += "; values " + show(ranges.low_value) + " to " +
            show(ranges.high_value) + "; errors " + show(ranges.low_error) +

@@ -37,11 +37,13 @@ struct ImportReport {
 };
 ImportReport run_import(const CommandLine& cl);
 // The maximum depositional ages as CSV and, with --plot, their picture as
-// SVG of kMdaWidth by `height` pixels.
+// SVG of kMdaWidth by `height` pixels; notes for standard error (rows a
+// values-only sample leaves empty).
 struct MdaOutput {
   std::string csv;
   std::string svg;
   int height = 0;
+  std::vector<std::string> notes;
 };
 MdaOutput run_mda(const CommandLine& cl);
 
@@ -51,6 +53,13 @@ struct KdeOutput {
   std::string table;
 };
 KdeOutput run_kde(const CommandLine& cl);
+
+// The pooled sample's file (-o) and the CSV of what went into it.
+struct PoolOutput {
+  profiles::OutputFile file;
+  std::string table;
+};
+PoolOutput run_pool(const CommandLine& cl);
 
 // Where kde writes the KDE of a sample: beside it, or into the folder.
 std::string kde_path(const CommandLine& cl, const std::string& sample);

@@ -16,7 +16,7 @@ from ._staging import Staged, StagedSamples
 
 # Columns of text in the verbs' tables; every other column is numbers.
 _TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", "kuiper_p_method", "",
-                 "method", "lines", "kde", "scale", "root"}
+                 "method", "lines", "grains", "kde", "scale", "root"}
 
 
 def _number(option, value):
