@@ -207,19 +207,34 @@ void check_pair(float v, float e, int64_t line, Findings& findings) {
 // The findings about the text one pair came from: the lines after the
 // last pair's, up to `line`.
 void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
-                     Findings& findings, int32_t& named) {
+                     Findings& findings, int32_t& named_pairs) {
   int64_t value_line = texts.read_to(line);
   if (value_line == 0) value_line = line;
   std::string_view record = texts.text();
   std::string pair = "value " + show(v) + " and error " + show(e);
-  if (has_decimal_comma(record)) {
+  // What follows a pair read plainly is its grain's name, unless it is a
+  // number: then it may be a second pair, or the pair a grain number's.
+  std::optional<std::string_view> name;
+  if (value_line == line) name = samples::grain_name(record);
+  bool named = false;
+  if (name && !name->empty()) {
+    std::vector<std::string_view> words = record_fields(*name);
+    named = words.empty() || !samples::looks_numeric(words.front());
+  }
+  // A name's blanks and commas are no decimal commas.
+  std::string_view numbers =
+      named ? record.substr(
+                  0, static_cast<std::size_t>(name->data() - record.data()))
+            : record;
+  if (has_decimal_comma(numbers)) {
     findings.add(Kind::DecimalComma, line,
                  "a decimal comma in " + quoted_record(record) +
                      ": pdprofile reads " + pair +
                      " (the comma separates numbers)");
     return;
   }
-  if (has_blank_cell(record)) {
+  // A pair read plainly has no blank cell before its name.
+  if (!named && has_blank_cell(record)) {
     findings.add(Kind::BlankCell, line,
                  "a blank cell in " + quoted_record(record) +
                      ": pdprofile reads no number there and keeps what its "
@@ -233,19 +248,12 @@ void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
                      std::to_string(value_line) + ") and its error " + show(e) +
                      " stand on two lines: pdprofile reads them as one pair");
   }
+  if (named) {
+    ++named_pairs;
+    return;
+  }
   std::size_t used = value_line < line ? 1 : 2;
   std::size_t fields = record_fields(record).size();
-  // What follows a pair read plainly is its grain's name, unless it is a
-  // number: then it may be a second pair, or the pair a grain number's.
-  std::optional<std::string_view> name;
-  if (used == 2) name = samples::grain_name(record);
-  if (name && !name->empty()) {
-    std::vector<std::string_view> words = record_fields(*name);
-    if (words.empty() || !samples::looks_numeric(words.front())) {
-      ++named;
-      return;
-    }
-  }
   if (fields > used) {
     // Three numbers a line are most often a grain number, value and error.
     std::string hint = used == 2 && fields == 3
