@@ -15,6 +15,7 @@
 
 #include "profiles/error.h"
 #include "samples/header_words.h"
+#include "samples/sample_diagnosis.h"
 
 namespace samples {
 
@@ -581,10 +582,17 @@ std::string float_text(float v) {
 std::string sample_file_text(const TableSample& sample) {
   std::string out;
   out.reserve(sample.value.size() * 16);
+  bool values_only = sample.error.empty() && !sample.value.empty();
+  if (values_only) {
+    out += kValuesOnlyMark;
+    out += '\n';
+  }
   for (std::size_t i = 0; i < sample.value.size(); ++i) {
     out += float_text(sample.value[i]);
-    out += ' ';
-    out += float_text(sample.error[i]);
+    if (!values_only) {
+      out += ' ';
+      out += float_text(sample.error[i]);
+    }
     if (i < sample.grain.size() && !sample.grain[i].empty()) {
       out += ' ';
       for (char c : sample.grain[i])

@@ -55,7 +55,8 @@ TableRead read_table_file(const std::string& path, const TableOptions& options);
 // The text of a sample file holding the sample: "value error" a line, each
 // number in the fewest digits that pdprofile reads back as the same float,
 // and the grain's name after one blank where it has one (a line end or NUL
-// in it written as "_", so that it stays on its line).
+// in it written as "_", so that it stays on its line). A sample without
+// errors is written values-only: the mark line, then one value a line.
 std::string sample_file_text(const TableSample& sample);
 
 // The shortest decimal text that reads back, through a double as pdprofile

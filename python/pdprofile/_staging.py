@@ -174,8 +174,11 @@ class StagedSamples(Staged):
                         "a sample is the path of a sample file, a "
                         "pdprofile.Sample or (values, errors), not "
                         f"{type(item).__name__}") from None
-                _core.write_sample(path, _column(values, "values"),
-                                   _column(errors, "errors"))
+                labels = getattr(item, "labels", None)
+                _core.write_sample(
+                    path, _column(values, "values"),
+                    None if errors is None else _column(errors, "errors"),
+                    labels)
             shown = name or f"sample {i + 1}"
             self.files.append(path)
             self._names += [(path, shown), (token, shown)]

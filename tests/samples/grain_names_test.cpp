@@ -86,6 +86,21 @@ TEST(GrainName, WrittenAfterTheErrorAndReadBack) {
   EXPECT_EQ(back.label, (std::vector<std::string>{"Z01", "", "a_b_c_"}));
 }
 
+TEST(ValuesOnly, WrittenWithTheMarkAndReadBack) {
+  test_support::ScratchFolder folder;
+  samples::TableSample s;
+  s.value = {412.3f, 300.0f};
+  s.grain = {"Z01", ""};
+  std::string text = samples::sample_file_text(s);
+  EXPECT_EQ(text, "values-only\n412.3 Z01\n300\n");
+  folder.write("v", text);
+  samples::SamplePairs back =
+      samples::read_sample_file(folder.file("v"), SampleKinds::PairsOrValues);
+  EXPECT_TRUE(back.values_only);
+  EXPECT_EQ(back.value, s.value);
+  EXPECT_EQ(back.label, s.grain);
+}
+
 TEST(ValuesOnly, ReadWhereTakenRefusedByNameElsewhere) {
   test_support::ScratchFolder folder;
   folder.write("v", "values-only\n412.3 Z01\n\n3d2\n7.5\n");
