@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +29,10 @@ bool looks_numeric(std::string_view field);
 // (a value and its error, or a value alone), where each is a plain number
 // (no null before it, no repeat count), from the first character that is
 // not a blank, tab or the one comma after the last number, without
-// trailing blanks; empty where nothing follows. No name where the record
-// does not begin with those plain numbers.
-std::optional<std::string_view> grain_name(std::string_view record,
-                                           int numbers = 2);
+// trailing blanks. Empty where the record does not begin with those plain
+// numbers, where nothing follows them, and where what follows begins with
+// a number (a second pair, or a grain number before the pair).
+std::string_view grain_name(std::string_view record, int numbers = 2);
 
 // The text that begins at a 1-based column, up to the next blank, tab or
 // comma.

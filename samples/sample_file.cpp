@@ -16,19 +16,23 @@ std::string describe(const std::string& file, int64_t line,
                      const std::string& finding, bool values_only) {
   if (line == 0) return "cannot read " + file + ": " + finding;
   std::string out = file + ":" + std::to_string(line) + ": " + finding;
-  if (values_only) out += " (" + values_only_why() + ")";
+  if (values_only) out += ": " + values_only_why();
   return out;
 }
 
-// The name of the grain whose last number ends the record last read, when
-// it stood there plainly.
-std::string label_of(const std::string& record, int numbers) {
-  return std::string(grain_name(record, numbers).value_or(""));
+// Adds the name of the grain whose last number ends `record`, when it
+// stood there plainly: the names are kept only from the first on, so that
+// a sample without any costs no more than its numbers.
+void add_label(SamplePairs& pairs, std::string_view record, int numbers) {
+  std::string_view name = grain_name(record, numbers);
+  if (name.empty() && pairs.label.empty()) return;
+  pairs.label.resize(pairs.line.size() - 1);
+  pairs.label.emplace_back(name);
 }
 
 // The values after the mark, one free-form statement a value, as the pairs
 // are read.
-void read_values(std::string_view name, SamplePairs& pairs) {
+void read_values(std::string_view name, GrainNames names, SamplePairs& pairs) {
   rio::open_unit(kSampleUnit, name, "OLD");
   try {
     char first;
@@ -38,7 +42,7 @@ void read_values(std::string_view name, SamplePairs& pairs) {
       rio::RecordPlace place = rio::last_record_place(kSampleUnit);
       pairs.value.push_back(value);
       pairs.line.push_back(place.line);
-      pairs.label.push_back(label_of(place.text, 1));
+      if (names == GrainNames::Kept) add_label(pairs, place.text, 1);
     }
   } catch (const rio::ReadFailure&) {
     rio::close_unit(kSampleUnit);
@@ -50,11 +54,8 @@ void read_values(std::string_view name, SamplePairs& pairs) {
 
 }  // namespace
 
-bool SamplePairs::labelled() const {
-  for (const std::string& name : label) {
-    if (!name.empty()) return true;
-  }
-  return false;
+std::string_view SamplePairs::label_of(std::size_t grain) const {
+  return grain < label.size() ? std::string_view(label[grain]) : "";
 }
 
 SampleReadError::SampleReadError(std::string file, int64_t line,
@@ -67,7 +68,8 @@ SampleReadError::SampleReadError(std::string file, int64_t line,
       diagnosis_(diagnosis.empty() ? finding_ : std::move(diagnosis)),
       values_only_(values_only) {}
 
-SamplePairs read_sample_file(std::string_view name, SampleKinds kinds) {
+SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
+                             GrainNames names) {
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
@@ -81,7 +83,7 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds) {
       n = read_pairs(kSampleUnit, table, [&](float*, float*) {
         rio::RecordPlace place = rio::last_record_place(kSampleUnit);
         pairs.line.push_back(place.line);
-        pairs.label.push_back(label_of(place.text, 2));
+        if (names == GrainNames::Kept) add_label(pairs, place.text, 2);
       });
     } catch (const rio::ReadFailure&) {
       // The unit is free for the caller's next file.
@@ -93,7 +95,7 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds) {
     try {
       if (marked && kinds == SampleKinds::PairsOrValues) {
         pairs = {};
-        read_values(name, pairs);
+        read_values(name, names, pairs);
         return pairs;
       }
       // No pair before it: the failing record is the first that holds any.

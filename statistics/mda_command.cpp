@@ -37,13 +37,11 @@ std::string lines_cell(const MdaSample& s,
 }
 
 // The grains' names in the order of their lines, a grain without one by
-// its line; empty where no grain of the sample has a name.
+// its line; empty where no grain of the sample has a name (no labels).
 std::string grains_cell(const MdaSample& s,
                         const std::vector<std::string>& labels,
                         std::vector<std::size_t> grains) {
-  bool named = std::any_of(labels.begin(), labels.end(),
-                           [](const std::string& l) { return !l.empty(); });
-  if (!named) return {};
+  if (labels.empty()) return {};
   std::sort(grains.begin(), grains.end(), [&](std::size_t a, std::size_t b) {
     return s.line[a] < s.line[b];
   });
@@ -152,8 +150,8 @@ MdaOutput run_mda(const CommandLine& cl) {
   std::vector<bool> values_only;
   samples.reserve(cl.files.size());
   for (const std::string& file : cl.files) {
-    samples::SamplePairs pairs =
-        read_sample_or_fail(file, samples::SampleKinds::PairsOrValues);
+    samples::SamplePairs pairs = read_sample_or_fail(
+        file, samples::SampleKinds::PairsOrValues, samples::GrainNames::Kept);
     samples.push_back(
         pairs.values_only
             ? values_only_sample(pairs, file)

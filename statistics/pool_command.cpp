@@ -50,16 +50,17 @@ PoolOutput run_pool(const CommandLine& cl) {
   PoolOutput out;
   out.table = csv_row({"sample", "file", "pairs", "named"});
   for (std::size_t f = 0; f < cl.files.size(); ++f) {
-    samples::SamplePairs pairs = read_sample_or_fail(cl.files[f]);
+    samples::SamplePairs pairs = read_sample_or_fail(
+        cl.files[f], samples::SampleKinds::Pairs, samples::GrainNames::Kept);
     std::size_t named = 0;
     for (std::size_t i = 0; i < pairs.value.size(); ++i) {
       group.value.push_back(pairs.value[i]);
       group.error.push_back(pairs.error[i]);
-      const std::string& label = pairs.label[i];
+      std::string_view label = pairs.label_of(i);
       named += label.empty() ? 0 : 1;
       group.grain.push_back(
           names[f] + kPrefixEnd +
-          (label.empty() ? std::to_string(pairs.line[i]) : label));
+          (label.empty() ? std::to_string(pairs.line[i]) : std::string(label)));
     }
     out.table +=
         csv_row({csv_text(names[f]), csv_text(cl.files[f]),

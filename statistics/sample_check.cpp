@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <optional>
 
 #include "profiles/input_limits.h"
 #include "record_io.h"
@@ -214,17 +213,13 @@ void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
   std::string pair = "value " + show(v) + " and error " + show(e);
   // What follows a pair read plainly is its grain's name, unless it is a
   // number: then it may be a second pair, or the pair a grain number's.
-  std::optional<std::string_view> name;
+  std::string_view name;
   if (value_line == line) name = samples::grain_name(record);
-  bool named = false;
-  if (name && !name->empty()) {
-    std::vector<std::string_view> words = record_fields(*name);
-    named = words.empty() || !samples::looks_numeric(words.front());
-  }
+  bool named = !name.empty();
   // A name's blanks and commas are no decimal commas.
   std::string_view numbers =
       named ? record.substr(
-                  0, static_cast<std::size_t>(name->data() - record.data()))
+                  0, static_cast<std::size_t>(name.data() - record.data()))
             : record;
   if (has_decimal_comma(numbers)) {
     findings.add(Kind::DecimalComma, line,

@@ -35,9 +35,10 @@ bool ProfileSamples::any() const {
 }
 
 samples::SamplePairs read_sample_or_fail(const std::string& file,
-                                         samples::SampleKinds kinds) {
+                                         samples::SampleKinds kinds,
+                                         samples::GrainNames names) {
   try {
-    return samples::read_sample_file(file, kinds);
+    return samples::read_sample_file(file, kinds, names);
   } catch (const samples::SampleReadError& failure) {
     if (failure.values_only()) {
       throw profiles::Error("sample " + file + " is " +

@@ -41,6 +41,7 @@ ProfileSamples load_fitting_samples(const CommandLine& cl,
 // by name.
 samples::SamplePairs read_sample_or_fail(
     const std::string& file,
-    samples::SampleKinds kinds = samples::SampleKinds::Pairs);
+    samples::SampleKinds kinds = samples::SampleKinds::Pairs,
+    samples::GrainNames names = samples::GrainNames::Skipped);
 
 }  // namespace stats

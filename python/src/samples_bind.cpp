@@ -25,8 +25,8 @@ py::tuple read_sample(const std::string& path) {
   {
     py::gil_scoped_release free;
     std::lock_guard<std::mutex> units(record_lock());
-    pairs =
-        samples::read_sample_file(path, samples::SampleKinds::PairsOrValues);
+    pairs = samples::read_sample_file(path, samples::SampleKinds::PairsOrValues,
+                                      samples::GrainNames::Kept);
   }
   py::object labels = py::none();
   if (pairs.labelled()) labels = py::cast(pairs.label);

@@ -2,7 +2,6 @@
 // one sample reader: the floats stay pdprofile's, the names ride along.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,41 +12,45 @@
 
 namespace {
 
+using samples::GrainNames;
 using samples::SampleKinds;
 
 TEST(GrainName, TheRestAfterAPlainPair) {
   struct Case {
     const char* record;
     int numbers;
-    std::optional<std::string> name;  // nullopt: not a plain pair
+    const char* name;
   };
   const Case cases[] = {
       {"412.3 6.1 Z01", 2, "Z01"},
       {"  412.3\t6.1\tZ01  ", 2, "Z01"},
       {"412.3,6.1,Z01", 2, "Z01"},
-      {"412.3 6.1 , Zircon 01, rim ", 2, "Zircon 01, rim"},
-      {"412.3 6.1", 2, ""},
-      {"412.3 6.1   ", 2, ""},
-      // A number after the pair is kept as it stands; check tells it.
-      {"412.3 6.1 17", 2, "17"},
+      {"412.3 6.1 , Zircon 01, rim 2 ", 2, "Zircon 01, rim 2"},
       {"1.25d1 125-2 Z01", 2, "Z01"},
+      {"412.3 6.1 Z01 17", 2, "Z01 17"},
+      {"412.3 6.1", 2, ""},
+      {"412.3 6.1   \r", 2, ""},
+      // A number after the pair may be a second pair, or the pair a grain
+      // number's: no name.
+      {"412.3 6.1 17", 2, ""},
+      {"412.3 6.1 420 5", 2, ""},
+      {"1 412.3 6.1", 2, ""},
+      {"412.3 6.1 17b", 2, "17b"},
       // A repeat count, a null or a slash before the error: not plain.
-      {"2*5 Z01", 2, std::nullopt},
-      {",6.1 Z01", 2, std::nullopt},
-      {"412.3,,Z01", 2, std::nullopt},
-      {"412.3 / Z01", 2, std::nullopt},
-      {"Z01 412.3 6.1", 2, std::nullopt},
-      {"", 2, std::nullopt},
+      {"2*5 Z01", 2, ""},
+      {",6.1 Z01", 2, ""},
+      {"412.3,,Z01", 2, ""},
+      {"412.3 / Z01", 2, ""},
+      {"Z01 412.3 6.1", 2, ""},
+      {"", 2, ""},
       // A values-only sample's line: one number, then the name.
       {"412.3 Z01", 1, "Z01"},
       {"412.3", 1, ""},
+      {"412.3 6.1", 1, ""},
   };
   for (const Case& c : cases) {
-    std::optional<std::string_view> got =
-        samples::grain_name(c.record, c.numbers);
-    std::optional<std::string> name;
-    if (got) name = std::string(*got);
-    EXPECT_EQ(name, c.name) << '"' << c.record << '"';
+    EXPECT_EQ(samples::grain_name(c.record, c.numbers), c.name)
+        << '"' << c.record << '"';
   }
 }
 
@@ -56,8 +59,10 @@ TEST(GrainName, NamesComeWithTheFloatsOfTheSameFileWithoutThem) {
   folder.write("bare", "412.3 6.1\n300 5\n7.5 1\n2*4\n1 2\n");
   folder.write("named",
                "412.3 6.1 Z01\n300 5\n7.5\n1 Z03\n2*4 Z04\n1 2 Zircon 5\n");
-  samples::SamplePairs bare = samples::read_sample_file(folder.file("bare"));
-  samples::SamplePairs named = samples::read_sample_file(folder.file("named"));
+  samples::SamplePairs bare = samples::read_sample_file(
+      folder.file("bare"), SampleKinds::Pairs, GrainNames::Kept);
+  samples::SamplePairs named = samples::read_sample_file(
+      folder.file("named"), SampleKinds::Pairs, GrainNames::Kept);
   EXPECT_EQ(named.value, bare.value);
   EXPECT_EQ(named.error, bare.error);
   // The split pair and the repeat count carry no name; the pair without
@@ -67,7 +72,7 @@ TEST(GrainName, NamesComeWithTheFloatsOfTheSameFileWithoutThem) {
   EXPECT_EQ(named.line, (std::vector<int64_t>{1, 2, 4, 5, 6}));
   EXPECT_TRUE(named.labelled());
   EXPECT_FALSE(bare.labelled());
-  EXPECT_EQ(bare.label.size(), bare.value.size());
+  EXPECT_TRUE(bare.label.empty());
 }
 
 TEST(GrainName, WrittenAfterTheErrorAndReadBack) {
@@ -80,10 +85,13 @@ TEST(GrainName, WrittenAfterTheErrorAndReadBack) {
   std::string text = samples::sample_file_text(s);
   EXPECT_EQ(text, std::string("412.3 6.1 Z01\n300 5\n0.001 2.5 a_b_c_\n"));
   folder.write("s", text);
-  samples::SamplePairs back = samples::read_sample_file(folder.file("s"));
+  samples::SamplePairs back = samples::read_sample_file(
+      folder.file("s"), SampleKinds::Pairs, GrainNames::Kept);
   EXPECT_EQ(back.value, s.value);
   EXPECT_EQ(back.error, s.error);
   EXPECT_EQ(back.label, (std::vector<std::string>{"Z01", "", "a_b_c_"}));
+  // Names cost a string a grain: only a reader that asks keeps them.
+  EXPECT_TRUE(samples::read_sample_file(folder.file("s")).label.empty());
 }
 
 TEST(ValuesOnly, WrittenWithTheMarkAndReadBack) {
@@ -94,8 +102,8 @@ TEST(ValuesOnly, WrittenWithTheMarkAndReadBack) {
   std::string text = samples::sample_file_text(s);
   EXPECT_EQ(text, "values-only\n412.3 Z01\n300\n");
   folder.write("v", text);
-  samples::SamplePairs back =
-      samples::read_sample_file(folder.file("v"), SampleKinds::PairsOrValues);
+  samples::SamplePairs back = samples::read_sample_file(
+      folder.file("v"), SampleKinds::PairsOrValues, GrainNames::Kept);
   EXPECT_TRUE(back.values_only);
   EXPECT_EQ(back.value, s.value);
   EXPECT_EQ(back.label, s.grain);
@@ -106,8 +114,8 @@ TEST(ValuesOnly, ReadWhereTakenRefusedByNameElsewhere) {
   folder.write("v", "values-only\n412.3 Z01\n\n3d2\n7.5\n");
   folder.write("good", "1 2\n");
 
-  samples::SamplePairs v =
-      samples::read_sample_file(folder.file("v"), SampleKinds::PairsOrValues);
+  samples::SamplePairs v = samples::read_sample_file(
+      folder.file("v"), SampleKinds::PairsOrValues, GrainNames::Kept);
   EXPECT_TRUE(v.values_only);
   EXPECT_EQ(v.value, (std::vector<float>{412.3f, 300.0f, 7.5f}));
   EXPECT_TRUE(v.error.empty());
