@@ -85,3 +85,11 @@ def test_mda_names_grains_of_samples_in_memory_as_of_files(tmp_path):
                               methods=["YC2s3"])
     assert from_file["grains"].tolist() == ["Z01 Z02 3"]
     assert in_memory["grains"].tolist() == ["Z01 Z02 3"]
+
+
+def test_the_verbs_that_need_errors_refuse_values_alone(tmp_path):
+    v = pdprofile.read_sample(_write(tmp_path, "v", VALUES))
+    p = pdprofile.read_sample(_write(tmp_path, "p", "412.3 6.1\n300 5\n"))
+    profiles = [p.profile(0, 4500), p.profile(0, 4500)]
+    with pytest.raises(pdprofile.Error, match="is a values-only sample"):
+        pdprofile.compare(profiles, samples=[p, v])
