@@ -41,8 +41,7 @@ samples::SamplePairs read_sample_or_fail(const std::string& file,
     return samples::read_sample_file(file, kinds, names);
   } catch (const samples::SampleReadError& failure) {
     if (failure.values_only()) {
-      throw profiles::Error("sample " + file + " is " +
-                            samples::values_only_why() +
+      throw profiles::Error(file + " is " + samples::values_only_why() +
                             "; this command needs its errors");
     }
     std::string where = file;

@@ -23,7 +23,7 @@ RunResult pdstats(const ScratchFolder& folder, std::vector<std::string> args) {
 }
 
 const char* const kValuesOnlyRefused =
-    "pdstats: sample v is a values-only sample (one value a line, no "
+    "pdstats: v is a values-only sample (one value a line, no "
     "errors): pdprofile needs each value's error; pdstats kde, pdstats mda "
     "(YSG) and the Python package read it; this command needs its errors\n";
 

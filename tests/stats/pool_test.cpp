@@ -84,7 +84,7 @@ TEST(Pool, RefusedBeforeAnythingIsWritten) {
        "pdstats: A is given twice: its grains would be pooled twice\n"},
       {"a values-only sample",
        {"pool", "A", "values", "-o", "group"},
-       "pdstats: sample values is a values-only sample (one value a line, no "
+       "pdstats: values is a values-only sample (one value a line, no "
        "errors): pdprofile needs each value's error; pdstats kde, pdstats mda "
        "(YSG) and the Python package read it; this command needs its "
        "errors\n"},
