@@ -192,7 +192,7 @@ MdaOutput run_mda(const CommandLine& cl) {
             {csv_number(r.age), optional_cell(r.se), optional_cell(r.lo),
              optional_cell(r.hi), optional_cell(r.mswd),
              std::to_string(r.grains.size()), lines_cell(samples[f], r.grains),
-             grains_cell(samples[f], labels[f], r.grains)});
+             csv_text(grains_cell(samples[f], labels[f], r.grains))});
       } else {
         row.resize(10);
       }

@@ -98,6 +98,15 @@ TEST(GrainNames, MdaNamesTheGrainsBesideTheirLines) {
                                       "bare,YSG 1,", "bare,YC2s3 ,"}));
 }
 
+TEST(GrainNames, MdaQuotesANameAsCsvDoes) {
+  ScratchFolder folder;
+  folder.write("q", "300 5 Z01, rim\n303 4 \"core\"\n");
+  RunResult r = pdstats(folder, {"mda", "--methods", "YC1s2", "q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.rfind(",1-2,")),
+            ",1-2,\"Z01, rim \"\"core\"\"\"\n");
+}
+
 TEST(ValuesOnly, KdeReadsThemAsTheSameValuesWithErrors) {
   ScratchFolder folder;
   folder.write("v", "values-only\n412.3 Z01\n300\n\n1872.8\n");
