@@ -9,6 +9,7 @@ namespace samples {
 namespace {
 
 bool separates(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The characters of numbers and of the separators between them.
 constexpr std::array<bool, 256> kNumberText = [] {
@@ -17,7 +18,6 @@ constexpr std::array<bool, 256> kNumberText = [] {
     table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
-bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 

@@ -17,9 +17,8 @@ namespace samples {
 // grain's name, the rest of that line after the error where the pair stood
 // plainly on it (samples/record_fields.h: grain_name), else empty; `label`
 // is empty where no grain has a name (or names were not asked for), else
-// one a pair. A values-only
-// sample has no errors: `error` is empty, each grain's line and name are
-// its value's.
+// one a pair. A values-only sample has no errors: `error` is empty, each
+// grain's line and name are its value's.
 struct SamplePairs {
   std::vector<float> value;
   std::vector<float> error;
@@ -40,7 +39,8 @@ enum class GrainNames { Skipped, Kept };
 
 // Where and why reading a sample stops: the finding is the report's
 // message, the line 0 when the file could not be opened at all. what() is
-// "FILE:LINE: finding", or "cannot read FILE: finding".
+// "FILE:LINE: finding", or "cannot read FILE: finding"; for a values-only
+// sample met by a reader of pairs, the finding then what such a sample is.
 class SampleReadError : public profiles::Error {
  public:
   SampleReadError(std::string file, int64_t line, std::string finding,

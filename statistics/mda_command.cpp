@@ -164,13 +164,13 @@ MdaOutput run_mda(const CommandLine& cl) {
 
   std::vector<std::string> names = profiles::distinct_names(cl.files);
   MdaOutput out;
+  std::string without;
+  for (MdaMethod method : cl.methods) {
+    if (!needs_errors(method)) continue;
+    without +=
+        (without.empty() ? "" : ", ") + std::string(mda_method_name(method));
+  }
   for (std::size_t f = 0; f < samples.size(); ++f) {
-    std::string without;
-    for (MdaMethod method : cl.methods) {
-      if (!needs_errors(method)) continue;
-      without +=
-          (without.empty() ? "" : ", ") + std::string(mda_method_name(method));
-    }
     if (values_only[f] && !without.empty()) {
       out.notes.push_back(cl.files[f] +
                           ": values only, no errors: the rows of " + without +
