@@ -1,5 +1,7 @@
 #include "samples/record_fields.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace samples {
@@ -8,6 +10,14 @@ namespace {
 
 bool separates(char c) { return c == ' ' || c == '\t' || c == ','; }
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The characters of numbers and of the separators between them.
+constexpr std::array<bool, 256> kNumberText = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("0123456789+-.eEdD ,\t\r"))
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 }  // namespace
 
@@ -25,6 +35,49 @@ std::vector<std::string_view> record_fields(std::string_view record) {
     fields.push_back(record.substr(start, i - start));
   }
   return fields;
+}
+
+std::string_view grain_name(std::string_view record, int numbers) {
+  // Step 1: a name begins with a character no number has, so a record of
+  // numbers and separators alone, as most are, has none.
+  if (std::all_of(record.begin(), record.end(), [](char c) {
+        return kNumberText[static_cast<unsigned char>(c)];
+      })) {
+    return {};
+  }
+  // Step 2: the numbers, each plain, with blanks and at most one comma
+  // between (a second comma or a slash is a null).
+  std::size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < record.size() && (record[i] == ' ' || record[i] == '\t')) ++i;
+  };
+  auto skip_separator = [&] {
+    skip_blanks();
+    if (i < record.size() && record[i] == ',') {
+      ++i;
+      skip_blanks();
+    }
+  };
+  skip_blanks();
+  for (int item = 0; item < numbers; ++item) {
+    if (item > 0) skip_separator();
+    std::size_t start = i;
+    while (i < record.size() && !separates(record[i]) && record[i] != '/') ++i;
+    if (!looks_numeric(record.substr(start, i - start))) return {};
+  }
+  // Step 3: the rest without the blanks about it, unless it begins with a
+  // number.
+  skip_separator();
+  std::size_t end = record.size();
+  while (end > i && (record[end - 1] == ' ' || record[end - 1] == '\t' ||
+                     record[end - 1] == '\r'))
+    --end;
+  std::string_view rest = record.substr(i, end - i);
+  std::size_t word = 0;
+  while (word < rest.size() && !separates(rest[word]) && rest[word] != '/')
+    ++word;
+  if (word > 0 && looks_numeric(rest.substr(0, word))) return {};
+  return rest;
 }
 
 bool has_decimal_comma(std::string_view record) {
@@ -78,10 +131,18 @@ bool has_blank_cell(std::string_view record) {
 bool looks_numeric(std::string_view field) {
   bool digit = false;
   for (char c : field) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (std::string_view("+-.eEdD").find(c) == std::string_view::npos) {
-      return false;
+    switch (c) {
+      case '+':
+      case '-':
+      case '.':
+      case 'e':
+      case 'E':
+      case 'd':
+      case 'D':
+        break;
+      default:
+        if (c < '0' || c > '9') return false;
+        digit = true;
     }
   }
   return digit;

@@ -25,6 +25,15 @@ bool has_blank_cell(std::string_view record);
 // sign, exponent letter) with a digit among them: the shape, not the value.
 bool looks_numeric(std::string_view field);
 
+// A grain's name: the rest of a record after its first `numbers` fields
+// (a value and its error, or a value alone), where each is a plain number
+// (no null before it, no repeat count), from the first character that is
+// not a blank, tab or the one comma after the last number, without
+// trailing blanks. Empty where the record does not begin with those plain
+// numbers, where nothing follows them, and where what follows begins with
+// a number (a second pair, or a grain number before the pair).
+std::string_view grain_name(std::string_view record, int numbers = 2);
+
 // The text that begins at a 1-based column, up to the next blank, tab or
 // comma.
 std::string_view field_at(std::string_view record, int column);

@@ -15,6 +15,19 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+bool is_values_only_mark(std::string_view record) {
+  std::size_t first = record.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  std::size_t last = record.find_last_not_of(" \t\r");
+  return record.substr(first, last + 1 - first) == kValuesOnlyMark;
+}
+
+std::string values_only_why() {
+  return "a values-only sample (one value a line, no errors): pdprofile "
+         "needs each value's error; pdstats kde, pdstats mda (YSG) and the "
+         "Python package read it";
+}
+
 std::string quoted_record(std::string_view text) {
   std::string out = "\"";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -30,6 +43,7 @@ std::string what_stops(const rio::ReadFailure& f, bool first_record) {
   std::size_t first = record.find_first_not_of(" \t");
   std::string_view from =
       first == std::string_view::npos ? "" : record.substr(first);
+  if (f.line == 1 && is_values_only_mark(record)) return values_only_why();
   if (record.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     return "a byte-order mark before the first number: save the file without "
            "it";

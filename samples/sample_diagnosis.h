@@ -10,6 +10,17 @@
 
 namespace samples {
 
+// The first line of a values-only sample: one value a line follows, with
+// no errors.
+inline constexpr std::string_view kValuesOnlyMark = "values-only";
+
+// Whether a record is that first line (blanks about it allowed).
+bool is_values_only_mark(std::string_view record);
+
+// What a values-only sample is and who reads it, for a message that meets
+// one where pairs are needed.
+std::string values_only_why();
+
 // A record's text for a one-line message, in quotes: a byte-order mark
 // named, other control bytes as '?'.
 std::string quoted_record(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "profiles/input_limits.h"
 #include "record_io.h"
+#include "samples/record_fields.h"
 #include "samples/sample_diagnosis.h"
 #include "samples/sample_table.h"
 
@@ -12,34 +13,77 @@ namespace samples {
 namespace {
 
 std::string describe(const std::string& file, int64_t line,
-                     const std::string& finding) {
+                     const std::string& finding, bool values_only) {
   if (line == 0) return "cannot read " + file + ": " + finding;
-  return file + ":" + std::to_string(line) + ": " + finding;
+  std::string out = file + ":" + std::to_string(line) + ": " + finding;
+  if (values_only) out += ": " + values_only_why();
+  return out;
+}
+
+// Adds the name of the grain whose last number ends `record`, when it
+// stood there plainly: the names are kept only from the first on, so that
+// a sample without any costs no more than its numbers.
+void add_label(SamplePairs& pairs, std::string_view record, int numbers) {
+  std::string_view name = grain_name(record, numbers);
+  if (name.empty() && pairs.label.empty()) return;
+  pairs.label.resize(pairs.line.size() - 1);
+  pairs.label.emplace_back(name);
+}
+
+// The values after the mark, one free-form statement a value, as the pairs
+// are read.
+void read_values(std::string_view name, GrainNames names, SamplePairs& pairs) {
+  rio::open_unit(kSampleUnit, name, "OLD");
+  try {
+    char first;
+    rio::read_character_field(kSampleUnit, &first, 1);
+    float value = 0;
+    while (rio::read_free_form(kSampleUnit, {&value}, true) == rio::kReadOk) {
+      rio::RecordPlace place = rio::last_record_place(kSampleUnit);
+      pairs.value.push_back(value);
+      pairs.line.push_back(place.line);
+      if (names == GrainNames::Kept) add_label(pairs, place.text, 1);
+    }
+  } catch (const rio::ReadFailure&) {
+    rio::close_unit(kSampleUnit);
+    throw;
+  }
+  rio::close_unit(kSampleUnit);
+  pairs.values_only = true;
 }
 
 }  // namespace
 
+std::string_view SamplePairs::label_of(std::size_t grain) const {
+  return grain < label.size() ? std::string_view(label[grain]) : "";
+}
+
 SampleReadError::SampleReadError(std::string file, int64_t line,
-                                 std::string finding, std::string diagnosis)
-    : profiles::Error(describe(file, line, finding)),
+                                 std::string finding, std::string diagnosis,
+                                 bool values_only)
+    : profiles::Error(describe(file, line, finding, values_only)),
       file_(std::move(file)),
       line_(line),
       finding_(std::move(finding)),
-      diagnosis_(diagnosis.empty() ? finding_ : std::move(diagnosis)) {}
+      diagnosis_(diagnosis.empty() ? finding_ : std::move(diagnosis)),
+      values_only_(values_only) {}
 
-SamplePairs read_sample_file(std::string_view name) {
+SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
+                             GrainNames names) {
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
   rio::set_record_limit(profiles::kLongestLine);
   SampleTable table;
   int32_t n = 0;
-  std::vector<int64_t> lines;
+  SamplePairs pairs;
   try {
     rio::open_unit(kSampleUnit, name, "OLD");
     try {
       n = read_pairs(kSampleUnit, table, [&](float*, float*) {
-        lines.push_back(rio::last_record_place(kSampleUnit).line);
+        rio::RecordPlace place = rio::last_record_place(kSampleUnit);
+        pairs.line.push_back(place.line);
+        if (names == GrainNames::Kept) add_label(pairs, place.text, 2);
       });
     } catch (const rio::ReadFailure&) {
       // The unit is free for the caller's next file.
@@ -47,18 +91,28 @@ SamplePairs read_sample_file(std::string_view name) {
       throw;
     }
   } catch (const rio::ReadFailure& failure) {
-    // No pair before it: the failing record is the first that holds any.
-    std::string diagnosis =
-        failure.line > 0 ? stop_diagnosis(failure, lines.empty()) : "";
-    throw SampleReadError(std::string(name), failure.line, failure.message,
-                          std::move(diagnosis));
+    bool marked = failure.line == 1 && is_values_only_mark(failure.record);
+    try {
+      if (marked && kinds == SampleKinds::PairsOrValues) {
+        pairs = {};
+        read_values(name, names, pairs);
+        return pairs;
+      }
+      // No pair before it: the failing record is the first that holds any.
+      std::string diagnosis =
+          failure.line > 0 ? stop_diagnosis(failure, pairs.line.empty()) : "";
+      throw SampleReadError(std::string(name), failure.line, failure.message,
+                            std::move(diagnosis), marked);
+    } catch (const rio::ReadFailure& values_failure) {
+      throw SampleReadError(
+          std::string(name), values_failure.line, values_failure.message,
+          values_failure.line > 0 ? stop_diagnosis(values_failure, false) : "");
+    }
   }
   rio::close_unit(kSampleUnit);
   // Position 1 exists: the loop made it before its first statement.
-  SamplePairs pairs;
   pairs.value.assign(table.value.begin() + 1, table.value.begin() + 1 + n);
   pairs.error.assign(table.error.begin() + 1, table.error.begin() + 1 + n);
-  pairs.line = std::move(lines);
   return pairs;
 }
 

@@ -19,6 +19,7 @@
 #include "samples/header_words.h"
 #include "samples/table_rows.h"
 #include "samples/table_text.h"
+#include "samples/sample_diagnosis.h"
 
 namespace samples {
 
@@ -1059,16 +1060,24 @@ std::string sample_file_text(const TableSample& sample) {
   bool named = !sample.grain_end.empty();
   out.reserve(sample.value.size() * 16 + sample.grains.size() +
               sample.grain_end.size());
-  if (sample.values_only) out += "values-only\n";
+  // Values without errors are values alone, however they were made.
+  bool values_only = sample.values_only ||
+                     (sample.error.empty() && !sample.value.empty());
+  if (values_only) {
+    out += kValuesOnlyMark;
+    out += '\n';
+  }
   for (std::size_t i = 0; i < sample.value.size(); ++i) {
     out += float_text(sample.value[i]);
-    if (!sample.values_only) {
+    if (!values_only) {
       out += ' ';
       out += float_text(sample.error[i]);
     }
-    if (named && !sample.grain(i).empty()) {
+    if (named && i < sample.grain_end.size() && !sample.grain(i).empty()) {
+      // A line end or NUL would cut the name's line: it stays on it.
       out += ' ';
-      out += sample.grain(i);
+      for (char c : sample.grain(i))
+        out += c == '\n' || c == '\r' || c == '\0' ? '_' : c;
     }
     out += '\n';
   }

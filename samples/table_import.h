@@ -56,6 +56,11 @@ struct TableSample {
     std::size_t from = i == 0 ? 0 : grain_end[i - 1];
     return std::string_view(grains).substr(from, grain_end[i] - from);
   }
+  // The next grain's name; an empty one for a grain without.
+  void add_grain(std::string_view name) {
+    grains.append(name);
+    grain_end.push_back(static_cast<uint32_t>(grains.size()));
+  }
 };
 
 // A table read: its samples in the order they first appear, and notes for

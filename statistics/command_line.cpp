@@ -23,6 +23,7 @@ const char* const kUsage =
     "       pdstats import [options] TABLE.csv... [-d DIR]\n"
     "       pdstats mda [options] SAMPLE...\n"
     "       pdstats kde [options] SAMPLE... --range LOW:HIGH\n"
+    "       pdstats pool SAMPLE... -o GROUP\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -38,6 +39,8 @@ const char* const kUsage =
     "kde      a kernel density estimate of each sample, SAMPLE.kde, in the\n"
     "         profile's three columns, with its record SAMPLE.kde.settings;\n"
     "         each sample's bandwidth as CSV\n"
+    "pool     one sample GROUP of the grains of all, each grain named after\n"
+    "         its sample (SAMPLE:NAME); what went in as CSV\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
     "A profile's sample is the file of its name without .prob (or .kde),\n"
@@ -64,6 +67,7 @@ const char* const kUsage =
     "  --csv FILE            map: write the coordinates to FILE\n"
     "  -d, --dir DIR         import: where the sample files go (default .)\n"
     "  --force               import: sample files may replace existing ones\n"
+    "                        (pool: GROUP may)\n"
     "  --sample-column NAME  import: the column of sample names\n"
     "  --value-column NAME   import: the column of values (ages)\n"
     "  --error-column NAME   import: the column of errors\n"
@@ -221,9 +225,10 @@ Verb parse_verb(const std::string& word) {
   if (word == "import") return Verb::Import;
   if (word == "mda") return Verb::Mda;
   if (word == "kde") return Verb::Kde;
+  if (word == "pool") return Verb::Pool;
   throw Error("unknown command \"" + word +
-              "\": use check, compare, peaks, map, import, mda or kde (see "
-              "pdstats --help)");
+              "\": use check, compare, peaks, map, import, mda, kde or pool "
+              "(see pdstats --help)");
 }
 
 using profiles::Arguments;
@@ -301,7 +306,7 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.folder = profiles::file_name_value(o);
      }},
-    {"--force", "", bit(Verb::Import),
+    {"--force", "", bit(Verb::Import) | bit(Verb::Pool),
      [](CommandLine& cl, Arguments& o) {
        o.no_value();
        cl.force = true;
@@ -480,11 +485,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   // Step 2: what each verb needs.
   if (cl.files.empty()) {
-    const char* what =
-        cl.verb == Verb::Check || cl.verb == Verb::Mda || cl.verb == Verb::Kde
-            ? "sample"
-        : cl.verb == Verb::Import ? "table"
-                                  : "profile";
+    const char* what = cl.verb == Verb::Check || cl.verb == Verb::Mda ||
+                               cl.verb == Verb::Kde || cl.verb == Verb::Pool
+                           ? "sample"
+                       : cl.verb == Verb::Import ? "table"
+                                                 : "profile";
     throw Error(std::string("no ") + what + " file given (see pdstats --help)");
   }
   if (cl.table.error_percent && cl.table.error_value) {
@@ -502,6 +507,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (cl.verb == Verb::Map && cl.output.empty()) {
     throw Error("map needs -o FILE.svg for the picture");
+  }
+  if (cl.verb == Verb::Pool && cl.output.empty()) {
+    throw Error("pool needs -o GROUP, the sample file it writes");
   }
   if (!cl.samples.empty() && cl.no_samples) {
     throw Error("--samples and --no-samples cannot both be given");

@@ -14,7 +14,7 @@
 
 namespace stats {
 
-enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde };
+enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };

@@ -91,7 +91,9 @@ KdeOutput run_kde(const CommandLine& cl) {
   std::vector<Sample> all(cl.files.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     all[i].path = cl.files[i];
-    all[i].pairs = read_sample_or_fail(cl.files[i]);
+    // A KDE needs no errors: values-only samples are read too.
+    all[i].pairs =
+        read_sample_or_fail(cl.files[i], samples::SampleKinds::PairsOrValues);
     all[i].centres =
         samples::kde_centres(all[i].pairs, cl.kde_log, cl.files[i]);
   }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "statistics/csv.h"
 #include "statistics/mda.h"
@@ -33,6 +35,49 @@ std::string lines_cell(const MdaSample& s,
   }
   return cell;
 }
+
+// The grains' names in the order of their lines, a grain without one by
+// its line; empty where no grain of the sample has a name (no labels).
+std::string grains_cell(const MdaSample& s,
+                        const std::vector<std::string>& labels,
+                        std::vector<std::size_t> grains) {
+  if (labels.empty()) return {};
+  std::sort(grains.begin(), grains.end(), [&](std::size_t a, std::size_t b) {
+    return s.line[a] < s.line[b];
+  });
+  std::string cell;
+  for (std::size_t i : grains) {
+    if (!cell.empty()) cell += ' ';
+    cell += labels[i].empty() ? std::to_string(s.line[i]) : labels[i];
+  }
+  return cell;
+}
+
+// A values-only sample as the methods take it: each age with error 0,
+// which only YSG, the youngest age, may use.
+MdaSample values_only_sample(const samples::SamplePairs& pairs,
+                             const std::string& file) {
+  MdaSample s;
+  for (std::size_t i = 0; i < pairs.value.size(); ++i) {
+    float v = pairs.value[i];
+    if (!std::isfinite(v)) {
+      throw profiles::Error("sample " + file + ":" +
+                            std::to_string(pairs.line[i]) +
+                            ": the value is not a finite number: each grain "
+                            "needs a finite age");
+    }
+    s.value.push_back(v);
+    s.error.push_back(0);
+    s.age.push_back(v);
+    s.sigma.push_back(0);
+    s.line.push_back(pairs.line[i]);
+  }
+  return s;
+}
+
+// What a values-only sample gives: the youngest age and its grain, with no
+// error and so no interval.
+bool needs_errors(MdaMethod method) { return method != MdaMethod::Ysg; }
 
 std::string optional_cell(const std::optional<double>& v) {
   return v ? csv_number(*v) : std::string();
@@ -77,14 +122,20 @@ std::vector<Task> tasks_for(std::size_t samples,
 // depends on its sample alone, so the table is the same on any number. The
 // first failure in the samples' order is the one raised.
 std::vector<std::vector<MdaResult>> compute_all(
-    const std::vector<MdaSample>& samples, const CommandLine& cl) {
+    const std::vector<MdaSample>& samples, const std::vector<bool>& values_only,
+    const CommandLine& cl) {
   std::vector<std::vector<MdaResult>> results(
       samples.size(), std::vector<MdaResult>(cl.methods.size()));
   std::vector<Task> tasks = tasks_for(samples.size(), cl.methods);
   parallel_for(tasks.size(), [&](std::size_t t) {
     MdaRun run(samples[tasks[t].sample], cl.seed);
-    for (std::size_t slot : tasks[t].slots)
-      results[tasks[t].sample][slot] = run.result(cl.methods[slot]);
+    bool no_errors = values_only[tasks[t].sample];
+    for (std::size_t slot : tasks[t].slots) {
+      if (no_errors && needs_errors(cl.methods[slot])) continue;
+      MdaResult r = run.result(cl.methods[slot]);
+      if (no_errors) r.se = r.lo = r.hi = std::nullopt;
+      results[tasks[t].sample][slot] = std::move(r);
+    }
   });
   return results;
 }
@@ -95,18 +146,39 @@ MdaOutput run_mda(const CommandLine& cl) {
   // Read one after the other (the reader is the tool's own, one file at a
   // time), then computed together.
   std::vector<MdaSample> samples;
+  std::vector<std::vector<std::string>> labels;
+  std::vector<bool> values_only;
   samples.reserve(cl.files.size());
   for (const std::string& file : cl.files) {
-    samples::SamplePairs pairs = read_sample_or_fail(file);
+    samples::SamplePairs pairs = read_sample_or_fail(
+        file, samples::SampleKinds::PairsOrValues, samples::GrainNames::Kept);
     samples.push_back(
-        make_mda_sample(pairs.value, pairs.error, pairs.line, file));
+        pairs.values_only
+            ? values_only_sample(pairs, file)
+            : make_mda_sample(pairs.value, pairs.error, pairs.line, file));
+    labels.push_back(std::move(pairs.label));
+    values_only.push_back(pairs.values_only);
   }
-  std::vector<std::vector<MdaResult>> results = compute_all(samples, cl);
+  std::vector<std::vector<MdaResult>> results =
+      compute_all(samples, values_only, cl);
 
   std::vector<std::string> names = profiles::distinct_names(cl.files);
   MdaOutput out;
-  out.csv = csv_row(
-      {"sample", "method", "age", "se", "lo", "hi", "mswd", "n", "lines"});
+  std::string without;
+  for (MdaMethod method : cl.methods) {
+    if (!needs_errors(method)) continue;
+    without +=
+        (without.empty() ? "" : ", ") + std::string(mda_method_name(method));
+  }
+  for (std::size_t f = 0; f < samples.size(); ++f) {
+    if (values_only[f] && !without.empty()) {
+      out.notes.push_back(cl.files[f] +
+                          ": values only, no errors: the rows of " + without +
+                          ", which need errors, are empty");
+    }
+  }
+  out.csv = csv_row({"sample", "method", "age", "se", "lo", "hi", "mswd", "n",
+                     "lines", "grains"});
   std::vector<MdaPanel> panels;
   for (std::size_t f = 0; f < samples.size(); ++f) {
     MdaPanel panel{names[f], &samples[f], {}};
@@ -115,13 +187,14 @@ MdaOutput run_mda(const CommandLine& cl) {
       MdaResult& r = results[f][slot];
       std::vector<std::string> row{csv_text(names[f]), mda_method_name(method)};
       if (r.found) {
-        row.insert(row.end(),
-                   {csv_number(r.age), optional_cell(r.se), optional_cell(r.lo),
-                    optional_cell(r.hi), optional_cell(r.mswd),
-                    std::to_string(r.grains.size()),
-                    lines_cell(samples[f], r.grains)});
+        row.insert(
+            row.end(),
+            {csv_number(r.age), optional_cell(r.se), optional_cell(r.lo),
+             optional_cell(r.hi), optional_cell(r.mswd),
+             std::to_string(r.grains.size()), lines_cell(samples[f], r.grains),
+             csv_text(grains_cell(samples[f], labels[f], r.grains))});
       } else {
-        row.resize(9);
+        row.resize(10);
       }
       out.csv += csv_row(row);
       panel.results.emplace_back(method, std::move(r));

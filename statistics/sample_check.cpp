@@ -206,19 +206,30 @@ void check_pair(float v, float e, int64_t line, Findings& findings) {
 // The findings about the text one pair came from: the lines after the
 // last pair's, up to `line`.
 void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
-                     Findings& findings) {
+                     Findings& findings, int32_t& named_pairs) {
   int64_t value_line = texts.read_to(line);
   if (value_line == 0) value_line = line;
   std::string_view record = texts.text();
   std::string pair = "value " + show(v) + " and error " + show(e);
-  if (has_decimal_comma(record)) {
+  // What follows a pair read plainly is its grain's name, unless it is a
+  // number: then it may be a second pair, or the pair a grain number's.
+  std::string_view name;
+  if (value_line == line) name = samples::grain_name(record);
+  bool named = !name.empty();
+  // A name's blanks and commas are no decimal commas.
+  std::string_view numbers =
+      named ? record.substr(
+                  0, static_cast<std::size_t>(name.data() - record.data()))
+            : record;
+  if (has_decimal_comma(numbers)) {
     findings.add(Kind::DecimalComma, line,
                  "a decimal comma in " + quoted_record(record) +
                      ": pdprofile reads " + pair +
                      " (the comma separates numbers)");
     return;
   }
-  if (has_blank_cell(record)) {
+  // A pair read plainly has no blank cell before its name.
+  if (!named && has_blank_cell(record)) {
     findings.add(Kind::BlankCell, line,
                  "a blank cell in " + quoted_record(record) +
                      ": pdprofile reads no number there and keeps what its "
@@ -231,6 +242,10 @@ void check_pair_text(RecordTexts& texts, int64_t line, float v, float e,
                  "the value " + show(v) + " (line " +
                      std::to_string(value_line) + ") and its error " + show(e) +
                      " stand on two lines: pdprofile reads them as one pair");
+  }
+  if (named) {
+    ++named_pairs;
+    return;
   }
   std::size_t used = value_line < line ? 1 : 2;
   std::size_t fields = record_fields(record).size();
@@ -316,6 +331,7 @@ std::string check_file(const std::string& file, bool& clean) {
   samples::SampleTable table;
   Ranges ranges;
   int32_t pairs = 0;
+  int32_t named = 0;  // pairs with a grain's name after them
   int64_t last_line = 0;
   bool stopped = false;
   rio::open_unit(kSampleUnit, file, "OLD");
@@ -325,7 +341,7 @@ std::string check_file(const std::string& file, bool& clean) {
       ++pairs;
       ranges.add(*value, *error);
       check_pair(*value, *error, line, findings);
-      check_pair_text(texts, line, *value, *error, findings);
+      check_pair_text(texts, line, *value, *error, findings, named);
       last_line = line;
     });
   } catch (const rio::RecordTooLong& f) {
@@ -361,6 +377,7 @@ std::string check_file(const std::string& file, bool& clean) {
   std::string out =
       file + ": " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs");
   if (stopped) out += " before reading stops";
+  if (named > 0) out += " (" + std::to_string(named) + " named)";
   if (pairs > 0) {
     out += "; values " + show(ranges.low_value) + " to " +
            show(ranges.high_value) + "; errors " + show(ranges.low_error) +

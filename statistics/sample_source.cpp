@@ -2,6 +2,7 @@
 
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
+#include "samples/sample_diagnosis.h"
 #include "samples/sample_fit.h"
 #include "statistics/parallel.h"
 
@@ -33,10 +34,16 @@ bool ProfileSamples::any() const {
   return false;
 }
 
-samples::SamplePairs read_sample_or_fail(const std::string& file) {
+samples::SamplePairs read_sample_or_fail(const std::string& file,
+                                         samples::SampleKinds kinds,
+                                         samples::GrainNames names) {
   try {
-    return samples::read_sample_file(file);
+    return samples::read_sample_file(file, kinds, names);
   } catch (const samples::SampleReadError& failure) {
+    if (failure.values_only()) {
+      throw profiles::Error(file + " is " + samples::values_only_why() +
+                            "; this command needs its errors");
+    }
     std::string where = file;
     if (failure.line() > 0) where += ":" + std::to_string(failure.line());
     throw profiles::Error("sample " + where + ": " + failure.finding() +

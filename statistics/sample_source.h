@@ -37,7 +37,11 @@ ProfileSamples load_fitting_samples(const CommandLine& cl,
                                     const ProfileSet& set);
 
 // The pairs of one sample file, or profiles::Error saying where and why
-// reading stops.
-samples::SamplePairs read_sample_or_fail(const std::string& file);
+// reading stops; a values-only sample, unless `kinds` takes it, is refused
+// by name.
+samples::SamplePairs read_sample_or_fail(
+    const std::string& file,
+    samples::SampleKinds kinds = samples::SampleKinds::Pairs,
+    samples::GrainNames names = samples::GrainNames::Skipped);
 
 }  // namespace stats

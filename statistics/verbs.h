@@ -40,11 +40,13 @@ struct ImportReport {
 };
 ImportReport run_import(const CommandLine& cl);
 // The maximum depositional ages as CSV and, with --plot, their picture as
-// SVG of kMdaWidth by `height` pixels.
+// SVG of kMdaWidth by `height` pixels; notes for standard error (rows a
+// values-only sample leaves empty).
 struct MdaOutput {
   std::string csv;
   std::string svg;
   int height = 0;
+  std::vector<std::string> notes;
 };
 MdaOutput run_mda(const CommandLine& cl);
 
@@ -55,6 +57,13 @@ struct KdeOutput {
   std::vector<std::string> notes;  // KDEs named apart in -d's folder
 };
 KdeOutput run_kde(const CommandLine& cl);
+
+// The pooled sample's file (-o) and the CSV of what went into it.
+struct PoolOutput {
+  profiles::OutputFile file;
+  std::string table;
+};
+PoolOutput run_pool(const CommandLine& cl);
 
 // Where kde writes the KDE of each sample: beside it, or into the folder
 // (-d), where names that a file system may take for one (equal but for

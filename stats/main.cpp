@@ -38,7 +38,8 @@ void guard_outputs(const stats::CommandLine& cl) {
   profiles::OutputGuard guard;
   bool samples = cl.verb == stats::Verb::Check ||
                  cl.verb == stats::Verb::Import ||
-                 cl.verb == stats::Verb::Mda || cl.verb == stats::Verb::Kde;
+                 cl.verb == stats::Verb::Mda || cl.verb == stats::Verb::Kde ||
+                 cl.verb == stats::Verb::Pool;
   for (const std::string& file : cl.files) {
     if (samples) {
       guard.add_input(file);
@@ -58,7 +59,10 @@ void guard_outputs(const stats::CommandLine& cl) {
       figure::picture_format(*picture, "pdstats");
   }
   if (!cl.output.empty()) {
-    guard.check_output(cl.output, map ? "map" : "table", "-o");
+    const char* noun = map                            ? "map"
+                       : cl.verb == stats::Verb::Pool ? "pooled sample"
+                                                      : "table";
+    guard.check_output(cl.output, noun, "-o");
   }
   // The pictures before the coordinates: a clash is told as "the Shepard
   // plot goes there".
@@ -187,6 +191,9 @@ int run(const std::vector<std::string>& args) {
     }
     case stats::Verb::Mda: {
       stats::MdaOutput mda = stats::run_mda(cl);
+      for (const std::string& note : mda.notes) {
+        std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+      }
       std::vector<profiles::OutputFile> files;
       if (!cl.plot_output.empty()) {
         files.push_back(
@@ -201,6 +208,11 @@ int run(const std::vector<std::string>& args) {
       print_notes(kde.notes);
       write_all(std::move(kde.files), cl.output, std::move(kde.table),
                 into_folder(cl));
+      return 0;
+    }
+    case stats::Verb::Pool: {
+      stats::PoolOutput pool = stats::run_pool(cl);
+      write_all({std::move(pool.file)}, "", std::move(pool.table));
       return 0;
     }
   }

@@ -156,4 +156,5 @@ def _items_of(samples):
             yield os.fspath(item)
         else:
             values, errors = item
-            yield (_column(values, "values"), _column(errors, "errors"))
+            yield (_column(values, "values"),
+                   None if errors is None else _column(errors, "errors"))

@@ -15,9 +15,17 @@ from ._profiles import _column, profile
 
 
 def read_sample(path):
-    """The pairs of a sample file as two float32 arrays, ``values, errors``:
-    exactly the floats pdprofile reads, through its own reader and with its
-    rules (``KORVEN_RT_FLAGS`` and ``TABSIZE`` included).
+    """The sample file at ``path`` as a :class:`Sample`: its ``values`` and
+    ``errors`` as float32 arrays, exactly the floats pdprofile reads,
+    through its own reader and with its rules (``KORVEN_RT_FLAGS`` and
+    ``TABSIZE`` included); the file ``lines`` of the pairs; and the grains'
+    ``labels``, the text after a pair's error on its line (``412.3 6.1
+    Z01``), or None where no grain has one. ``values, errors =
+    read_sample(path)`` unpacks it.
+
+    A values-only sample (a first line ``values-only``, then one value a
+    line) is read too: its ``errors`` are None, so it makes no profile,
+    but :func:`kde` and :func:`mda` (YSG) take it.
 
     Raises :class:`pdprofile.SampleError` where pdprofile would end its run
     with a report, with the file, the line and the finding
@@ -28,15 +36,22 @@ def read_sample(path):
     >>> values, errors = pdprofile.read_sample("run1")
     >>> values, errors
     (array([10. , 12.5], dtype=float32), array([2. , 1.5], dtype=float32))
+    >>> pdprofile.read_sample("POR-1").labels[:2]
+    ['Z01', 'Z02']
     """
-    return _core.read_sample(os.fspath(path))
+    path = os.fspath(path)
+    values, errors, lines, labels = _core.read_sample(path)
+    return Sample(os.path.basename(path), values, errors, lines,
+                  labels=labels)
 
 
-def write_sample(path, values, errors, *, overwrite=False):
+def write_sample(path, values, errors, *, labels=None, overwrite=False):
     """Writes a sample file that pdprofile reads back as exactly these
     floats: one ``value error`` line a pair, each number in the fewest
-    digits that do. An existing file is replaced only with
-    ``overwrite=True``, and then only whole.
+    digits that do, and each grain's label after its error where
+    ``labels`` gives one. With ``errors`` None the file is values-only.
+    An existing file is replaced only with ``overwrite=True``, and then
+    only whole.
 
     >>> pdprofile.write_sample("run1", [10.0, 12.5], [2.0, 1.5])
     """
@@ -48,48 +63,72 @@ def write_sample(path, values, errors, *, overwrite=False):
         raise FileExistsError(
             f"will not write over {path}, which exists: give overwrite=True")
     v = _column(values, "values")
-    e = _column(errors, "errors")
-    _core.write_sample(path, v, e)
+    e = None if errors is None else _column(errors, "errors")
+    _core.write_sample(path, v, e, _labels(labels))
+
+
+def _labels(labels):
+    """Labels as the writer takes them: a list of str, or None."""
+    if labels is None:
+        return None
+    return ["" if label is None else str(label) for label in labels]
 
 
 class Sample:
-    """One sample of a table: ``values`` and one-sigma ``errors`` as the
-    float32 arrays pdprofile is to read, the table ``lines`` they came from
-    and how many rows were ``left_out``. ``values, errors = s`` unpacks it.
+    """One sample: ``values`` and one-sigma ``errors`` as the float32
+    arrays pdprofile is to read (``errors`` None for a values-only sample),
+    the ``lines`` they came from, how many rows were ``left_out`` and the
+    grains' ``labels`` (a list of str, "" for a grain without one; None
+    where none has one). ``values, errors = s`` unpacks it, and ``s[0]``,
+    ``s[1]`` are the two.
     """
 
-    __slots__ = ("name", "values", "errors", "lines", "left_out")
+    __slots__ = ("name", "values", "errors", "lines", "left_out", "labels")
 
-    def __init__(self, name, values, errors, lines=None, left_out=0):
+    def __init__(self, name, values, errors, lines=None, left_out=0,
+                 labels=None):
         self.name = name
         self.values = values
         self.errors = errors
         self.lines = lines
         self.left_out = left_out
+        self.labels = labels
 
     def __iter__(self):
         return iter((self.values, self.errors))
+
+    def __getitem__(self, i):
+        return (self.values, self.errors)[i]
 
     def __len__(self):
         return len(self.values)
 
     def __repr__(self):
         left = f", {self.left_out} rows left out" if self.left_out else ""
-        return f"<Sample {self.name!r}: {len(self)} pairs{left}>"
+        what = "values" if self.errors is None else "pairs"
+        return f"<Sample {self.name!r}: {len(self)} {what}{left}>"
 
     def profile(self, xmin, xmax):
         """The sample's :func:`profile` over [xmin, xmax], named after it."""
+        if self.errors is None:
+            raise ValueError(f"{self.name} is a values-only sample: a "
+                             "profile needs each value's error")
         return profile(self.values, self.errors, xmin, xmax, name=self.name)
 
     def to_frame(self):
-        """The pairs as a DataFrame with columns value, error and line."""
+        """The pairs as a DataFrame with columns value, error and line, and
+        label where the grains have labels."""
         import pandas as pd
-        return pd.DataFrame({"value": self.values, "error": self.errors,
-                             "line": self.lines})
+        columns = {"value": self.values, "error": self.errors,
+                   "line": self.lines}
+        if self.labels is not None:
+            columns["label"] = self.labels
+        return pd.DataFrame(columns)
 
     def write(self, path, *, overwrite=False):
-        """Writes the sample file, as :func:`write_sample`."""
-        write_sample(path, self.values, self.errors, overwrite=overwrite)
+        """Writes the sample file, labels too, as :func:`write_sample`."""
+        write_sample(path, self.values, self.errors, labels=self.labels,
+                     overwrite=overwrite)
 
 
 class Table(dict):

@@ -100,8 +100,10 @@ class Staged:
             return os.fspath(sample)
         values, errors = sample
         path = os.path.join(self._dir, f"sample-{i + 1}")
+        # A values-only sample is written as one, for the verb to refuse.
         _core.write_sample(path, _column(values, "values"),
-                           _column(errors, "errors"))
+                           None if errors is None
+                           else _column(errors, "errors"))
         self._names.append((path, f"sample {i + 1}"))
         return path
 
@@ -174,8 +176,11 @@ class StagedSamples(Staged):
                         "a sample is the path of a sample file, a "
                         "pdprofile.Sample or (values, errors), not "
                         f"{type(item).__name__}") from None
-                _core.write_sample(path, _column(values, "values"),
-                                   _column(errors, "errors"))
+                labels = getattr(item, "labels", None)
+                _core.write_sample(
+                    path, _column(values, "values"),
+                    None if errors is None else _column(errors, "errors"),
+                    labels)
             shown = name or f"sample {i + 1}"
             self.files.append(path)
             self._names += [(path, shown), (token, shown)]

@@ -29,13 +29,15 @@ def _number(option, value):
     return f"{option}={float(value)!r}"
 
 
-def _frame(text, index=False):
+def _frame(text, index=False, texts=()):
     """A CSV table of a verb as a DataFrame, every number as the double its
-    shortest text names."""
+    shortest text names; `texts` names more columns of text (mda's grains,
+    where kde's grains are a count)."""
     import pandas as pd
     header = next(csv.reader(io.StringIO(text)))
-    numbers = [c for c in header if c not in _TEXT_COLUMNS]
-    text_columns = [c for c in header if c in _TEXT_COLUMNS]
+    text_names = _TEXT_COLUMNS.union(texts)
+    numbers = [c for c in header if c not in text_names]
+    text_columns = [c for c in header if c in text_names]
     if index:
         # A matrix: the names in the first column and the header, numbers
         # in every cell.
@@ -214,15 +216,19 @@ def _mda_run(samples, methods, seed, plot):
     with StagedSamples(samples) as staged, staged.errors():
         table, svg, height = _core.run_verb("mda", options, staged.files,
                                             None)
-        frame = staged.rename_frame(_frame(table), columns=("sample",))
+        frame = staged.rename_frame(_frame(table, texts=("grains",)),
+                                    columns=("sample",))
         return frame, staged.rename(svg), height
 
 
 def mda(samples, *, methods=None, seed=None):
     """The maximum depositional ages of each sample, as ``pdstats mda``:
     one row a sample and method with sample, method, age, se, lo, hi,
-    mswd, n (the grains used) and lines (the sample file's lines of those
-    grains, "3-5 9"); a method that finds no age leaves its numbers NaN.
+    mswd, n (the grains used), lines (the sample file's lines of those
+    grains, "3-5 9") and grains (their names in the order of their lines,
+    "Z03 Z04 Z05", where the sample's grains have names); a method that
+    finds no age leaves its numbers NaN. A values-only sample gives YSG's
+    age alone.
 
     ``samples`` as for :func:`kde`. ``methods`` is a list (or comma text)
     of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ and MLA (all, in

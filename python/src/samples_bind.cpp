@@ -18,25 +18,44 @@ namespace pymod {
 
 namespace {
 
+// (values, errors, lines, labels): errors None for a values-only sample,
+// labels None where no grain has a name.
 py::tuple read_sample(const std::string& path) {
   samples::SamplePairs pairs;
   {
     py::gil_scoped_release free;
     std::lock_guard<std::mutex> units(record_lock());
-    pairs = samples::read_sample_file(path);
+    pairs = samples::read_sample_file(path, samples::SampleKinds::PairsOrValues,
+                                      samples::GrainNames::Kept);
   }
-  return py::make_tuple(numpy_of(std::move(pairs.value)),
-                        numpy_of(std::move(pairs.error)));
+  py::object labels = py::none();
+  if (pairs.labelled()) labels = py::cast(pairs.label);
+  py::object errors = py::none();
+  if (!pairs.values_only) errors = numpy_of(std::move(pairs.error));
+  return py::make_tuple(numpy_of(std::move(pairs.value)), errors,
+                        numpy_of(std::move(pairs.line)), labels);
 }
 
+// Values alone (errors None) are written values-only.
 void write_sample(const std::string& path, const py::array& values,
-                  const py::array& errors) {
-  Column v(values, "values"), e(errors, "errors");
-  if (v.size() != e.size()) throw py::value_error("lengths differ");
-  py::gil_scoped_release free;
+                  const std::optional<py::array>& errors,
+                  const std::optional<std::vector<std::string>>& labels) {
+  Column v(values, "values");
   samples::TableSample sample;
+  if (errors) {
+    Column e(*errors, "errors");
+    if (v.size() != e.size()) throw py::value_error("lengths differ");
+    sample.error = vector_of(e);
+  } else if (v.size() == 0) {
+    throw py::value_error("a values-only sample needs a value");
+  }
+  if (labels) {
+    if (labels->size() != v.size())
+      throw py::value_error("labels: one a value");
+    for (const std::string& label : *labels) sample.add_grain(label);
+  }
   sample.value = vector_of(v);
-  sample.error = vector_of(e);
+  py::gil_scoped_release free;
   profiles::write_file_atomically(path, samples::sample_file_text(sample));
 }
 
@@ -54,9 +73,16 @@ py::tuple read_table(const std::string& path,
   }
   py::list found;
   for (samples::TableSample& s : read.samples) {
-    found.append(py::make_tuple(s.name, numpy_of(std::move(s.value)),
-                                numpy_of(std::move(s.error)),
-                                numpy_of(std::move(s.line)), s.left_out));
+    py::object labels = py::none();
+    if (!s.grain_end.empty()) {
+      std::vector<std::string_view> names;
+      for (std::size_t i = 0; i < s.grain_end.size(); ++i)
+        names.push_back(s.grain(i));
+      labels = py::cast(names);
+    }
+    found.append(py::make_tuple(
+        s.name, numpy_of(std::move(s.value)), numpy_of(std::move(s.error)),
+        numpy_of(std::move(s.line)), s.left_out, labels));
   }
   return py::make_tuple(found, read.notes, read.layout);
 }
@@ -73,13 +99,15 @@ void bind_samples(py::module_& m) {
       .def_readwrite("error_percent", &samples::TableOptions::error_percent)
       .def_readwrite("error_value", &samples::TableOptions::error_value);
   m.def("read_sample", &read_sample, py::arg("path"),
-        "(values, errors) as float32 arrays, read as pdprofile reads them.");
+        "(values, errors, lines, labels), read as pdprofile reads them; "
+        "errors None for a values-only sample, labels None without names.");
   m.def("write_sample", &write_sample, py::arg("path"), py::arg("values"),
-        py::arg("errors"),
+        py::arg("errors"), py::arg("labels") = py::none(),
         "A sample file pdprofile reads back as exactly these floats.");
   m.def("read_table", &read_table, py::arg("path"), py::arg("content"),
         py::arg("options"),
-        "([(name, values, errors, lines, left_out)], notes, layout).");
+        "([(name, values, errors, lines, left_out, labels)], notes, "
+        "layout).");
 }
 
 }  // namespace pymod

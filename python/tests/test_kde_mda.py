@@ -91,6 +91,8 @@ def test_kde_refuses_with_a_clear_message(tmp_path, samples, range_,
 ])
 def test_mda_is_pdstats_mda(tools, three_samples, options, keywords):
     want = tools.table("mda", *options, *three_samples)
+    # The grains have no names: the column is text, empty.
+    want["grains"] = want["grains"].fillna("").astype(str)
     files = [str(tools.folder / n) for n in three_samples]
     _same(pdprofile.mda(files, **keywords), want)
     # Pairs in memory, written as pdprofile reads them: the same lines.

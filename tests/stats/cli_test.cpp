@@ -463,7 +463,7 @@ const Failure kFailures[] = {
     {"unknown verb",
      {"plot", "run1.prob"},
      "pdstats: unknown command \"plot\": use check, compare, peaks, map, "
-     "import, mda or kde (see pdstats --help)\n"},
+     "import, mda, kde or pool (see pdstats --help)\n"},
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
      "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
@@ -786,12 +786,12 @@ TEST_F(MdaCommand, OneRowASampleAndMethodEmptyWhereAMethodGivesNone) {
        (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
     rows.push_back(r.out.substr(at, end - at));
   ASSERT_EQ(rows.size(), 21u);
-  EXPECT_EQ(rows[0], "sample,method,age,se,lo,hi,mswd,n,lines");
-  EXPECT_EQ(rows[1], "a,YSG,105,1,103.04,106.96,,1,2");
-  EXPECT_EQ(rows[3], "a,YC2s3,,,,,,,");
+  EXPECT_EQ(rows[0], "sample,method,age,se,lo,hi,mswd,n,lines,grains");
+  EXPECT_EQ(rows[1], "a,YSG,105,1,103.04,106.96,,1,2,");
+  EXPECT_EQ(rows[3], "a,YC2s3,,,,,,,,");
   // The lines are the file's: b's blank line counts.
   EXPECT_EQ(rows[12].rfind("b,YC1s2,60.25,0.7071067811865475,", 0), 0u);
-  EXPECT_EQ(rows[12].substr(rows[12].rfind(',')), ",3-4");
+  EXPECT_EQ(rows[12].substr(rows[12].rfind(",3")), ",3-4,");
   std::vector<std::string> methods;
   for (std::size_t i = 1; i <= 10; ++i) methods.push_back(cells(rows[i])[1]);
   EXPECT_EQ(methods,
