@@ -17,9 +17,9 @@
 
 #include "profiles/error.h"
 #include "samples/header_words.h"
+#include "samples/sample_diagnosis.h"
 #include "samples/table_rows.h"
 #include "samples/table_text.h"
-#include "samples/sample_diagnosis.h"
 
 namespace samples {
 
@@ -1061,8 +1061,8 @@ std::string sample_file_text(const TableSample& sample) {
   out.reserve(sample.value.size() * 16 + sample.grains.size() +
               sample.grain_end.size());
   // Values without errors are values alone, however they were made.
-  bool values_only = sample.values_only ||
-                     (sample.error.empty() && !sample.value.empty());
+  bool values_only =
+      sample.values_only || (sample.error.empty() && !sample.value.empty());
   if (values_only) {
     out += kValuesOnlyMark;
     out += '\n';
