@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rio {
 
@@ -65,9 +66,17 @@ inline OutItem real(float v) { return {OutItem::Kind::Real, {}, 0, v}; }
 inline constexpr int kReadOk = 0;
 inline constexpr int kReadEndOfFile = 2;
 
+// What a connection is for. A unit that is only read (Read, with status
+// "OLD") has its file opened for reading alone, so that a FIFO, a pipe or
+// /dev/stdin meets its end when its writer closes it, and it may not be
+// written; any other connection is opened for reading and writing where the
+// system allows.
+enum class Action { ReadWrite, Read };
+
 // Connects a unit to the named file; the name may carry blanks on either side.
 void open_unit(int32_t unit, std::string_view name,
-               std::optional<std::string_view> status = std::nullopt);
+               std::optional<std::string_view> status = std::nullopt,
+               Action action = Action::ReadWrite);
 
 // Writes out and disconnects a unit ("KEEP" or "DELETE", or no status).
 void close_unit(int32_t unit,
@@ -115,6 +124,14 @@ struct RecordPlace {
   std::string text;
 };
 RecordPlace last_record_place(int32_t unit);
+
+// While on for a connected unit, each record its statements read is kept
+// with its line, as last_record_place gives them, until taken: a checker's
+// view of the text around the values, from the one reading of the file
+// (a FIFO is read once). Records of blanks alone are not kept. Off when the
+// unit is connected.
+void keep_records(int32_t unit, bool on);
+std::vector<RecordPlace> take_kept_records(int32_t unit);
 
 // A failure of a statement (reading a record, opening or closing a file,
 // writing) while failures are thrown. line, record and column name a record

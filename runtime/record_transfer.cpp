@@ -212,6 +212,10 @@ bool _fb_fill(io_comm& stmt) {
   stmt.holds_record = false;
   if (f.at_eof || !cut_record(f, stmt)) return false;
   ++f.records_read;
+  if (f.keeps_records &&
+      f.last_record.find_first_not_of(" \t") != std::string_view::npos) {
+    f.kept_records.emplace_back(f.records_read, f.last_record);
+  }
   stmt.record = f.last_record;
   stmt.holds_record = true;
   return true;

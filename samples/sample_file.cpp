@@ -36,7 +36,7 @@ SamplePairs read_sample_file(std::string_view name) {
   int32_t n = 0;
   std::vector<int64_t> lines;
   try {
-    rio::open_unit(kSampleUnit, name, "OLD");
+    rio::open_unit(kSampleUnit, name, "OLD", rio::Action::Read);
     try {
       n = read_pairs(kSampleUnit, table, [&](float*, float*) {
         lines.push_back(rio::last_record_place(kSampleUnit).line);

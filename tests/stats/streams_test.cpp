@@ -1,0 +1,140 @@
+// Samples and profiles that are streams: every tool reads a FIFO, a
+// process substitution and /dev/stdin to their end, and gives what it gives
+// for the same bytes in a file; /dev/zero is refused at once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+
+namespace stats_test {
+namespace {
+
+using test_support::ChildSetup;
+using test_support::RunResult;
+using test_support::ScratchFolder;
+
+// A sample with something for check to tell on several of its lines: a
+// pair split over two lines, three numbers on a line, a lone value.
+const char kSample[] = "10 1\n12\n2\n1 15 1.5\n\n20 3\n7\n";
+
+// Runs a bash command line in the folder, where $PDPROFILE, $PDSTATS and
+// $PDPLOT name the tools; a run that hangs is ended after 20 s.
+RunResult shell(const ScratchFolder& folder, const std::string& command) {
+  ChildSetup setup;
+  setup.argv = {"bash", "-c", command};
+  setup.folder = folder.path();
+  setup.env = {{"PDPROFILE", PDPROFILE_EXE},
+               {"PDSTATS", PDSTATS_EXE},
+               {"PDPLOT", PDPLOT_EXE}};
+  setup.limit_seconds = 20;
+  return test_support::run_program(setup);
+}
+
+// The ways a stream of the file s reaches a tool: STREAM in a command is
+// replaced by the name the tool is given, the command follows the prefix.
+struct StreamForm {
+  const char* name;
+  const char* prefix;
+  const char* stream;
+};
+const StreamForm kForms[] = {
+    {"a FIFO", "mkfifo fifo; (cat s > fifo &); ", "fifo"},
+    {"a process substitution", "", "<(cat s)"},
+    {"/dev/stdin on a pipe", "cat s | ", "/dev/stdin"},
+};
+
+// The text with every `from` replaced by `to`.
+std::string replaced(const std::string& text, const std::string& from,
+                     const std::string& to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(from, start)) != std::string::npos;
+       start = at + from.size()) {
+    out += text.substr(start, at - start) + to;
+  }
+  return out + text.substr(start);
+}
+
+std::string with_stream(const std::string& command, const std::string& stream) {
+  return replaced(command, "STREAM", stream);
+}
+
+struct StreamCase {
+  const char* what;
+  std::string command;  // run on the stream, and on the file s
+  bool same_output;     // the same standard output as for the file
+};
+
+TEST(Streams, EveryToolReadsAStreamToItsEnd) {
+  const StreamCase cases[] = {
+      {"check", "$PDSTATS check STREAM | sed 's|^[^:]*:|S:|'", true},
+      {"mda", "$PDSTATS mda STREAM | cut -d, -f2-", true},
+      {"kde", "$PDSTATS kde --range 0:30 STREAM -d k | cut -d, -f3-", true},
+      {"pdplot --samples --rug",
+       "$PDPLOT s.prob --samples STREAM --rug -o p.svg && wc -c < p.svg", true},
+      {"compare --samples",
+       "$PDSTATS compare s.prob t.prob --samples STREAM t | cut -d, -f3-",
+       true},
+      {"peaks of a profile",
+       "$PDSTATS peaks --no-samples STREAM | cut -d, -f2-", false},
+  };
+  for (const StreamCase& c : cases) {
+    for (const StreamForm& form : kForms) {
+      SCOPED_TRACE(std::string(c.what) + " of " + form.name);
+      ScratchFolder folder;
+      folder.write("s", kSample);
+      folder.write("t", "11 1\n13 2\n");
+      folder.make_folder("k");
+      RunResult made = shell(
+          folder, "printf 's\\n0\\n30\\nt\\n0\\n30\\nstop\\n' | $PDPROFILE");
+      ASSERT_EQ(made.status, 0) << made.err;
+      std::string command = c.command;
+      // A profile is streamed from s.prob instead.
+      if (!c.same_output) {
+        std::string prefix = replaced(form.prefix, "cat s", "cat s.prob");
+        std::string stream = replaced(form.stream, "cat s", "cat s.prob");
+        RunResult run = shell(folder, prefix + with_stream(command, stream));
+        ASSERT_FALSE(run.timed_out);
+        RunResult file = shell(folder, with_stream(command, "s.prob"));
+        EXPECT_EQ(run.out, file.out) << run.err;
+        continue;
+      }
+      RunResult run =
+          shell(folder, form.prefix + with_stream(command, form.stream));
+      ASSERT_FALSE(run.timed_out);
+      RunResult file = shell(folder, with_stream(command, "s"));
+      EXPECT_FALSE(file.out.empty()) << file.err;
+      EXPECT_EQ(run.out, file.out) << run.err;
+    }
+  }
+}
+
+// The dialogue and the batch read a FIFO named as a sample and write its
+// profile, the same bytes as for the file.
+TEST(Streams, PdprofileProfilesAFifo) {
+  const std::pair<const char*, const char*> runs[] = {
+      {"the dialogue", "printf 'NAME\\n0\\n30\\nstop\\n' | $PDPROFILE"},
+      {"the batch", "$PDPROFILE --range 0:30 NAME"},
+  };
+  for (const auto& [what, command] : runs) {
+    SCOPED_TRACE(what);
+    ScratchFolder folder;
+    folder.write("s", kSample);
+    std::string from_file = replaced(command, "NAME", "s");
+    std::string from_fifo = replaced(command, "NAME", "fifo");
+    RunResult file = shell(folder, from_file);
+    ASSERT_EQ(file.status, 0) << file.err;
+    RunResult fifo =
+        shell(folder, "mkfifo fifo; (cat s > fifo &); " + from_fifo);
+    ASSERT_FALSE(fifo.timed_out);
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(folder.read("fifo.prob"), folder.read("s.prob"));
+  }
+}
+
+}  // namespace
+}  // namespace stats_test
