@@ -107,6 +107,13 @@ FileForm file_form();
 int read_free_form(int32_t unit, std::initializer_list<float*> items,
                    bool want_end_signal);
 
+// One value text as a real item of a free-form read takes it, the run-time
+// options applied: the float the dialogue holds after reading the text as
+// its answer. Blanks and tabs on either side are passed over; none for a
+// text the read refuses, an empty one, or one that holds more than one
+// value (a comma, a blank, a slash or an asterisk within it).
+std::optional<float> real_value(std::string_view text);
+
 // Takes the first field_len bytes of the next record, blank-filled.
 void read_character_field(int32_t unit, char* field, int32_t field_len);
 
@@ -159,6 +166,12 @@ struct RecordTooLong : ReadFailure {};
 // set_failures_throw(true); set_failures_throw(false) clears it, and 0 (the
 // default, pdprofile's) reads records of any length.
 void set_record_limit(std::size_t bytes);
+
+// A bound for a reader that takes records of any length as pdprofile does,
+// but no endless run of NUL bytes (/dev/zero): a record that holds a NUL
+// byte past its first `bytes` throws RecordTooLong ("NUL bytes on a line
+// longer than 1 MB: not a text file"). It holds as set_record_limit's does.
+void set_nul_record_limit(std::size_t bytes);
 
 // While on, a failure that would end the run with a report throws
 // ReadFailure instead: nothing is written to standard error, no file is

@@ -155,6 +155,10 @@ bool cut_record(fcb& f, io_comm& stmt) {
       if (!any_byte) copy.clear();
       reserve_in_steps(copy, copy.size() + run);
       copy.append(reinterpret_cast<const char*>(start), run);
+      // A record viewed in the block is never that long.
+      check_record_bytes(
+          stmt, copy.size(),
+          std::string_view(reinterpret_cast<const char*>(start), run));
     }
     any_byte = true;
     check_record_length(stmt, viewed ? run : copy.size());

@@ -77,6 +77,11 @@ void set_record_limit(std::size_t bytes) {
   rt::set_record_limit(bytes);
 }
 
+void set_nul_record_limit(std::size_t bytes) {
+  rt::IoLock lock;
+  rt::set_nul_record_limit(bytes);
+}
+
 void fail_out_of_memory() {
   rt::IoLock lock;
   rt::_lerror(rt::RtCode::RuntimeAllocation);

@@ -27,11 +27,15 @@ SampleReadError::SampleReadError(std::string file, int64_t line,
       finding_(std::move(finding)),
       diagnosis_(diagnosis.empty() ? finding_ : std::move(diagnosis)) {}
 
-SamplePairs read_sample_file(std::string_view name) {
+SamplePairs read_sample_file(std::string_view name, LineBound bound) {
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
-  rio::set_record_limit(profiles::kLongestLine);
+  if (bound == LineBound::Companions) {
+    rio::set_record_limit(profiles::kLongestLine);
+  } else {
+    rio::set_nul_record_limit(profiles::kLongestLine);
+  }
   SampleTable table;
   int32_t n = 0;
   std::vector<int64_t> lines;
@@ -46,6 +50,9 @@ SamplePairs read_sample_file(std::string_view name) {
       rio::close_unit(kSampleUnit);
       throw;
     }
+  } catch (const rio::RecordTooLong& failure) {
+    // The finding says all: the line's text was never read whole.
+    throw SampleReadError(std::string(name), failure.line, failure.message);
   } catch (const rio::ReadFailure& failure) {
     // No pair before it: the failing record is the first that holds any.
     std::string diagnosis =

@@ -42,8 +42,16 @@ class SampleReadError : public profiles::Error {
   std::string diagnosis_;
 };
 
+// How long a line the reader takes: the companions' bound (1 MB,
+// profiles::kLongestLine, tabs expanded), or any length, as pdprofile reads
+// it, but for a line that runs on past that bound with NUL bytes
+// (/dev/zero, a file that is no text).
+enum class LineBound { Companions, Pdprofile };
+
 // The pairs of a sample file. Throws SampleReadError where pdprofile would
-// end its run with a report; the reader is then ready for the next file.
-SamplePairs read_sample_file(std::string_view name);
+// end its run with a report, and for a line beyond the bound; the reader is
+// then ready for the next file.
+SamplePairs read_sample_file(std::string_view name,
+                             LineBound bound = LineBound::Companions);
 
 }  // namespace samples
