@@ -101,6 +101,7 @@ KdeOutput run_kde(const CommandLine& cl) {
     one.grid = grid;
     one.grains = s.pairs.value.size();
     one.sample = s.path;
+    one.sample_file = samples::sample_place(s.path, kde_path(cl, s.path));
     one.same_bandwidth = cl.same_bandwidth;
     if (cl.kde_method == KdeMethod::Fixed) {
       one.bandwidth = cl.kde_bandwidth;

@@ -1,7 +1,11 @@
 #include "statistics/sample_source.h"
 
+#include <cstdio>
+
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
+#include "profiles/tool_run.h"
+#include "samples/kde_file.h"
 #include "samples/sample_fit.h"
 #include "statistics/parallel.h"
 
@@ -44,6 +48,32 @@ samples::SamplePairs read_sample_or_fail(const std::string& file) {
   }
 }
 
+namespace {
+
+// What a command leaves out of a profile whose sample is not there.
+const char* left_without_sample(Verb verb) {
+  switch (verb) {
+    case Verb::Compare:
+      return "its n, KS and Kuiper columns stay empty";
+    case Verb::Peaks:
+      return "its peaks have no pairs count and no --min-pairs rule";
+    default:
+      return "what is made of its sample is left out";
+  }
+}
+
+// Said on standard error: a column is never left empty without a word.
+void tell_sample_missing(const CommandLine& cl, const std::string& profile,
+                         const samples::SampleSearch& search) {
+  std::string note =
+      "pdstats: no sample found for " + profile + search.places_tried() + ": " +
+      std::string(left_without_sample(cl.verb)) +
+      "; give its sample with --samples FILE..., or --no-samples for none";
+  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+}
+
+}  // namespace
+
 ProfileSamples load_samples(const CommandLine& cl) {
   ProfileSamples samples;
   for (std::size_t i = 0; i < cl.files.size(); ++i) {
@@ -51,7 +81,9 @@ ProfileSamples load_samples(const CommandLine& cl) {
     if (!cl.samples.empty()) {
       file = cl.samples[i];
     } else if (!cl.no_samples) {
-      file = profiles::sample_file_beside(cl.files[i]);
+      samples::SampleSearch search = samples::find_sample_of(cl.files[i]);
+      file = search.found;
+      if (file.empty()) tell_sample_missing(cl, cl.files[i], search);
     }
     samples.files.push_back(file);
     // One file at a time: the reader's unit is the run-time's, one for the

@@ -7,32 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "scratch_folder.h"
+#include "stats/shell_run.h"
 
 namespace stats_test {
 namespace {
 
-using test_support::ChildSetup;
 using test_support::RunResult;
 using test_support::ScratchFolder;
 
 // A sample with something for check to tell on several of its lines: a
 // pair split over two lines, three numbers on a line, a lone value.
 const char kSample[] = "10 1\n12\n2\n1 15 1.5\n\n20 3\n7\n";
-
-// Runs a bash command line in the folder, where $PDPROFILE, $PDSTATS and
-// $PDPLOT name the tools; a run that hangs is ended after 20 s.
-RunResult shell(const ScratchFolder& folder, const std::string& command) {
-  ChildSetup setup;
-  setup.argv = {"bash", "-c", command};
-  setup.folder = folder.path();
-  setup.env = {{"PDPROFILE", PDPROFILE_EXE},
-               {"PDSTATS", PDSTATS_EXE},
-               {"PDPLOT", PDPLOT_EXE}};
-  setup.limit_seconds = 20;
-  return test_support::run_program(setup);
-}
 
 // The ways a stream of the file s reaches a tool: STREAM in a command is
 // replaced by the name the tool is given, the command follows the prefix.
