@@ -54,4 +54,25 @@ int sigmas_said(std::string_view header) {
   return 0;
 }
 
+ColumnKind column_kind(std::string_view header) {
+  std::string k = header_key(header);
+  if (k.empty()) return ColumnKind::Other;
+  if (k == "sample" || k == "sampleid" || k == "samplename" ||
+      k == "sampleno" || k == "samplenumber")
+    return ColumnKind::Sample;
+  bool error = has(k, "err") || has(k, "uncert") || k == "sigma" || k == "sd" ||
+               k == "se" || k == "rel";
+  for (const char* w :
+       {"1s", "2s", "1sigma", "2sigma", "1se", "2se", "1sd", "2sd"}) {
+    if (starts(k, w) || ends(k, w)) error = true;
+  }
+  if (error) {
+    bool percent =
+        header.find('%') != std::string_view::npos || starts(k, "rel");
+    return percent ? ColumnKind::PercentError : ColumnKind::Error;
+  }
+  if (has(k, "age") || k == "value" || k == "date") return ColumnKind::Value;
+  return ColumnKind::Other;
+}
+
 }  // namespace samples

@@ -21,4 +21,10 @@ bool has(const std::string& s, std::string_view part);
 // ...), 1 where it says 1 sigma, else 0.
 int sigmas_said(std::string_view header);
 
+// What a column holds, by its header cell: the sample's name ("Sample_ID"),
+// the value ("BestAge", any header with "age"), its error ("err", "2s",
+// "sigma", ...), an error in percent ("err%", "rel"), or none of these.
+enum class ColumnKind { Other, Sample, Value, Error, PercentError };
+ColumnKind column_kind(std::string_view header);
+
 }  // namespace samples

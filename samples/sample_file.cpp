@@ -28,6 +28,10 @@ SampleReadError::SampleReadError(std::string file, int64_t line,
       diagnosis_(diagnosis.empty() ? finding_ : std::move(diagnosis)) {}
 
 SamplePairs read_sample_file(std::string_view name, LineBound bound) {
+  MadeFromSample made = profile_given_as_sample(std::string(name));
+  if (!made.what.empty()) {
+    throw profiles::Error(profile_as_sample_message(std::string(name), made));
+  }
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
@@ -55,8 +59,13 @@ SamplePairs read_sample_file(std::string_view name, LineBound bound) {
     throw SampleReadError(std::string(name), failure.line, failure.message);
   } catch (const rio::ReadFailure& failure) {
     // No pair before it: the failing record is the first that holds any.
-    std::string diagnosis =
-        failure.line > 0 ? stop_diagnosis(failure, lines.empty()) : "";
+    std::string diagnosis;
+    if (failure.line > 0) {
+      std::string layout = lines.empty() ? export_layout(failure.record) : "";
+      diagnosis = layout.empty()
+                      ? stop_diagnosis(failure, lines.empty())
+                      : export_diagnosis(failure, layout, std::string(name));
+    }
     throw SampleReadError(std::string(name), failure.line, failure.message,
                           std::move(diagnosis));
   }

@@ -116,28 +116,9 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-enum class Kind { Other, Sample, Value, Error, PercentError };
-
-Kind kind_of(std::string_view header) {
-  std::string k = header_key(header);
-  if (k.empty()) return Kind::Other;
-  if (k == "sample" || k == "sampleid" || k == "samplename" ||
-      k == "sampleno" || k == "samplenumber")
-    return Kind::Sample;
-  bool error = has(k, "err") || has(k, "uncert") || k == "sigma" || k == "sd" ||
-               k == "se" || k == "rel";
-  for (const char* w :
-       {"1s", "2s", "1sigma", "2sigma", "1se", "2se", "1sd", "2sd"}) {
-    if (starts(k, w) || ends(k, w)) error = true;
-  }
-  if (error) {
-    bool percent =
-        header.find('%') != std::string_view::npos || starts(k, "rel");
-    return percent ? Kind::PercentError : Kind::Error;
-  }
-  if (has(k, "age") || k == "value" || k == "date") return Kind::Value;
-  return Kind::Other;
-}
+// What a column holds by its header (samples/header_words.h).
+using Kind = ColumnKind;
+Kind kind_of(std::string_view header) { return column_kind(header); }
 
 // Step 3: the numbers of a cell. A decimal comma is a point where the
 // separator is not a comma.

@@ -290,6 +290,12 @@ std::string import_hint(const std::string& file) {
 // One file: the summary line and the findings.
 std::string check_file(const std::string& file, bool& clean) {
   Findings findings;
+  samples::MadeFromSample made = samples::profile_given_as_sample(file);
+  if (!made.what.empty()) {
+    clean = false;
+    return file + ": " + made.what + ", made from the sample " + made.sample +
+           ", not a sample: check " + made.sample + "\n";
+  }
   check_name(file, findings);
   try {
     rio::open_unit(kSampleUnit, file, "OLD", rio::Action::Read);
