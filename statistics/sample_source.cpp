@@ -1,5 +1,7 @@
 #include "statistics/sample_source.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "profiles/error.h"
@@ -13,8 +15,24 @@ namespace stats {
 
 namespace {
 
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void check_samples_fit(const ProfileSamples& samples,
                        const std::vector<const profiles::Profile*>& profiles) {
+  // A profile is read again for its rows' text: a pipe or a FIFO cannot be.
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    if (samples.pairs[i] && !is_regular_file(profiles[i]->name)) {
+      throw profiles::Error(
+          profiles[i]->name +
+          " is a pipe or a FIFO, which cannot be read again to check its "
+          "sample " +
+          samples.files[i] +
+          " against it: save the profile to a file, or give --no-samples");
+    }
+  }
   parallel_for(profiles.size(), [&](std::size_t i) {
     const auto& pairs = samples.pairs[i];
     if (pairs) {
@@ -63,13 +81,27 @@ const char* left_without_sample(Verb verb) {
 }
 
 // Said on standard error: a column is never left empty without a word.
+void tell(const std::string& note) {
+  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+}
+
 void tell_sample_missing(const CommandLine& cl, const std::string& profile,
                          const samples::SampleSearch& search) {
   std::string note =
       "pdstats: no sample found for " + profile + search.places_tried() + ": " +
       std::string(left_without_sample(cl.verb)) +
       "; give its sample with --samples FILE..., or --no-samples for none";
-  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+  tell(note);
+}
+
+void tell_stream_unchecked(const CommandLine& cl, const std::string& profile) {
+  std::string note =
+      "pdstats: no sample is taken for " + profile +
+      ", a pipe or a FIFO, which cannot be read again to check one against "
+      "it: " +
+      std::string(left_without_sample(cl.verb)) +
+      "; save the profile to a file to use its sample";
+  tell(note);
 }
 
 }  // namespace
@@ -81,9 +113,15 @@ ProfileSamples load_samples(const CommandLine& cl) {
     if (!cl.samples.empty()) {
       file = cl.samples[i];
     } else if (!cl.no_samples) {
-      samples::SampleSearch search = samples::find_sample_of(cl.files[i]);
-      file = search.found;
-      if (file.empty()) tell_sample_missing(cl, cl.files[i], search);
+      // A stream's sample is never looked for beside it: it cannot be
+      // checked against the stream.
+      if (!is_regular_file(cl.files[i])) {
+        tell_stream_unchecked(cl, cl.files[i]);
+      } else {
+        samples::SampleSearch search = samples::find_sample_of(cl.files[i]);
+        file = search.found;
+        if (file.empty()) tell_sample_missing(cl, cl.files[i], search);
+      }
     }
     samples.files.push_back(file);
     // One file at a time: the reader's unit is the run-time's, one for the

@@ -122,5 +122,38 @@ TEST(Streams, PdprofileProfilesAFifo) {
   }
 }
 
+// A profile from a FIFO is read once: its sample beside it is not taken,
+// and one given is refused, since neither can be checked against it.
+TEST(Streams, AProfileFromAFifoIsReadOnce) {
+  const struct {
+    const char* command;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"$PDSTATS compare f.prob s.prob > /dev/null", 0,
+       "pdstats: no sample is taken for f.prob, a pipe or a FIFO, which "
+       "cannot be read again to check one against it: its n, KS and Kuiper "
+       "columns stay empty; save the profile to a file to use its sample\n"},
+      {"$PDSTATS compare f.prob s.prob --samples f,s", 1,
+       "pdstats: f.prob is a pipe or a FIFO, which cannot be read again to "
+       "check its sample f against it: save the profile to a file, or give "
+       "--no-samples\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ScratchFolder folder;
+    folder.write("s", kSample);
+    folder.write("f", kSample);
+    ASSERT_EQ(
+        shell(folder, "printf 's\\n0\\n30\\nstop\\n' | $PDPROFILE").status, 0);
+    RunResult run =
+        shell(folder, std::string("mkfifo f.prob; (cat s.prob > f.prob &); ") +
+                          c.command);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace stats_test
