@@ -40,17 +40,18 @@ const ParityCase kParityCases[] = {
 TEST(BatchParity, TheRangeAndTheSampleAreReadAsTheDialogueReadsThem) {
   for (const ParityCase& c : kParityCases) {
     SCOPED_TRACE(c.why);
-    Workdir dialogue, batch;
-    dialogue.write("s", c.sample);
-    batch.write("s", c.sample);
+    // The dialogue's profile first, then the batch's over it.
+    Workdir dir;
+    dir.write("s", c.sample);
     ToolRun asked =
-        dialogue.run(std::string("s\n") + c.low + "\n" + c.high + "\nstop\n");
+        dir.run(std::string("s\n") + c.low + "\n" + c.high + "\nstop\n");
     ASSERT_EQ(asked.status, 0) << asked.err;
+    const std::string dialogues = dir.read("s.prob");
     RunOptions options;
     options.args = {"--range", std::string(c.low) + ":" + c.high, "s"};
-    ToolRun run = batch.run("", options);
+    ToolRun run = dir.run("", options);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_SAME_TEXT(batch.read("s.prob"), dialogue.read("s.prob"), "s.prob");
+    EXPECT_SAME_TEXT(dir.read("s.prob"), dialogues, "s.prob");
   }
 }
 
@@ -66,6 +67,12 @@ TEST(BatchParity, TheCaseOfTheRoundedBoundGivesTheDialoguesDensity) {
 }
 
 // What the batch refuses, each in one line, and what it cannot write.
+std::string range_refusal(const std::string& text) {
+  return "pdprofile: --range needs LOW:HIGH, two numbers with LOW below "
+         "HIGH, not \"" +
+         text + "\"\n";
+}
+
 TEST(BatchParity, RefusalsAreOneLine) {
   const struct {
     const char* why;
@@ -74,16 +81,11 @@ TEST(BatchParity, RefusalsAreOneLine) {
   } cases[] = {
       {"two values in one bound",
        {"--range", "1,2:20", "s"},
-       "pdprofile: --range needs LOW:HIGH, two numbers with LOW below HIGH, "
-       "not \"1,2:20\"\n"},
+       range_refusal("1,2:20")},
       {"a bound beyond single precision",
        {"--range", "0:1e39", "s"},
-       "pdprofile: --range needs LOW:HIGH, two numbers with LOW below HIGH, "
-       "not \"0:1e39\"\n"},
-      {"a NaN bound",
-       {"--range", "nan:3", "s"},
-       "pdprofile: --range needs LOW:HIGH, two numbers with LOW below HIGH, "
-       "not \"nan:3\"\n"},
+       range_refusal("0:1e39")},
+      {"a NaN bound", {"--range", "nan:3", "s"}, range_refusal("nan:3")},
       {"/dev/zero, a line without end",
        {"--range", "0:5", "/dev/zero"},
        "pdprofile: /dev/zero:1: NUL bytes on a line longer than 1 MB: not a "
