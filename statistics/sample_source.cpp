@@ -76,7 +76,8 @@ const char* left_without_sample(Verb verb) {
     case Verb::Peaks:
       return "its peaks have no pairs count and no --min-pairs rule";
     default:
-      return "what is made of its sample is left out";
+      // Map's KS distance refuses a profile without its sample by itself.
+      return nullptr;
   }
 }
 
@@ -87,6 +88,7 @@ void tell(const std::string& note) {
 
 void tell_sample_missing(const CommandLine& cl, const std::string& profile,
                          const samples::SampleSearch& search) {
+  if (left_without_sample(cl.verb) == nullptr) return;
   std::string note =
       "pdstats: no sample found for " + profile + search.places_tried() + ": " +
       std::string(left_without_sample(cl.verb)) +
@@ -95,6 +97,7 @@ void tell_sample_missing(const CommandLine& cl, const std::string& profile,
 }
 
 void tell_stream_unchecked(const CommandLine& cl, const std::string& profile) {
+  if (left_without_sample(cl.verb) == nullptr) return;
   std::string note =
       "pdstats: no sample is taken for " + profile +
       ", a pipe or a FIFO, which cannot be read again to check one against "
