@@ -122,6 +122,45 @@ TEST(Streams, PdprofileProfilesAFifo) {
   }
 }
 
+// /dev/zero, a line that never ends, is refused by every tool once a
+// megabyte of it is read, as a sample and as a profile.
+TEST(Streams, DevZeroIsRefusedByEveryTool) {
+  const std::string sample_line =
+      "sample /dev/zero:1: line longer than 1 MB (pdstats check /dev/zero "
+      "says more)\n";
+  const std::string profile_line = "/dev/zero:1: line longer than 1 MB\n";
+  const struct {
+    const char* command;
+    std::string err;
+  } cases[] = {
+      {"$PDPROFILE --range 0:5 /dev/zero",
+       "pdprofile: /dev/zero:1: NUL bytes on a line longer than 1 MB: not a "
+       "text file\n"},
+      {"$PDSTATS check /dev/zero > /dev/null", ""},
+      {"$PDSTATS kde --range 0:5 /dev/zero", "pdstats: " + sample_line},
+      {"$PDSTATS mda /dev/zero", "pdstats: " + sample_line},
+      {"$PDSTATS compare s.prob s.prob --samples /dev/zero,s",
+       "pdstats: " + sample_line},
+      {"$PDPLOT s.prob --samples=/dev/zero --rug -o z.svg",
+       "pdplot: " + profile_line},
+      {"$PDSTATS peaks /dev/zero", "pdstats: " + profile_line},
+      {"$PDPLOT /dev/zero -o z.svg", "pdplot: " + profile_line},
+      {"$PDSTATS kde --range 0:5 s --grid-of /dev/zero",
+       "pdstats: " + profile_line},
+  };
+  ScratchFolder folder;
+  folder.write("s", kSample);
+  ASSERT_EQ(shell(folder, "printf 's\\n0\\n30\\nstop\\n' | $PDPROFILE").status,
+            0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunResult run = shell(folder, c.command);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 // A profile from a FIFO is read once: its sample beside it is not taken,
 // and one given is refused, since neither can be checked against it.
 TEST(Streams, AProfileFromAFifoIsReadOnce) {
