@@ -105,8 +105,6 @@ std::vector<std::string_view> cells_of(std::string_view record,
   }
 }
 
-std::string quoted(std::string_view cell) { return quoted_record(cell); }
-
 }  // namespace
 
 std::string stop_diagnosis(const rio::ReadFailure& failure, bool first_record) {
@@ -143,7 +141,7 @@ std::string export_layout(std::string_view record) {
   }
   if (numbers) return {};
   // 3. The layout, in the order import tells them.
-  if (!sample.empty()) return "long, a sample column " + quoted(sample);
+  if (!sample.empty()) return "long, a sample column " + quoted_record(sample);
   bool pairs = cells.size() % 2 == 0 && value.empty() && error.empty();
   for (std::size_t c = 0; pairs && c < cells.size(); c += 2) {
     pairs =
@@ -151,8 +149,8 @@ std::string export_layout(std::string_view record) {
   }
   if (pairs) return "wide pairs, a sample's name over each pair of columns";
   if (!value.empty() && !error.empty()) {
-    return "one sample, a value column " + quoted(value) +
-           " and an error column " + quoted(error);
+    return "one sample, a value column " + quoted_record(value) +
+           " and an error column " + quoted_record(error);
   }
   if (error.empty()) return "values alone, one column a sample";
   return {};
