@@ -35,11 +35,9 @@ SamplePairs read_sample_file(std::string_view name, LineBound bound) {
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
-  if (bound == LineBound::Companions) {
-    rio::set_record_limit(profiles::kLongestLine);
-  } else {
-    rio::set_nul_record_limit(profiles::kLongestLine);
-  }
+  bool bounded = bound == LineBound::Companions;
+  rio::set_record_limit(bounded ? profiles::kLongestLine : 0);
+  rio::set_nul_record_limit(bounded ? 0 : profiles::kLongestLine);
   SampleTable table;
   int32_t n = 0;
   std::vector<int64_t> lines;
