@@ -6,35 +6,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "file_text.h"
 #include "record_io.h"
-#include "unit_table.h"
+#include "unit_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ReadOnly : public ::testing::Test {
+// Failures come back as exceptions, as to the suite's sample reader.
+class ReadOnly : public runtime_test::UnitFolder {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pdprofile-readonly-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    UnitFolder::SetUp();
     rio::set_failures_throw(true);
   }
   void TearDown() override {
     rio::set_failures_throw(false);
-    rt::_close_all();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    UnitFolder::TearDown();
   }
-  fs::path dir_;
-  fs::path old_cwd_;
 };
 
 // The read end of a pipe whose writer has closed it, named as /dev/fd/N:
