@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rio {
 
@@ -65,9 +66,17 @@ inline OutItem real(float v) { return {OutItem::Kind::Real, {}, 0, v}; }
 inline constexpr int kReadOk = 0;
 inline constexpr int kReadEndOfFile = 2;
 
+// What a connection is for. A unit that is only read (Read, with status
+// "OLD") has its file opened for reading alone, so that a FIFO, a pipe or
+// /dev/stdin meets its end when its writer closes it, and it may not be
+// written; any other connection is opened for reading and writing where the
+// system allows.
+enum class Action { ReadWrite, Read };
+
 // Connects a unit to the named file; the name may carry blanks on either side.
 void open_unit(int32_t unit, std::string_view name,
-               std::optional<std::string_view> status = std::nullopt);
+               std::optional<std::string_view> status = std::nullopt,
+               Action action = Action::ReadWrite);
 
 // Writes out and disconnects a unit ("KEEP" or "DELETE", or no status).
 void close_unit(int32_t unit,
@@ -98,6 +107,13 @@ FileForm file_form();
 int read_free_form(int32_t unit, std::initializer_list<float*> items,
                    bool want_end_signal);
 
+// One value text as a real item of a free-form read takes it, the run-time
+// options applied: the float the dialogue holds after reading the text as
+// its answer. Blanks and tabs on either side are passed over; none for a
+// text the read refuses, an empty one, or one that holds more than one
+// value (a comma, a blank, a slash or an asterisk within it).
+std::optional<float> real_value(std::string_view text);
+
 // Takes the first field_len bytes of the next record, blank-filled.
 void read_character_field(int32_t unit, char* field, int32_t field_len);
 
@@ -115,6 +131,14 @@ struct RecordPlace {
   std::string text;
 };
 RecordPlace last_record_place(int32_t unit);
+
+// While on for a connected unit, each record its statements read is kept
+// with its line, as last_record_place gives them, until taken: a checker's
+// view of the text around the values, from the one reading of the file
+// (a FIFO is read once). Records of blanks alone are not kept. Off when the
+// unit is connected.
+void keep_records(int32_t unit, bool on);
+std::vector<RecordPlace> take_kept_records(int32_t unit);
 
 // A failure of a statement (reading a record, opening or closing a file,
 // writing) while failures are thrown. line, record and column name a record
@@ -142,6 +166,12 @@ struct RecordTooLong : ReadFailure {};
 // set_failures_throw(true); set_failures_throw(false) clears it, and 0 (the
 // default, pdprofile's) reads records of any length.
 void set_record_limit(std::size_t bytes);
+
+// A bound for a reader that takes records of any length as pdprofile does,
+// but no endless run of NUL bytes (/dev/zero): a record that holds a NUL
+// byte past its first `bytes` throws RecordTooLong ("NUL bytes on a line
+// longer than 1 MB: not a text file"). It holds as set_record_limit's does.
+void set_nul_record_limit(std::size_t bytes);
 
 // While on, a failure that would end the run with a report throws
 // ReadFailure instead: nothing is written to standard error, no file is

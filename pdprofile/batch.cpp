@@ -1,6 +1,7 @@
 #include "pdprofile/batch.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,16 +26,21 @@ struct Range {
   float low, high;
 };
 
-// LOW:HIGH as the dialogue reads its answers: each number a double rounded
-// to a float; LOW below HIGH once rounded.
+// A number of the range as the dialogue reads its answer for xmin or xmax:
+// the tool's own reading of a real, every form it takes; none where it is
+// not finite.
+std::optional<double> answer_number(std::string_view text) {
+  std::optional<float> value = rio::real_value(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return *value;
+}
+
+// LOW:HIGH as the dialogue reads its answers, LOW below HIGH.
 Range range_of(const std::string& text) {
-  profiles::RangeValue range = profiles::range_value("--range", text);
-  auto low = static_cast<float>(range.low);
-  auto high = static_cast<float>(range.high);
-  if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
-    throw profiles::range_refusal("--range", text);
-  }
-  return {low, high};
+  profiles::RangeValue range =
+      profiles::range_value("--range", text, answer_number);
+  // Exact: each number is a float.
+  return {static_cast<float>(range.low), static_cast<float>(range.high)};
 }
 
 // The profile's text exactly as the dialogue's unit would receive it.
@@ -54,7 +60,19 @@ std::string profile_text(const engine::Grid& grid,
   return text;
 }
 
+// One line of the batch's own on the console; a write that fails (a full
+// disk, /dev/full) ends the run saying where.
+void tell(const std::string& line) {
+  try {
+    say(line);
+  } catch (const rio::ReadFailure& failure) {
+    throw Error("cannot write to standard output: " + failure.message);
+  }
+}
+
 int profile_all(const std::vector<std::string>& args) {
+  // Every failure of a statement comes back here, to be said in one line.
+  rio::set_failures_throw(true);
   // Step 1: the range and the names, before any file is read.
   std::string_view first = args[0];
   std::string range_text;
@@ -85,7 +103,9 @@ int profile_all(const std::vector<std::string>& args) {
   for (const std::string& name : names) {
     samples::SamplePairs pairs;
     try {
-      pairs = samples::read_sample_file(name);
+      pairs = samples::read_sample_file(name, samples::SampleKinds::Pairs,
+                                        samples::GrainNames::Skipped,
+                                        samples::LineBound::Pdprofile);
     } catch (const samples::SampleReadError& e) {
       if (e.line() == 0) throw;
       throw Error(e.file() + ":" + std::to_string(e.line()) + ": " +
@@ -106,7 +126,7 @@ int profile_all(const std::vector<std::string>& args) {
     std::string line = name + ": " + std::to_string(pairs.value.size());
     line += pairs.value.size() == 1 ? " pair, " : " pairs, ";
     line += profile + " written";
-    say(line);
+    tell(line);
   }
   return 0;
 }

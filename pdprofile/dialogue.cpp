@@ -33,7 +33,7 @@ void run_dialogue() {
     if (std::memcmp(sample_name, "stop", 4) == 0) break;
 
     std::string_view name(sample_name, kNameLength);
-    rio::open_unit(kSampleUnit, name, "OLD");
+    rio::open_unit(kSampleUnit, name, "OLD", rio::Action::Read);
     // The profile is named after the sample without its trailing blanks
     // (blanks alone: leading blanks and tabs stay).
     size_t kept = name.find_last_not_of(' ') + 1;  // 0 for an all-blank name

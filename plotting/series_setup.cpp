@@ -1,10 +1,13 @@
 #include "plotting/series_setup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
+#include "profiles/tool_run.h"
+#include "samples/kde_file.h"
 #include "samples/sample_file.h"
 #include "samples/sample_fit.h"
 
@@ -51,18 +54,25 @@ void apply_label(std::vector<Series>& series, const std::string& name,
 // pairs rule of the peaks; empty when there is none to read.
 std::string sample_file_of(const CommandLine& cl, std::size_t i) {
   if (!cl.samples.empty()) return cl.samples[i];
-  if (!cl.settings.rug && cl.settings.histogram_width <= 0) {
-    bool pairs_rule = cl.peaks && cl.peak_options.min_pairs > 0;
-    return pairs_rule ? profiles::sample_file_beside(cl.files[i]) : "";
-  }
-  std::string beside = profiles::sample_file_beside(cl.files[i]);
-  if (beside.empty()) {
+  bool pairs_rule = cl.peaks && cl.peak_options.min_pairs > 0;
+  bool marks = cl.settings.rug || cl.settings.histogram_width > 0;
+  if (!pairs_rule && !marks) return "";
+  samples::SampleSearch search = samples::find_sample_of(cl.files[i]);
+  if (!search.found.empty()) return search.found;
+  if (marks) {
     const char* option = cl.settings.rug ? "--rug" : "--histogram";
     throw Error(std::string(option) + " needs the sample file of " +
                 cl.files[i] + ": give --samples, or keep the sample " +
                 profiles::sample_name(cl.files[i]) + " beside its profile");
   }
-  return beside;
+  // Said on standard error: the peaks are found, without the pairs rule.
+  std::string note = "pdplot: no sample found for " + cl.files[i] +
+                     search.places_tried() +
+                     ": its peaks are marked without the --min-pairs rule; "
+                     "give its sample with --samples FILE..., or "
+                     "--min-pairs 0";
+  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+  return "";
 }
 
 // The peaks pdstats peaks finds, by the one finder and its defaults.

@@ -10,12 +10,13 @@ std::string file_name_value(Arguments& words) {
   return name;
 }
 
-RangeValue range_value(const std::string& option, const std::string& text) {
+RangeValue range_value(const std::string& option, const std::string& text,
+                       NumberReading number) {
   std::size_t colon = text.find(':', 1);
   std::optional<double> low, high;
   if (colon != std::string::npos) {
-    low = finite_number(std::string_view(text).substr(0, colon));
-    high = finite_number(std::string_view(text).substr(colon + 1));
+    low = number(std::string_view(text).substr(0, colon));
+    high = number(std::string_view(text).substr(colon + 1));
   }
   if (!low || !high || !(*low < *high)) throw range_refusal(option, text);
   return {*low, *high};

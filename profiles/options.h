@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,11 +62,15 @@ std::string file_name_value(Arguments& words);
 
 // LOW:HIGH, two finite numbers with LOW below HIGH (the colon after the
 // first character, so that LOW may have a sign); throws profiles::Error
-// "OPTION needs LOW:HIGH, ..." naming the text otherwise.
+// "OPTION needs LOW:HIGH, ..." naming the text otherwise. Each number is
+// read by `number` (none for a text that is no finite number): the
+// companions' finite_number, or pdprofile's own reading of its answers.
 struct RangeValue {
   double low, high;
 };
-RangeValue range_value(const std::string& option, const std::string& text);
+using NumberReading = std::optional<double> (*)(std::string_view);
+RangeValue range_value(const std::string& option, const std::string& text,
+                       NumberReading number = finite_number);
 // The refusal range_value throws, for a caller that narrows the numbers.
 Error range_refusal(const std::string& option, const std::string& text);
 

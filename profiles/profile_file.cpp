@@ -111,6 +111,14 @@ const char* ProfileRows::take_row(const char* line, const char* stop) {
     values[count++] = *field.number;
     p = field.end;
   }
+  // Two numbers on the first line: a value and its error, a sample.
+  if (count == 2 && profile_.x.empty()) {
+    throw Error(profile_.name +
+                " is a sample (a value and its error a line), "
+                "not a profile: make its profile with pdprofile --range "
+                "LOW:HIGH " +
+                profile_.name);
+  }
   if (count != 3) refuse_line(line, stop);
   if (static_cast<std::size_t>(p - line) > kLongestLine)
     long_line(profile_.name, line_no_);

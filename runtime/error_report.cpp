@@ -90,13 +90,26 @@ std::string bytes_text(size_t bytes) {
 
 void set_failures_throw(bool on) {
   failures_throw = on;
-  if (!on) record_limit = 0;
+  if (!on) record_limit = nul_record_limit = 0;
 }
 
 size_t record_limit = 0;
+size_t nul_record_limit = 0;
 
 void set_record_limit(size_t bytes) {
   record_limit = failures_throw ? bytes : 0;
+}
+
+void set_nul_record_limit(size_t bytes) {
+  nul_record_limit = failures_throw ? bytes : 0;
+}
+
+[[noreturn]] void throw_nul_record(const io_comm& stmt) {
+  rio::RecordTooLong failure;
+  failure.message = "NUL bytes on a line longer than " +
+                    bytes_text(nul_record_limit) + ": not a text file";
+  failure.line = stmt.file->records_read + 1;
+  throw failure;
 }
 
 [[noreturn]] void throw_record_too_long(const io_comm& stmt) {

@@ -39,6 +39,9 @@ void set_failures_throw(bool on);
 // The checker's bound on records read; 0 reads any length.
 void set_record_limit(size_t bytes);
 extern size_t record_limit;
+// The bound past which a record may hold no NUL byte; 0 for none.
+void set_nul_record_limit(size_t bytes);
+extern size_t nul_record_limit;
 
 // A record of `length` bytes so far on the statement's connection: past
 // the bound, and while failures are thrown, throws rio::RecordTooLong.
@@ -61,6 +64,17 @@ inline void check_record_length(const io_comm& stmt, size_t length);
 }
 
 [[noreturn]] void throw_record_too_long(const io_comm& stmt);
+[[noreturn]] void throw_nul_record(const io_comm& stmt);
+
+// `part` has just made a record of `length` bytes: a NUL byte in it past the
+// bound throws rio::RecordTooLong.
+inline void check_record_bytes(const io_comm& stmt, size_t length,
+                               std::string_view part) {
+  if (nul_record_limit != 0 && length > nul_record_limit &&
+      part.find('\0') != std::string_view::npos) {
+    throw_nul_record(stmt);
+  }
+}
 
 inline void check_record_length(const io_comm& stmt, size_t length) {
   if (record_limit != 0 && length > record_limit) throw_record_too_long(stmt);

@@ -155,6 +155,10 @@ bool cut_record(fcb& f, io_comm& stmt) {
       if (!any_byte) copy.clear();
       reserve_in_steps(copy, copy.size() + run);
       copy.append(reinterpret_cast<const char*>(start), run);
+      // A record viewed in the block is never that long.
+      check_record_bytes(
+          stmt, copy.size(),
+          std::string_view(reinterpret_cast<const char*>(start), run));
     }
     any_byte = true;
     check_record_length(stmt, viewed ? run : copy.size());
@@ -212,6 +216,10 @@ bool _fb_fill(io_comm& stmt) {
   stmt.holds_record = false;
   if (f.at_eof || !cut_record(f, stmt)) return false;
   ++f.records_read;
+  if (f.keeps_records &&
+      f.last_record.find_first_not_of(" \t") != std::string_view::npos) {
+    f.kept_records.emplace_back(f.records_read, f.last_record);
+  }
   stmt.record = f.last_record;
   stmt.holds_record = true;
   return true;

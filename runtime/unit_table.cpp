@@ -114,8 +114,17 @@ bool file_exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
+namespace {
+
+bool is_folder(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
-                  OpenStatus status, Disposition disposition) {
+                  OpenStatus status, Disposition disposition, bool read_only) {
   auto f = new_connection(unit, kFileBlockSize);
   f->name = std::string(name);
   f->status = status;
@@ -124,6 +133,12 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
     case Disposition::Old: {
       int mode =
           ::access(f->name.c_str(), R_OK | W_OK) == 0 ? O_RDWR : O_RDONLY;
+      // A file only read is opened for reading alone: the reader of a FIFO
+      // that held it for writing too would be its own writer and never meet
+      // the end. A folder keeps the open it always had, refused where it may
+      // be written, so that such an OPEN still fails as the OPEN.
+      f->read_only = read_only;
+      if (read_only && mode == O_RDWR && !is_folder(f->name)) mode = O_RDONLY;
       fd = ::open(f->name.c_str(), mode | O_CLOEXEC);
       f->existed = true;
       break;
@@ -138,9 +153,10 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
   }
   if (fd < 0) _ioerr(errno, stmt);
   f->fd = fd;
-  // Connections are readable and writable, even when the system gave less.
+  // Connections are readable and writable, even when the system gave less,
+  // unless they are only to be read.
   f->may_read = true;
-  f->may_write = true;
+  f->may_write = !f->read_only;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     f->truncate_pending = true;
@@ -222,7 +238,7 @@ fcb& _findunit(io_comm& stmt) {
 }
 
 void _f_open3(io_comm& stmt, std::string_view name,
-              std::optional<std::string_view> status_text) {
+              std::optional<std::string_view> status_text, bool read_only) {
   OpenStatus status = OpenStatus::Unknown;
   if (status_text) {
     std::optional<OpenStatus> parsed = parse_open_status(*status_text);
@@ -234,7 +250,8 @@ void _f_open3(io_comm& stmt, std::string_view name,
   if (fcb* open = find_connection(stmt.unit)) {
     // Leading blanks count here: only trailing ones are ignored.
     if (trim_trailing_blanks(name) == open->name) {
-      bool agrees = status == open->status || status == OpenStatus::Unknown;
+      bool agrees = (status == open->status || status == OpenStatus::Unknown) &&
+                    read_only == open->read_only;
       if (!agrees) _ioerr(RtCode::OpenSpecsMismatch, stmt);
       return;  // same file: the connection and its position stay
     }
@@ -274,7 +291,8 @@ void _f_open3(io_comm& stmt, std::string_view name,
     case OpenStatus::Scratch:
       break;
   }
-  connect_file(stmt, stmt.unit, trimmed, status, disposition);
+  connect_file(stmt, stmt.unit, trimmed, status, disposition,
+               read_only && disposition == Disposition::Old);
 }
 
 void _f_close3(io_comm& stmt, std::optional<std::string_view> status_text) {

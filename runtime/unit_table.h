@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "statement.h"
@@ -33,6 +34,7 @@ struct fcb {
   bool may_read = false;
   bool may_write = false;
   OpenStatus status = OpenStatus::Unknown;  // as the OPEN gave it
+  bool read_only = false;                   // opened to be read only
   bool console = false;
   bool scratch = false;
   bool write_through = false;
@@ -59,15 +61,21 @@ struct fcb {
   // whole, else in record_copy.
   std::string_view last_record;
   std::string record_copy;
+  // While a checker asks for them, every record read that holds more than
+  // blanks, with its line, until the checker takes them.
+  bool keeps_records = false;
+  std::vector<std::pair<int64_t, std::string>> kept_records;
   int tab_size = 8;
 };
 
 enum class Disposition { Old, New, Scratch };
 
 // Opens the file of a new connection and adds it to the table; a failure
-// discards the half-made connection.
+// discards the half-made connection. An old file only read is opened for
+// reading alone.
 fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
-                  OpenStatus status, Disposition disposition);
+                  OpenStatus status, Disposition disposition,
+                  bool read_only = false);
 
 bool file_exists(const std::string& name);
 
@@ -109,7 +117,7 @@ const fcb* find_reading_connection(int32_t unit);
 
 // OPEN and CLOSE statements (the statement frame is the caller's).
 void _f_open3(io_comm& stmt, std::string_view name,
-              std::optional<std::string_view> status);
+              std::optional<std::string_view> status, bool read_only = false);
 void _f_close3(io_comm& stmt, std::optional<std::string_view> status);
 
 // Writes out and closes every file connection and empties the table.

@@ -16,9 +16,9 @@
 namespace rio {
 
 void open_unit(int32_t unit, std::string_view name,
-               std::optional<std::string_view> status) {
+               std::optional<std::string_view> status, Action action) {
   rt::run_statement(rt::StmtKind::Open, unit, [&](rt::io_comm& stmt) {
-    rt::_f_open3(stmt, name, status);
+    rt::_f_open3(stmt, name, status, action == Action::Read);
   });
 }
 
@@ -44,6 +44,27 @@ RecordPlace last_record_place(int32_t unit) {
   return place;
 }
 
+void keep_records(int32_t unit, bool on) {
+  rt::IoLock lock;
+  if (rt::fcb* f = rt::find_connection(unit)) {
+    f->keeps_records = on;
+    if (!on) f->kept_records.clear();
+  }
+}
+
+std::vector<RecordPlace> take_kept_records(int32_t unit) {
+  rt::IoLock lock;
+  std::vector<RecordPlace> places;
+  if (rt::fcb* f = rt::find_connection(unit)) {
+    places.reserve(f->kept_records.size());
+    for (auto& [line, text] : f->kept_records) {
+      places.push_back({line, std::move(text)});
+    }
+    f->kept_records.clear();
+  }
+  return places;
+}
+
 const char* ReadFailure::what() const noexcept { return message.c_str(); }
 
 void set_failures_throw(bool on) {
@@ -54,6 +75,11 @@ void set_failures_throw(bool on) {
 void set_record_limit(std::size_t bytes) {
   rt::IoLock lock;
   rt::set_record_limit(bytes);
+}
+
+void set_nul_record_limit(std::size_t bytes) {
+  rt::IoLock lock;
+  rt::set_nul_record_limit(bytes);
 }
 
 void fail_out_of_memory() {

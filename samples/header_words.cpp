@@ -1,5 +1,7 @@
 #include "samples/header_words.h"
 
+#include <cstring>
+
 namespace samples {
 
 std::string lower(std::string_view s) {
@@ -87,6 +89,44 @@ int sigmas_said(std::string_view header) {
     if (said == 0 || n == 2) said = n;
   }
   return said;
+}
+
+ColumnKind column_kind(std::string_view header) {
+  std::string k = header_key(header);
+  std::size_t first = header.find_first_not_of(" \t");
+  std::string_view t = first == std::string_view::npos ? std::string_view{}
+                                                       : header.substr(first);
+  t = t.substr(0, t.find_last_not_of(" \t") + 1);
+  if (t.substr(0, 2) == "\xC2\xB1" || t == "+/-" || t == "+-")
+    return ColumnKind::Error;
+  if (k.empty()) return ColumnKind::Other;
+  if (k == "sample" || k == "sampleid" || k == "samplename" ||
+      k == "sampleno" || k == "samplenumber")
+    return ColumnKind::Sample;
+  for (const char* g : {"grain", "grainid", "grainno", "grainname", "analysis",
+                        "analysisid", "analysisname", "analysisno", "spot",
+                        "spotid", "spotname", "spotno", "zircon", "zirconid"}) {
+    if (k == g) return ColumnKind::Grain;
+  }
+  bool error = has(k, "err") || has(k, "uncert") || k == "sigma" || k == "sd" ||
+               k == "se" || k == "rel" || has(k, "conf") || ends(k, "95ci");
+  for (const char* w :
+       {"1s", "2s", "1sigma", "2sigma", "1se", "2se", "1sd", "2sd"}) {
+    if (starts(k, w) || ends(k, w)) error = true;
+  }
+  if (error) {
+    // "95% conf" is a confidence, not a percentage.
+    std::string rest(header);
+    for (const char* c : {"95%", "95 %"}) {
+      for (std::size_t at; (at = rest.find(c)) != std::string::npos;) {
+        rest.erase(at, std::strlen(c));
+      }
+    }
+    bool percent = rest.find('%') != std::string::npos || starts(k, "rel");
+    return percent ? ColumnKind::PercentError : ColumnKind::Error;
+  }
+  if (has(k, "age") || k == "value" || k == "date") return ColumnKind::Value;
+  return ColumnKind::Other;
 }
 
 }  // namespace samples

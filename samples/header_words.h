@@ -23,4 +23,12 @@ bool has(const std::string& s, std::string_view part);
 inline constexpr int kConfidence95 = 95;
 int sigmas_said(std::string_view header);
 
+// What a column holds, by its header cell: the sample's name ("Sample_ID"),
+// the grain's ("Grain", "Analysis_ID", "Spot"), the value ("BestAge", any
+// header with "age"), its error ("err", "2s", "sigma", "+/-", ...), an
+// error in percent ("err%", "rel"; "95% conf" is no percentage), or none of
+// these.
+enum class ColumnKind { Other, Sample, Grain, Value, Error, PercentError };
+ColumnKind column_kind(std::string_view header);
+
 }  // namespace samples

@@ -1,8 +1,11 @@
 #include "samples/kde_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -259,6 +262,7 @@ std::string kde_record_text(const KdeSettings& s, const KdeRows& rows,
     out += '\n';
   };
   line("sample", s.sample);
+  if (!s.sample_file.empty()) line("sample_file", s.sample_file);
   line("grains", std::to_string(s.grains));
   line("method", method_word(s.method));
   line("scale", s.log ? "log" : "linear");
@@ -398,6 +402,7 @@ KdeSettings parse_kde_settings(std::string_view text,
   s.rows = f.number<std::size_t>("rows");
   if (f.has("sample")) s.sample = f.text("sample");
   if (f.has("kde_sha256")) s.kde_sha256 = f.text("kde_sha256");
+  if (f.has("sample_file")) s.sample_file = f.text("sample_file");
   if (f.has("same_bandwidth")) s.same_bandwidth = f.yes("same_bandwidth");
   if (f.has("root")) s.root = f.yes("root");
   if (f.has("own_bandwidth") && f.text("own_bandwidth") != "none") {
@@ -450,6 +455,74 @@ KdeSettings read_kde_settings(const std::string& kde_path) {
     }
   }
   return settings;
+}
+
+namespace {
+
+std::filesystem::path absolute_path(const std::string& path) {
+  std::error_code failed;
+  std::filesystem::path whole = std::filesystem::absolute(path, failed);
+  return (failed ? std::filesystem::path(path) : whole).lexically_normal();
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string sample_place(const std::string& sample_path,
+                         const std::string& kde_path) {
+  if (!is_regular_file(sample_path)) return {};
+  std::filesystem::path folder = absolute_path(kde_path).parent_path();
+  std::filesystem::path from =
+      absolute_path(sample_path).lexically_relative(folder);
+  return from.empty() ? absolute_path(sample_path).string() : from.string();
+}
+
+std::string SampleSearch::places_tried() const {
+  std::string text;
+  for (const std::string& place : looked) {
+    text += (text.empty() ? " (no file " : " nor ") + place;
+  }
+  return text.empty() ? text : text + ")";
+}
+
+SampleSearch find_sample_of(const std::string& profile_path) {
+  SampleSearch search;
+  std::string beside = profiles::without_profile_ending(profile_path);
+  if (beside.size() == profile_path.size()) return search;
+  search.looked.push_back(beside);
+  search.found = profiles::sample_file_beside(profile_path);
+  if (!search.found.empty() ||
+      profiles::profile_kind(profile_path) != profiles::ProfileKind::Kde) {
+    return search;
+  }
+  // A record that cannot be read names no sample; reading the KDE says why.
+  std::string record;
+  try {
+    record = record_file_text(profiles::kde_record_path(profile_path));
+  } catch (const Error&) {
+    return search;
+  }
+  KdeSettings settings;
+  try {
+    settings =
+        parse_kde_settings(record, profiles::kde_record_path(profile_path));
+  } catch (const Error&) {
+    return search;
+  }
+  if (settings.sample_file.empty()) return search;
+  std::filesystem::path place(settings.sample_file);
+  if (place.is_relative()) {
+    place = std::filesystem::path(profile_path).parent_path() / place;
+  }
+  std::string where = place.lexically_normal().string();
+  if (where == beside) return search;
+  search.looked.push_back(where);
+  if (is_regular_file(where)) search.found = where;
+  return search;
 }
 
 void check_sample_of_kde(const SamplePairs& pairs,

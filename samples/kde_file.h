@@ -45,7 +45,11 @@ struct KdeSettings {
   KdeGrid grid;
   std::size_t grains = 0;
   // Told in the record; the rows do not depend on them.
-  std::string sample;           // the sample's name
+  std::string sample;  // the sample's name
+  // Where the sample file is, from the KDE's folder ("POR-1", "../POR-1"):
+  // how a KDE written into another folder finds its sample again; empty
+  // for a sample that is no file to be read again (a pipe).
+  std::string sample_file;
   bool same_bandwidth = false;  // one bandwidth for every sample of a run
   float own_bandwidth = NAN;    // then the sample's own, where it has one
   bool root = true;             // Botev's equation had a root
@@ -122,6 +126,25 @@ std::string kde_record_text(const KdeSettings& settings, const KdeRows& rows,
 KdeSettings read_kde_settings(const std::string& kde_path);
 KdeSettings parse_kde_settings(std::string_view text,
                                const std::string& record_path);
+
+// The sample file's place from the folder the KDE is written into, as the
+// record keeps it: the path from that folder to the sample, made from both
+// paths as given (the folder need not exist yet); empty for a sample that
+// is not a regular file.
+std::string sample_place(const std::string& sample_path,
+                         const std::string& kde_path);
+
+// Where the sample of a profile is: the file beside it
+// (profiles::sample_file_beside) or, for a KDE, the file its record names
+// (sample_file=, from the KDE's folder); `found` is empty where neither is
+// one, and `looked` names the places tried.
+struct SampleSearch {
+  std::string found;
+  std::vector<std::string> looked;
+  // " (no file A nor B)" for a message, empty where nothing was tried.
+  std::string places_tried() const;
+};
+SampleSearch find_sample_of(const std::string& profile_path);
 
 // Throws profiles::Error when the pairs cannot be the sample the KDE file was
 // made of: the rows are made again from them and the record, and each

@@ -69,16 +69,22 @@ SampleReadError::SampleReadError(std::string file, int64_t line,
       values_only_(values_only) {}
 
 SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
-                             GrainNames names) {
+                             GrainNames names, LineBound bound) {
+  MadeFromSample made = profile_given_as_sample(std::string(name));
+  if (!made.what.empty()) {
+    throw profiles::Error(profile_as_sample_message(std::string(name), made));
+  }
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
-  rio::set_record_limit(profiles::kLongestLine);
+  bool bounded = bound == LineBound::Companions;
+  rio::set_record_limit(bounded ? profiles::kLongestLine : 0);
+  rio::set_nul_record_limit(bounded ? 0 : profiles::kLongestLine);
   SampleTable table;
   int32_t n = 0;
   SamplePairs pairs;
   try {
-    rio::open_unit(kSampleUnit, name, "OLD");
+    rio::open_unit(kSampleUnit, name, "OLD", rio::Action::Read);
     try {
       n = read_pairs(kSampleUnit, table, [&](float*, float*) {
         rio::RecordPlace place = rio::last_record_place(kSampleUnit);
@@ -90,6 +96,9 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
       rio::close_unit(kSampleUnit);
       throw;
     }
+  } catch (const rio::RecordTooLong& failure) {
+    // The finding says all: the line's text was never read whole.
+    throw SampleReadError(std::string(name), failure.line, failure.message);
   } catch (const rio::ReadFailure& failure) {
     bool marked = failure.line == 1 && is_values_only_mark(failure.record);
     try {
@@ -98,9 +107,17 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
         read_values(name, names, pairs);
         return pairs;
       }
-      // No pair before it: the failing record is the first that holds any.
-      std::string diagnosis =
-          failure.line > 0 ? stop_diagnosis(failure, pairs.line.empty()) : "";
+      // No pair before it: the failing record is the first that holds any;
+      // a spreadsheet's header there is told as the export it is.
+      std::string diagnosis;
+      if (failure.line > 0) {
+        bool first = pairs.line.empty();
+        std::string layout =
+            first && !marked ? export_layout(failure.record) : "";
+        diagnosis = layout.empty()
+                        ? stop_diagnosis(failure, first)
+                        : export_diagnosis(failure, layout, std::string(name));
+      }
       throw SampleReadError(std::string(name), failure.line, failure.message,
                             std::move(diagnosis), marked);
     } catch (const rio::ReadFailure& values_failure) {

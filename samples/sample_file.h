@@ -63,12 +63,19 @@ class SampleReadError : public profiles::Error {
   bool values_only_;
 };
 
+// How long a line the reader takes: the companions' bound (1 MB,
+// profiles::kLongestLine, tabs expanded), or any length, as pdprofile reads
+// it, but for a line that runs on past that bound with NUL bytes
+// (/dev/zero, a file that is no text).
+enum class LineBound { Companions, Pdprofile };
+
 // The pairs of a sample file, with the grains' names where asked. Throws
 // SampleReadError where pdprofile would end its run with a report (a
-// values-only sample too, unless `kinds` takes it); the reader is then
-// ready for the next file.
+// values-only sample too, unless `kinds` takes it), and for a line beyond
+// the bound; the reader is then ready for the next file.
 SamplePairs read_sample_file(std::string_view name,
                              SampleKinds kinds = SampleKinds::Pairs,
-                             GrainNames names = GrainNames::Skipped);
+                             GrainNames names = GrainNames::Skipped,
+                             LineBound bound = LineBound::Companions);
 
 }  // namespace samples

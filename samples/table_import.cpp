@@ -38,41 +38,9 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-enum class Kind { Other, Sample, Grain, Value, Error, PercentError };
-
-Kind kind_of(std::string_view header) {
-  std::string k = header_key(header);
-  std::string t = trimmed(header);
-  if (starts(t, "\xC2\xB1") || t == "+/-" || t == "+-") return Kind::Error;
-  if (k.empty()) return Kind::Other;
-  if (k == "sample" || k == "sampleid" || k == "samplename" ||
-      k == "sampleno" || k == "samplenumber")
-    return Kind::Sample;
-  for (const char* g : {"grain", "grainid", "grainno", "grainname", "analysis",
-                        "analysisid", "analysisname", "analysisno", "spot",
-                        "spotid", "spotname", "spotno", "zircon", "zirconid"}) {
-    if (k == g) return Kind::Grain;
-  }
-  bool error = has(k, "err") || has(k, "uncert") || k == "sigma" || k == "sd" ||
-               k == "se" || k == "rel" || has(k, "conf") || ends(k, "95ci");
-  for (const char* w :
-       {"1s", "2s", "1sigma", "2sigma", "1se", "2se", "1sd", "2sd"}) {
-    if (starts(k, w) || ends(k, w)) error = true;
-  }
-  if (error) {
-    // "95% conf" is a confidence, not a percentage.
-    std::string rest(header);
-    for (const char* c : {"95%", "95 %"}) {
-      for (std::size_t at; (at = rest.find(c)) != std::string::npos;) {
-        rest.erase(at, std::strlen(c));
-      }
-    }
-    bool percent = rest.find('%') != std::string::npos || starts(k, "rel");
-    return percent ? Kind::PercentError : Kind::Error;
-  }
-  if (has(k, "age") || k == "value" || k == "date") return Kind::Value;
-  return Kind::Other;
-}
+// What a column holds by its header (samples/header_words.h).
+using Kind = ColumnKind;
+Kind kind_of(std::string_view header) { return column_kind(header); }
 
 // Which U-Pb age a value column is: 68 for 206Pb/238U ("206Pb/238U age",
 // "Age 206/238", "FinalAge206_238"), 76 for 207Pb/206Pb, else 0.

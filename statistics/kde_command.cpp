@@ -114,8 +114,11 @@ KdeOutput run_kde(const CommandLine& cl) {
     common = static_cast<float>(median(own));
   }
 
-  // Step 2: the settings of each; a sample without a bandwidth of its own
-  // and none in common is refused before any rows are made.
+  // Step 2: the settings of each, with where its sample is from its KDE's
+  // folder; a sample without a bandwidth of its own and none in common is
+  // refused before any rows are made.
+  KdeOutput out;
+  std::vector<std::string> paths = kde_paths(cl, &out.notes);
   std::vector<samples::KdeSettings> settings(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Sample& s = all[i];
@@ -125,6 +128,7 @@ KdeOutput run_kde(const CommandLine& cl) {
     one.grid = grid;
     one.grains = s.pairs.value.size();
     one.sample = s.path;
+    one.sample_file = samples::sample_place(s.path, paths[i]);
     one.same_bandwidth = cl.same_bandwidth;
     if (cl.kde_method == KdeMethod::Fixed) {
       one.bandwidth = cl.kde_bandwidth;
@@ -140,8 +144,6 @@ KdeOutput run_kde(const CommandLine& cl) {
 
   // Step 3: the rows of each through the engine, and its file and record,
   // the samples side by side.
-  KdeOutput out;
-  std::vector<std::string> paths = kde_paths(cl, &out.notes);
   out.files.resize(2 * all.size());
   struct Widths {
     float least = 0, most = 0;

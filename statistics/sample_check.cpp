@@ -101,69 +101,59 @@ class Findings {
   std::map<Kind, Finding> by_kind_;
 };
 
-// The records' text, read on a second unit a step behind the statements
-// reading the pairs, as those statements see it (tabs expanded): one
-// record at a time, so a sample costs no more than its longest line.
+// The records' text as the statements reading the pairs see it (tabs
+// expanded), kept by the unit as it reads them and taken a pair at a time,
+// so that a sample is read once (a FIFO or a pipe can be read only once)
+// and costs no more than the lines between two pairs.
 class RecordTexts {
  public:
-  explicit RecordTexts(const std::string& file) {
-    rio::open_unit(kRecordUnit, file, "OLD");
-  }
+  RecordTexts() { rio::keep_records(kSampleUnit, true); }
   RecordTexts(const RecordTexts&) = delete;
   RecordTexts& operator=(const RecordTexts&) = delete;
-  ~RecordTexts() {
-    try {
-      rio::close_unit(kRecordUnit);
-    } catch (const rio::ReadFailure&) {
-      // Closing a file only read cannot lose anything.
-    }
-  }
 
-  // Reads on to `line` (none past the end); the first line with fields
-  // that was passed on the way, 0 when there was none.
+  // Takes the records up to `line`; the first line with fields that was
+  // passed on the way, 0 when there was none.
   int64_t read_to(int64_t line) {
+    take();
     int64_t first_with_fields = 0;
-    while (line_ < line && !ended_) {
-      char first;
-      try {
-        rio::read_character_field(kRecordUnit, &first, 1);
-      } catch (const rio::RecordTooLong&) {
-        throw;
-      } catch (const rio::ReadFailure&) {
-        ended_ = true;  // the end of the file
-        break;
-      }
-      rio::RecordPlace place = rio::last_record_place(kRecordUnit);
-      if (place.line <= line_) {
-        ended_ = true;
-        break;
-      }
-      line_ = place.line;
-      text_ = std::move(place.text);
-      if (line_ < line && first_with_fields == 0 &&
-          !record_fields(text_).empty()) {
-        first_with_fields = line_;
+    text_.clear();
+    while (next_ < kept_.size() && kept_[next_].line <= line) {
+      rio::RecordPlace& place = kept_[next_++];
+      if (place.line == line) {
+        text_ = std::move(place.text);
+      } else if (first_with_fields == 0 && !record_fields(place.text).empty()) {
+        first_with_fields = place.line;
       }
     }
-    if (line_ != line) text_.clear();
     return first_with_fields;
   }
   // The text of the line read to last.
   const std::string& text() const { return text_; }
   // The first line with fields after the last one read to, 0 when none.
   int64_t next_with_fields() {
-    while (!ended_) {
-      int64_t at = line_ + 1;
-      read_to(at);
-      if (line_ == at && !record_fields(text_).empty()) return at;
+    take();
+    while (next_ < kept_.size()) {
+      rio::RecordPlace& place = kept_[next_++];
+      if (!record_fields(place.text).empty()) {
+        text_ = std::move(place.text);
+        return place.line;
+      }
     }
     return 0;
   }
+  // The records read since the last call, after those not yet passed.
+  void take() {
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<long>(next_));
+    next_ = 0;
+    for (rio::RecordPlace& place : rio::take_kept_records(kSampleUnit)) {
+      kept_.push_back(std::move(place));
+    }
+  }
 
  private:
-  int64_t line_ = 0;
+  std::vector<rio::RecordPlace> kept_;
+  std::size_t next_ = 0;
   std::string text_;
-  bool ended_ = false;
 };
 
 struct Ranges {
@@ -315,16 +305,21 @@ std::string import_hint(const std::string& file) {
 // One file: the summary line and the findings.
 std::string check_file(const std::string& file, bool& clean) {
   Findings findings;
+  samples::MadeFromSample made = samples::profile_given_as_sample(file);
+  if (!made.what.empty()) {
+    clean = false;
+    return file + ": " + made.what + ", made from the sample " + made.sample +
+           ", not a sample: check " + made.sample + "\n";
+  }
   check_name(file, findings);
   try {
-    rio::open_unit(kSampleUnit, file, "OLD");
+    rio::open_unit(kSampleUnit, file, "OLD", rio::Action::Read);
   } catch (const rio::ReadFailure& f) {
     clean = false;
     return file + ": cannot be read: " + f.message + "\n" +
            findings.report(file);
   }
-  rio::close_unit(kSampleUnit);
-  RecordTexts texts(file);
+  RecordTexts texts;
 
   // The pairs as pdprofile reads them, with the place of each; the count
   // is what pdprofile echoes, up to a report where it stops.
@@ -334,7 +329,6 @@ std::string check_file(const std::string& file, bool& clean) {
   int32_t named = 0;  // pairs with a grain's name after them
   int64_t last_line = 0;
   bool stopped = false;
-  rio::open_unit(kSampleUnit, file, "OLD");
   try {
     samples::read_pairs(kSampleUnit, table, [&](float* value, float* error) {
       int64_t line = rio::last_record_place(kSampleUnit).line;
@@ -360,6 +354,7 @@ std::string check_file(const std::string& file, bool& clean) {
                      "; the run ends with that report and no pair after it "
                      "is read");
   }
+  texts.take();
   rio::close_unit(kSampleUnit);
 
   if (!stopped) {

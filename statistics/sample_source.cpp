@@ -1,7 +1,13 @@
 #include "statistics/sample_source.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
+#include "profiles/tool_run.h"
+#include "samples/kde_file.h"
 #include "samples/sample_diagnosis.h"
 #include "samples/sample_fit.h"
 #include "statistics/parallel.h"
@@ -10,8 +16,24 @@ namespace stats {
 
 namespace {
 
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void check_samples_fit(const ProfileSamples& samples,
                        const std::vector<const profiles::Profile*>& profiles) {
+  // A profile is read again for its rows' text: a pipe or a FIFO cannot be.
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    if (samples.pairs[i] && !is_regular_file(profiles[i]->name)) {
+      throw profiles::Error(
+          profiles[i]->name +
+          " is a pipe or a FIFO, which cannot be read again to check its "
+          "sample " +
+          samples.files[i] +
+          " against it: save the profile to a file, or give --no-samples");
+    }
+  }
   parallel_for(profiles.size(), [&](std::size_t i) {
     const auto& pairs = samples.pairs[i];
     if (pairs) {
@@ -51,6 +73,49 @@ samples::SamplePairs read_sample_or_fail(const std::string& file,
   }
 }
 
+namespace {
+
+// What a command leaves out of a profile whose sample is not there.
+const char* left_without_sample(Verb verb) {
+  switch (verb) {
+    case Verb::Compare:
+      return "its n, KS and Kuiper columns stay empty";
+    case Verb::Peaks:
+      return "its peaks have no pairs count and no --min-pairs rule";
+    default:
+      // Map's KS distance refuses a profile without its sample by itself.
+      return nullptr;
+  }
+}
+
+// Said on standard error: a column is never left empty without a word.
+void tell(const std::string& note) {
+  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+}
+
+void tell_sample_missing(const CommandLine& cl, const std::string& profile,
+                         const samples::SampleSearch& search) {
+  if (left_without_sample(cl.verb) == nullptr) return;
+  std::string note =
+      "pdstats: no sample found for " + profile + search.places_tried() + ": " +
+      std::string(left_without_sample(cl.verb)) +
+      "; give its sample with --samples FILE..., or --no-samples for none";
+  tell(note);
+}
+
+void tell_stream_unchecked(const CommandLine& cl, const std::string& profile) {
+  if (left_without_sample(cl.verb) == nullptr) return;
+  std::string note =
+      "pdstats: no sample is taken for " + profile +
+      ", a pipe or a FIFO, which cannot be read again to check one against "
+      "it: " +
+      std::string(left_without_sample(cl.verb)) +
+      "; save the profile to a file to use its sample";
+  tell(note);
+}
+
+}  // namespace
+
 ProfileSamples load_samples(const CommandLine& cl) {
   ProfileSamples samples;
   for (std::size_t i = 0; i < cl.files.size(); ++i) {
@@ -58,7 +123,15 @@ ProfileSamples load_samples(const CommandLine& cl) {
     if (!cl.samples.empty()) {
       file = cl.samples[i];
     } else if (!cl.no_samples) {
-      file = profiles::sample_file_beside(cl.files[i]);
+      // A stream's sample is never looked for beside it: it cannot be
+      // checked against the stream.
+      if (!is_regular_file(cl.files[i])) {
+        tell_stream_unchecked(cl, cl.files[i]);
+      } else {
+        samples::SampleSearch search = samples::find_sample_of(cl.files[i]);
+        file = search.found;
+        if (file.empty()) tell_sample_missing(cl, cl.files[i], search);
+      }
     }
     samples.files.push_back(file);
     // One file at a time: the reader's unit is the run-time's, one for the

@@ -149,18 +149,23 @@ int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
   return rio::kReadEndOfFile;
 }
 
-// Checks and converts a value text into a real item.
-void _rdefg_edit(rt::io_comm& stmt, float* item) {
+// A value text as a real item, or none where the check refuses it.
+std::optional<float> real_of(std::string_view text) {
   // Most texts are plain decimals, checked and taken apart in one pass.
-  std::optional<DecimalParts> parts = scan_plain_decimal(stmt.value);
+  std::optional<DecimalParts> parts = scan_plain_decimal(text);
   if (!parts) {
     NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
-    if (!_numcheck(stmt.value, check)) {
-      _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
-    }
-    parts = scan_decimal(stmt.value);
+    if (!_numcheck(text, check)) return std::nullopt;
+    parts = scan_decimal(text);
   }
-  *item = static_cast<float>(scale_decimal(*parts));
+  return static_cast<float>(scale_decimal(*parts));
+}
+
+// Checks and converts a value text into a real item.
+void _rdefg_edit(rt::io_comm& stmt, float* item) {
+  std::optional<float> value = real_of(stmt.value);
+  if (!value) _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+  *item = *value;
 }
 
 int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
@@ -185,6 +190,20 @@ int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
 }  // namespace textio
 
 namespace rio {
+
+std::optional<float> real_value(std::string_view text) {
+  rt::IoLock lock;
+  rt::read_options_once();
+  // The read passes over blanks and tabs on either side; any other
+  // character that ends a value would leave the rest of the text unread.
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  for (char c : text) {
+    if (textio::stops_value(c)) return std::nullopt;
+  }
+  return textio::real_of(text);
+}
 
 int read_free_form(int32_t unit, std::initializer_list<float*> items,
                    bool want_end_signal) {

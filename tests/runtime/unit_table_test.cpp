@@ -17,6 +17,7 @@
 #include "file_text.h"
 #include "record_io.h"
 #include "statement.h"
+#include "unit_folder.h"
 
 namespace {
 
@@ -26,22 +27,7 @@ using test_support::slurp;
 using test_support::spill;
 
 // Each test works in a folder of its own, as the current directory.
-class UnitTable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pdprofile-units-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    rt::_close_all();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  fs::path old_cwd_;
-};
+class UnitTable : public runtime_test::UnitFolder {};
 
 using UnitTableDeath = UnitTable;
 
