@@ -17,6 +17,7 @@
 
 #include "profiles/error.h"
 #include "samples/header_words.h"
+#include "samples/record_fields.h"
 #include "samples/sample_diagnosis.h"
 #include "samples/table_rows.h"
 #include "samples/table_text.h"
@@ -268,8 +269,21 @@ class Gatherer {
 
   // A name is written as it stands after one blank: only the bytes that
   // would end or cut its line are mended.
+  // A name that begins as a number does ("17", "3.5a") would be read back
+  // as a third number on the line, a second pair or a grain number before
+  // it, by every reader that tells names: it is written after "#", told
+  // once a table.
   void add_name(TableSample& s, int64_t line, std::string name) {
     mend(name, line, "grain name", "in a sample file");
+    if (!name.empty() && looks_numeric(field_at(name, 1))) {
+      if (!numbered_told_) {
+        note(line, "grain name \"" + name + "\" written as \"#" + name +
+                       "\", as is every name that begins as a number, so "
+                       "that no reader takes it for a third number");
+        numbered_told_ = true;
+      }
+      name.insert(0, 1, '#');
+    }
     s.grains += name;
     s.grain_end.push_back(static_cast<uint32_t>(s.grains.size()));
   }
@@ -279,6 +293,7 @@ class Gatherer {
   bool values_only_;
   bool named_ = false;
   bool tell_grains_ = false;
+  bool numbered_told_ = false;
   std::vector<std::string>& notes_;
   std::vector<TableSample> samples_;
   std::map<std::string, std::size_t> index_;

@@ -235,3 +235,25 @@ TEST(ImportRows, NoEmptyFileIsWrittenAndAFolderIsNoTable) {
 }
 
 }  // namespace
+
+// Grain numbers as names would come back as a third number on the line,
+// which check rightly flags: import's own files must pass its own check.
+TEST(ImportNames, NamesThatReadAsNumbersAreWrittenAsTextCheckPasses) {
+  ScratchFolder folder;
+  folder.write("numbered.csv",
+               "Sample,Grain,Age,Err\nN,1,412.3,6.1\nN,2.5e1,418.9,5.8\n"
+               "N,Z3,430,4\n");
+  RunResult imported = pdstats(folder, {"import", "numbered.csv"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(folder.read("N"), "412.3 6.1 #1\n418.9 5.8 #2.5e1\n430 4 Z3\n");
+  EXPECT_NE(imported.err.find("numbered.csv:2: grain name \"1\" written as "
+                              "\"#1\", as is every name that begins as a "
+                              "number"),
+            std::string::npos)
+      << imported.err;
+  RunResult checked = pdstats(folder, {"check", "N"});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_EQ(checked.out,
+            "N: 3 pairs (3 named); values 412.3 to 430; errors "
+            "4 to 6.1\n");
+}
