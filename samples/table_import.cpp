@@ -269,10 +269,8 @@ class Gatherer {
 
   // A name is written as it stands after one blank: only the bytes that
   // would end or cut its line are mended.
-  // A name that begins as a number does ("17", "3.5a") would be read back
-  // as a third number on the line, a second pair or a grain number before
-  // it, by every reader that tells names: it is written after "#", told
-  // once a table.
+  // A name that begins as a number does is written after "#"
+  // (sample_file_text), told once a table.
   void add_name(TableSample& s, int64_t line, std::string name) {
     mend(name, line, "grain name", "in a sample file");
     if (!name.empty() && looks_numeric(field_at(name, 1))) {
@@ -282,7 +280,6 @@ class Gatherer {
                        "that no reader takes it for a third number");
         numbered_told_ = true;
       }
-      name.insert(0, 1, '#');
     }
     s.grains += name;
     s.grain_end.push_back(static_cast<uint32_t>(s.grains.size()));
@@ -1057,8 +1054,12 @@ std::string sample_file_text(const TableSample& sample) {
       out += float_text(sample.error[i]);
     }
     if (named && i < sample.grain_end.size() && !sample.grain(i).empty()) {
-      // A line end or NUL would cut the name's line: it stays on it.
+      // A line end or NUL would cut the name's line: it stays on it. A
+      // name that begins as a number does ("17", "3.5a") would be read back
+      // as a third number on the line, a second pair or a grain number
+      // before it, by every reader that tells names: it follows a "#".
       out += ' ';
+      if (looks_numeric(field_at(sample.grain(i), 1))) out += '#';
       for (char c : sample.grain(i))
         out += c == '\n' || c == '\r' || c == '\0' ? '_' : c;
     }
