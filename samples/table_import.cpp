@@ -1055,7 +1055,7 @@ std::string sample_file_text(const TableSample& sample) {
     }
     if (named && i < sample.grain_end.size() && !sample.grain(i).empty()) {
       // A line end or NUL would cut the name's line: it stays on it. A
-      // name that begins as a number does ("17", "3.5a") would be read back
+      // name that begins as a number does ("17", "-2e1") would be read back
       // as a third number on the line, a second pair or a grain number
       // before it, by every reader that tells names: it follows a "#".
       out += ' ';

@@ -99,13 +99,13 @@ TEST(GrainName, ANameThatReadsAsANumberIsWrittenAfterAHash) {
   samples::TableSample s;
   s.value = {412.3f, 300.0f, 250.0f};
   s.error = {6.1f, 5.0f, 2.5f};
-  for (std::string_view name : {"17", "-3.5a", "Z1 2"}) s.add_grain(name);
+  for (std::string_view name : {"17", "-3.5e1", "3.5a"}) s.add_grain(name);
   std::string text = samples::sample_file_text(s);
-  EXPECT_EQ(text, "412.3 6.1 #17\n300 5 #-3.5a\n250 2.5 Z1 2\n");
+  EXPECT_EQ(text, "412.3 6.1 #17\n300 5 #-3.5e1\n250 2.5 3.5a\n");
   folder.write("s", text);
   samples::SamplePairs back = samples::read_sample_file(
       folder.file("s"), SampleKinds::Pairs, GrainNames::Kept);
-  EXPECT_EQ(back.label, (std::vector<std::string>{"#17", "#-3.5a", "Z1 2"}));
+  EXPECT_EQ(back.label, (std::vector<std::string>{"#17", "#-3.5e1", "3.5a"}));
 }
 
 TEST(ValuesOnly, WrittenWithTheMarkAndReadBack) {
