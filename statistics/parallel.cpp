@@ -24,11 +24,20 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // inside one runs on its own thread.
 thread_local bool in_loop = false;
 
+// The stop this thread's work heeds: its StopWhen's, or on a loop's
+// thread the loop's.
+thread_local const std::atomic<bool>* stop_asked = nullptr;
+
+bool stopping() {
+  return stop_asked != nullptr && stop_asked->load(std::memory_order_relaxed);
+}
+
 // One loop: items taken in increasing order, so when item k fails every
 // item before it has been taken already, and the lowest failure is the
 // one a plain loop would have met first.
 struct Loop {
   const std::function<void(std::size_t)>* work = nullptr;
+  const std::atomic<bool>* asked = nullptr;
   std::size_t count = 0;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
@@ -38,10 +47,13 @@ struct Loop {
 
   void run() {
     in_loop = true;
+    const std::atomic<bool>* outer = stop_asked;
+    stop_asked = asked;
     while (!stop.load(std::memory_order_relaxed)) {
       std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
       if (k >= count) break;
       try {
+        if (stopping()) throw Stopped{};
         (*work)(k);
       } catch (...) {
         std::lock_guard<std::mutex> lock(failure_mutex);
@@ -52,6 +64,7 @@ struct Loop {
         stop = true;
       }
     }
+    stop_asked = outer;
     in_loop = false;
   }
 };
@@ -124,6 +137,16 @@ class Workers {
 
 }  // namespace
 
+StopWhen::StopWhen(const std::atomic<bool>& asked) : outer_(stop_asked) {
+  stop_asked = &asked;
+}
+
+StopWhen::~StopWhen() { stop_asked = outer_; }
+
+void stop_point() {
+  if (stopping()) throw Stopped{};
+}
+
 unsigned usable_cpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -135,11 +158,15 @@ void parallel_for(std::size_t count,
                   const std::function<void(std::size_t)>& work) {
   const std::size_t threads = std::min<std::size_t>(usable_cpus(), count);
   if (threads <= 1 || in_loop) {
-    for (std::size_t k = 0; k < count; ++k) work(k);
+    for (std::size_t k = 0; k < count; ++k) {
+      stop_point();
+      work(k);
+    }
     return;
   }
   Loop loop;
   loop.work = &work;
+  loop.asked = stop_asked;
   loop.count = count;
   Workers::get().run(loop, threads - 1);
   if (loop.failure) std::rethrow_exception(loop.failure);

@@ -36,14 +36,14 @@ def write_sample(path, values, errors, *, overwrite=False):
     """Writes a sample file that pdprofile reads back as exactly these
     floats: one ``value error`` line a pair, each number in the fewest
     digits that do. An existing file is replaced only with
-    ``overwrite=True``, and then only whole.
+    ``overwrite=True``, and then only whole. Names ending in ``.prob``,
+    ``.kde`` and ``.kde.settings`` are kept for profiles and KDEs and
+    raise ValueError.
 
     >>> pdprofile.write_sample("run1", [10.0, 12.5], [2.0, 1.5])
     """
     path = os.fspath(path)
-    if os.path.basename(path).endswith(".prob"):
-        raise ValueError(f"will not write a sample to {path}: names ending "
-                         "in .prob are kept for profiles")
+    _core.check_sample_path(path)
     if not overwrite and os.path.lexists(path):
         raise FileExistsError(
             f"will not write over {path}, which exists: give overwrite=True")

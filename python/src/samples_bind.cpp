@@ -3,41 +3,77 @@
 // reader of pdstats import.
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "profiles/atomic_file.h"
+#include "profiles/output_guard.h"
 #include "profiles/profile_file.h"
+#include "python/src/calls.h"
 #include "python/src/core.h"
+#include "python/src/stream_pump.h"
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
+#include "statistics/parallel.h"
 
 namespace pymod {
 
 namespace {
 
+// The pairs of a sample file. A stream read on the main thread goes
+// through a pump (stream_pump.h), and its reports name it as given.
 py::tuple read_sample(const std::string& path) {
   samples::SamplePairs pairs;
-  {
-    py::gil_scoped_release free;
-    std::lock_guard<std::mutex> units(record_lock());
-    pairs = samples::read_sample_file(path);
+  std::unique_ptr<StreamPump> pump =
+      on_main_thread() ? StreamPump::of(path) : nullptr;
+  if (pump) {
+    run_released(
+        [&] {
+          UnitsHeld units;
+          try {
+            pairs = samples::read_sample_file(pump->reader_path());
+          } catch (const samples::SampleReadError& e) {
+            throw samples::SampleReadError(path, e.line(), e.finding(),
+                                           e.diagnosis());
+          }
+        },
+        [&](bool stop) { return pump->step(stop); });
+  } else {
+    run_released([&] {
+      UnitsHeld units;
+      pairs = samples::read_sample_file(path);
+    });
   }
   return py::make_tuple(numpy_of(std::move(pairs.value)),
                         numpy_of(std::move(pairs.error)));
 }
 
+// Throws a Python ValueError for a name kept for the suite's other files
+// (".prob", ".kde", ".kde.settings"), in the words of every output's guard.
+void check_sample_path(const std::string& path) {
+  try {
+    profiles::OutputGuard().check_output(path, "sample", "path");
+  } catch (const profiles::Error& refused) {
+    throw py::value_error(refused.what());
+  }
+}
+
 void write_sample(const std::string& path, const py::array& values,
                   const py::array& errors) {
+  check_sample_path(path);
   Column v(values, "values"), e(errors, "errors");
   if (v.size() != e.size()) throw py::value_error("lengths differ");
-  py::gil_scoped_release free;
-  samples::TableSample sample;
-  sample.value = vector_of(v);
-  sample.error = vector_of(e);
-  profiles::write_file_atomically(path, samples::sample_file_text(sample));
+  run_released([&] {
+    samples::TableSample sample;
+    sample.value = vector_of(v);
+    sample.error = vector_of(e);
+    std::string text = samples::sample_file_text(sample);
+    stats::stop_point();
+    profiles::write_file_atomically(path, text);
+  });
 }
 
 // The samples of a table, each as (name, values, errors, lines, left_out),
@@ -47,11 +83,10 @@ py::tuple read_table(const std::string& path,
                      const std::optional<std::string>& content,
                      const samples::TableOptions& options) {
   samples::TableRead read;
-  {
-    py::gil_scoped_release free;
+  run_released([&] {
     read = content ? samples::read_table(path, *content, options)
                    : samples::read_table_file(path, options);
-  }
+  });
   py::list found;
   for (samples::TableSample& s : read.samples) {
     found.append(py::make_tuple(s.name, numpy_of(std::move(s.value)),
@@ -74,6 +109,8 @@ void bind_samples(py::module_& m) {
       .def_readwrite("error_value", &samples::TableOptions::error_value);
   m.def("read_sample", &read_sample, py::arg("path"),
         "(values, errors) as float32 arrays, read as pdprofile reads them.");
+  m.def("check_sample_path", &check_sample_path, py::arg("path"),
+        "ValueError unless a sample may be written under this name.");
   m.def("write_sample", &write_sample, py::arg("path"), py::arg("values"),
         py::arg("errors"),
         "A sample file pdprofile reads back as exactly these floats.");
