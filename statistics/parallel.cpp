@@ -1,5 +1,6 @@
 #include "statistics/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -74,9 +75,23 @@ struct Loop {
 class Workers {
  public:
   // The process's workers, started at the first loop (never stopped: they
-  // wait until the process ends).
+  // wait until the process ends). A child made by fork has none of its
+  // parent's threads (Python's multiprocessing forks): its first loop
+  // starts workers of its own.
   static Workers& get() {
-    static Workers* workers = new Workers(usable_cpus());
+    static const bool forgotten_at_fork = [] {
+      ::pthread_atfork([] { made_mutex().lock(); },
+                       [] { made_mutex().unlock(); },
+                       [] {
+                         made_mutex().unlock();
+                         process_workers() = nullptr;  // their threads are gone
+                       });
+      return true;
+    }();
+    (void)forgotten_at_fork;
+    std::lock_guard<std::mutex> lock(made_mutex());
+    Workers*& workers = process_workers();
+    if (workers == nullptr) workers = new Workers(usable_cpus());
     return *workers;
   }
 
@@ -124,6 +139,15 @@ class Workers {
       lock.lock();
       if (--running_ == 0) done_.notify_one();
     }
+  }
+
+  static std::mutex& made_mutex() {
+    static std::mutex made;
+    return made;
+  }
+  static Workers*& process_workers() {
+    static Workers* workers = nullptr;
+    return workers;
   }
 
   std::mutex loop_mutex_;  // one loop at a time

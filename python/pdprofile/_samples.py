@@ -23,7 +23,9 @@ def read_sample(path):
     with a report, with the file, the line and the finding
     (``"ages.csv:1: Illegal character in numeric input"``);
     :class:`pdprofile.SampleNotFoundError`, also a ``FileNotFoundError``,
-    for a file that is not there.
+    for a file that is not there. A FIFO, ``<(...)`` or ``/dev/stdin`` is
+    read to its end; on the main thread Ctrl-C ends the wait for its writer
+    with KeyboardInterrupt.
 
     >>> values, errors = pdprofile.read_sample("run1")
     >>> values, errors

@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds kSignalCheck{50};
 // What the main thread does while the work runs, in place of waiting: one
 // step of at most kSignalCheck each call. `stop` is true once, when the
 // work is asked to stop. False once it has nothing more to do (the main
-// thread then waits).
+// thread then waits). It must not throw: the work is still running.
 using MainThreadStep = std::function<bool(bool stop)>;
 
 // Runs `work` as above; called with the interpreter lock held, which it

@@ -45,7 +45,10 @@ std::unique_ptr<StreamPump> StreamPump::of(const std::string& path) {
 }
 
 StreamPump::StreamPump(int source, int read_end, int write_end)
-    : source_(source), read_end_(read_end), write_end_(write_end) {}
+    : source_(source),
+      read_end_(read_end),
+      write_end_(write_end),
+      held_(kChunk) {}
 
 StreamPump::~StreamPump() {
   close_fd(source_);
@@ -64,7 +67,7 @@ void StreamPump::end_pipe() {
 
 bool StreamPump::step(bool stop) {
   if (write_end_ < 0) return false;
-  bool holding = held_from_ < held_.size();
+  bool holding = held_from_ < held_to_;
   if (stop || (source_ended_ && !holding)) {
     end_pipe();
     return false;
@@ -77,19 +80,20 @@ bool StreamPump::step(bool stop) {
   if (holding) {
     // The reader still has the pipe open (this pump holds its read end
     // too), so a write fails only for want of room.
-    ssize_t n = ::write(write_end_, held_.data() + held_from_,
-                        held_.size() - held_from_);
+    ssize_t n =
+        ::write(write_end_, held_.data() + held_from_, held_to_ - held_from_);
     if (n > 0) held_from_ += static_cast<std::size_t>(n);
     return true;
   }
-  held_.resize(kChunk);
-  held_from_ = 0;
   ssize_t n = ::read(source_, held_.data(), held_.size());
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) n = -2;
-  held_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  // The end of the data, or a failure to read on (the reader then sees the
-  // stream end there).
-  if (n == 0 || n == -1) source_ended_ = true;
+  if (n > 0) {
+    held_from_ = 0;
+    held_to_ = static_cast<std::size_t>(n);
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    // The end of the data, or a failure to read on: the reader sees the
+    // stream end there.
+    source_ended_ = true;
+  }
   return true;
 }
 

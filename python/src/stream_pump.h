@@ -7,6 +7,7 @@
 // the pipe, so the reader reaches its end and the call can raise.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ class StreamPump {
   int read_end_;
   int write_end_;
   bool source_ended_ = false;
-  std::vector<char> held_;  // read from the stream, not yet in the pipe
-  std::size_t held_from_ = 0;
+  // Bytes read from the stream, those from held_from_ to held_to_ not
+  // yet in the pipe; made once, so that a step never fails.
+  std::vector<char> held_;
+  std::size_t held_from_ = 0, held_to_ = 0;
 };
 
 }  // namespace pymod

@@ -215,7 +215,7 @@ def test_streams_are_read_to_their_end(tmp_path, stream):
             path = "/dev/stdin"
         values, errors = pdprofile.read_sample(path)
         print(values.tolist(), errors.tolist())
-        """, timeout=10) if stream != "stdin" else _stdin_run(tmp_path)
+        """, timeout=5) if stream != "stdin" else _stdin_run(tmp_path)
     assert status == 0 and out.startswith("[1.0, 3.0] [2.0, 4.0]"), out
 
 
@@ -224,7 +224,7 @@ def _stdin_run(folder):
         [sys.executable, "-c", "import pdprofile; v, e = pdprofile."
          "read_sample('/dev/stdin'); print(v.tolist(), e.tolist())"],
         cwd=folder, input="1 2\n3 4\n", capture_output=True, text=True,
-        timeout=10)
+        timeout=5)
     return done.returncode, done.stdout + done.stderr
 
 
@@ -247,5 +247,22 @@ def test_ctrl_c_ends_the_read_of_a_fifo_nobody_writes(tmp_path):
             except KeyboardInterrupt:
                 print("interrupted")
         stalled.kill()
-        """, timeout=10)
+        """, timeout=5)
     assert status == 0 and out.split() == ["interrupted", "interrupted"], out
+
+
+def test_a_forked_process_runs_the_parallel_work_of_its_own(tmp_path):
+    # multiprocessing forks on Linux: the child has none of the threads
+    # the parent's parallel work started.
+    status, out = run(tmp_path, """
+        import multiprocessing
+        for k in range(8):
+            pdprofile.write_sample(f"s{k}", *samples[k])
+        many = {f"s{k}": f"s{k}" for k in range(8)}
+        def texts(_):
+            return [k.to_text() for k in pdprofile.kde(many, 0, 4000).values()]
+        alone = texts(0)
+        with multiprocessing.get_context("fork").Pool(2) as pool:
+            print(pool.map(texts, range(2)) == [alone, alone])
+        """, timeout=60)
+    assert status == 0 and out.startswith("True"), out

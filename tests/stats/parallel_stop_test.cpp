@@ -1,8 +1,13 @@
 // A stop asked of a thread's work: its loops start no item once it is
-// seen, loops inside them heed it too, and work on other threads does not.
+// seen, loops inside them heed it too, and work on other threads does not;
+// and the loops of a child made by fork.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -63,6 +68,31 @@ TEST(ParallelStop, NoStopWithoutAScopeOrOnAnotherThread) {
   }
   EXPECT_NO_THROW(stop_point());
   for (const auto& s : seen) ASSERT_EQ(s.load(), 1);
+}
+
+TEST(ParallelFork, AForkedChildRunsItsLoopsOnWorkersOfItsOwn) {
+  // The parent's workers started first; the child has none of their
+  // threads.
+  std::atomic<int> parent{0};
+  parallel_for(1000, [&](std::size_t) { ++parent; });
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<int> seen{0};
+    parallel_for(1000, [&](std::size_t) { ++seen; });
+    ::_exit(seen == 1000 ? 0 : 1);
+  }
+  int status = 0;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the child's loop never ended";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
