@@ -34,6 +34,9 @@ bool ProfileSamples::any() const {
 }
 
 samples::SamplePairs read_sample_or_fail(const std::string& file) {
+  // Samples are read one after the other: a caller that may stop the run
+  // (parallel.h) is heard between two.
+  stop_point();
   try {
     return samples::read_sample_file(file);
   } catch (const samples::SampleReadError& failure) {

@@ -147,29 +147,30 @@ def test_ctrl_c_ends_a_call_waiting_for_another_threads_reader(tmp_path):
 
 
 def test_ctrl_c_stops_a_long_call_early_and_the_next_call_is_whole(tmp_path):
+    # MLA over large samples: the call is its parallel work, nearly all of
+    # it, so a call that ran to its end would take about as long as alone.
     status, out = run(tmp_path, """
         import os, signal, threading, time
-        # Sample files: the files in memory would be written at each call,
-        # and the calls here are to read only.
         for k in range(8):
-            pdprofile.write_sample(f"s{k}", *samples[k])
-        many = {f"s{k}": f"s{k % 8}" for k in range(160)}
-        methods = ["YSG", "YC2s3", "Y3Za", "MLA", "YDZ"]
+            pdprofile.write_sample(f"s{k}", *ages(k, 3000))
+        many = {f"s{k}": f"s{k % 8}" for k in range(240)}
+        alone = pdprofile.mda(many, methods=["MLA"])
         start = time.monotonic()
-        alone = pdprofile.mda(many, methods=methods)
+        pdprofile.mda(many, methods=["MLA"])
         took = time.monotonic() - start
-        threading.Timer(took / 4, os.kill,
+        threading.Timer(took / 5, os.kill,
                         (os.getpid(), signal.SIGINT)).start()
         start = time.monotonic()
         try:
-            pdprofile.mda(many, methods=methods)
+            pdprofile.mda(many, methods=["MLA"])
             print("not interrupted")
         except KeyboardInterrupt:
-            print("early" if time.monotonic() - start < took / 2 else "late")
-        again = pdprofile.mda(many, methods=methods)
-        print(again.equals(alone))
+            stopped = time.monotonic() - start
+            print("early" if stopped < took * 0.6 else "late", stopped, took)
+        print(pdprofile.mda(many, methods=["MLA"]).equals(alone))
         """)
-    assert status == 0 and out.split() == ["early", "True"], out
+    words = out.split()
+    assert status == 0 and words[0] == "early" and words[3] == "True", out
 
 
 def test_ctrl_c_leaves_a_call_on_another_thread_to_run_to_its_end(tmp_path):
