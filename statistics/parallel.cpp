@@ -1,5 +1,6 @@
 #include "statistics/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -24,11 +25,20 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // inside one runs on its own thread.
 thread_local bool in_loop = false;
 
+// The stop this thread's work heeds: its StopWhen's, or on a loop's
+// thread the loop's.
+thread_local const std::atomic<bool>* stop_asked = nullptr;
+
+bool stopping() {
+  return stop_asked != nullptr && stop_asked->load(std::memory_order_relaxed);
+}
+
 // One loop: items taken in increasing order, so when item k fails every
 // item before it has been taken already, and the lowest failure is the
 // one a plain loop would have met first.
 struct Loop {
   const std::function<void(std::size_t)>* work = nullptr;
+  const std::atomic<bool>* asked = nullptr;
   std::size_t count = 0;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
@@ -38,10 +48,13 @@ struct Loop {
 
   void run() {
     in_loop = true;
+    const std::atomic<bool>* outer = stop_asked;
+    stop_asked = asked;
     while (!stop.load(std::memory_order_relaxed)) {
       std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
       if (k >= count) break;
       try {
+        if (stopping()) throw Stopped{};
         (*work)(k);
       } catch (...) {
         std::lock_guard<std::mutex> lock(failure_mutex);
@@ -52,6 +65,7 @@ struct Loop {
         stop = true;
       }
     }
+    stop_asked = outer;
     in_loop = false;
   }
 };
@@ -61,9 +75,23 @@ struct Loop {
 class Workers {
  public:
   // The process's workers, started at the first loop (never stopped: they
-  // wait until the process ends).
+  // wait until the process ends). A child made by fork has none of its
+  // parent's threads (Python's multiprocessing forks): its first loop
+  // starts workers of its own.
   static Workers& get() {
-    static Workers* workers = new Workers(usable_cpus());
+    static const bool forgotten_at_fork = [] {
+      ::pthread_atfork([] { made_mutex().lock(); },
+                       [] { made_mutex().unlock(); },
+                       [] {
+                         made_mutex().unlock();
+                         process_workers() = nullptr;  // their threads are gone
+                       });
+      return true;
+    }();
+    (void)forgotten_at_fork;
+    std::lock_guard<std::mutex> lock(made_mutex());
+    Workers*& workers = process_workers();
+    if (workers == nullptr) workers = new Workers(usable_cpus());
     return *workers;
   }
 
@@ -113,6 +141,15 @@ class Workers {
     }
   }
 
+  static std::mutex& made_mutex() {
+    static std::mutex made;
+    return made;
+  }
+  static Workers*& process_workers() {
+    static Workers* workers = nullptr;
+    return workers;
+  }
+
   std::mutex loop_mutex_;  // one loop at a time
   std::mutex mutex_;
   std::condition_variable wake_, done_;
@@ -123,6 +160,16 @@ class Workers {
 };
 
 }  // namespace
+
+StopWhen::StopWhen(const std::atomic<bool>& asked) : outer_(stop_asked) {
+  stop_asked = &asked;
+}
+
+StopWhen::~StopWhen() { stop_asked = outer_; }
+
+void stop_point() {
+  if (stopping()) throw Stopped{};
+}
 
 unsigned usable_cpus() {
   cpu_set_t set;
@@ -135,11 +182,15 @@ void parallel_for(std::size_t count,
                   const std::function<void(std::size_t)>& work) {
   const std::size_t threads = std::min<std::size_t>(usable_cpus(), count);
   if (threads <= 1 || in_loop) {
-    for (std::size_t k = 0; k < count; ++k) work(k);
+    for (std::size_t k = 0; k < count; ++k) {
+      stop_point();
+      work(k);
+    }
     return;
   }
   Loop loop;
   loop.work = &work;
+  loop.asked = stop_asked;
   loop.count = count;
   Workers::get().run(loop, threads - 1);
   if (loop.failure) std::rethrow_exception(loop.failure);

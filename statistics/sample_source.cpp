@@ -59,6 +59,9 @@ bool ProfileSamples::any() const {
 samples::SamplePairs read_sample_or_fail(const std::string& file,
                                          samples::SampleKinds kinds,
                                          samples::GrainNames names) {
+  // Samples are read one after the other: a caller that may stop the run
+  // (parallel.h) is heard between two.
+  stop_point();
   try {
     return samples::read_sample_file(file, kinds, names);
   } catch (const samples::SampleReadError& failure) {

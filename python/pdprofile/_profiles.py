@@ -147,8 +147,9 @@ def profile(values, errors, xmin, xmax, *, name=None):
     on every core.
 
     Raises ValueError for arrays of different lengths, no pairs, a NaN
-    value or error, an error of 0 (each would make every density NaN), a
-    range that is not xmin < xmax, or non-finite bounds.
+    value or error, an error of 0 (each would make every density NaN), an
+    error below 0 (densities below 0), a range that is not xmin < xmax, or
+    non-finite bounds.
 
     >>> x, density, cumulative = pdprofile.profile([10.0, 12.5], [2.0, 1.5],
     ...                                            0, 20)

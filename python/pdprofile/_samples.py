@@ -31,7 +31,9 @@ def read_sample(path):
     with a report, with the file, the line and the finding
     (``"ages.csv:1: Illegal character in numeric input"``);
     :class:`pdprofile.SampleNotFoundError`, also a ``FileNotFoundError``,
-    for a file that is not there.
+    for a file that is not there. A FIFO, ``<(...)`` or ``/dev/stdin`` is
+    read to its end; on the main thread Ctrl-C ends the wait for its writer
+    with KeyboardInterrupt.
 
     >>> values, errors = pdprofile.read_sample("run1")
     >>> values, errors
@@ -51,14 +53,13 @@ def write_sample(path, values, errors, *, labels=None, overwrite=False):
     digits that do, and each grain's label after its error where
     ``labels`` gives one. With ``errors`` None the file is values-only.
     An existing file is replaced only with ``overwrite=True``, and then
-    only whole.
+    only whole. Names ending in ``.prob``, ``.kde`` and ``.kde.settings``
+    are kept for profiles and KDEs and raise ValueError.
 
     >>> pdprofile.write_sample("run1", [10.0, 12.5], [2.0, 1.5])
     """
     path = os.fspath(path)
-    if os.path.basename(path).endswith(".prob"):
-        raise ValueError(f"will not write a sample to {path}: names ending "
-                         "in .prob are kept for profiles")
+    _core.check_sample_path(path)
     if not overwrite and os.path.lexists(path):
         raise FileExistsError(
             f"will not write over {path}, which exists: give overwrite=True")

@@ -20,8 +20,9 @@ namespace py = pybind11;
 
 // The record interface keeps one table of units for the process: a sample
 // is read through unit 10 whoever asks. Every call that opens a unit holds
-// this lock, taken with the interpreter's lock released.
-std::mutex& record_lock();
+// this lock (UnitsHeld, calls.h), taken with the interpreter's lock
+// released.
+std::timed_mutex& record_lock();
 
 // The words of a command line for staged profiles: the options, then "--"
 // and a stand-in name a profile (the parsers want files; the callers set

@@ -12,14 +12,15 @@
 #include <string>
 
 #include "profiles/error.h"
+#include "python/src/calls.h"
 #include "python/src/core.h"
 #include "record_io.h"
 #include "samples/sample_file.h"
 
 namespace pymod {
 
-std::mutex& record_lock() {
-  static std::mutex lock;
+std::timed_mutex& record_lock() {
+  static std::timed_mutex lock;
   return lock;
 }
 
@@ -130,6 +131,7 @@ PYBIND11_MODULE(_core, m) {
   // A failure of the record interface is an exception, never a report and
   // the end of the process.
   rio::set_failures_throw(true);
+  pymod::note_main_thread();
   py::module_ errors = py::module_::import("pdprofile._errors");
   pymod::Exceptions& classes = pymod::exceptions();
   classes.error = py::object(errors.attr("Error")).release();

@@ -13,7 +13,9 @@
 #include "plotting/svg_plot.h"
 #include "profiles/atomic_file.h"
 #include "profiles/output_guard.h"
+#include "python/src/calls.h"
 #include "python/src/core.h"
+#include "statistics/parallel.h"
 
 namespace pymod {
 
@@ -34,12 +36,12 @@ py::tuple plot_svg(const std::vector<std::string>& options,
   }
   std::string svg;
   std::vector<std::string> read;
-  {
-    py::gil_scoped_release free;
-    std::lock_guard<std::mutex> units(record_lock());
+  run_released([&] {
+    UnitsHeld units;
     std::vector<plot::Series> series = plot::load_series(cl, read);
+    stats::stop_point();
     svg = plot::render_svg(series, cl.settings);
-  }
+  });
   return py::make_tuple(svg, cl.settings.width, cl.settings.height, cl.dpi,
                         read);
 }
@@ -51,15 +53,18 @@ void save_picture(const std::string& svg, int width, int height, int dpi,
                   const std::string& path,
                   const std::vector<std::string>& profile_files,
                   const std::vector<std::string>& inputs) {
-  py::gil_scoped_release free;
-  figure::PictureFormat format =
-      figure::picture_format(path, "pdprofile Python package");
-  profiles::OutputGuard guard;
-  for (const std::string& file : profile_files) guard.add_profile(file);
-  for (const std::string& file : inputs) guard.add_input(file);
-  guard.check_output(path, "picture", "path");
-  profiles::write_file_atomically(
-      path, figure::render_picture(svg, format, width, height, dpi));
+  run_released([&] {
+    figure::PictureFormat format =
+        figure::picture_format(path, "pdprofile Python package");
+    profiles::OutputGuard guard;
+    for (const std::string& file : profile_files) guard.add_profile(file);
+    for (const std::string& file : inputs) guard.add_input(file);
+    guard.check_output(path, "picture", "path");
+    std::string picture =
+        figure::render_picture(svg, format, width, height, dpi);
+    stats::stop_point();
+    profiles::write_file_atomically(path, picture);
+  });
 }
 
 }  // namespace

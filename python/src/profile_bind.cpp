@@ -17,8 +17,10 @@
 #include "engine/profile_engine.h"
 #include "profiles/error.h"
 #include "profiles/profile_file.h"
+#include "python/src/calls.h"
 #include "python/src/core.h"
 #include "record_io.h"
+#include "statistics/parallel.h"
 
 namespace pymod {
 
@@ -34,17 +36,26 @@ constexpr int32_t kProfileUnit = 22;
 
 // Pairs go to the engine in the caller's memory where it holds packed
 // floats, else through a buffer of this many; the engine keeps its own
-// copy either way.
+// copy either way, and makes the same batches however they arrive.
 constexpr std::size_t kFeedPairs = 4096;
+
+// Pairs handed on between two looks for a stop: one batch of the engine.
+constexpr std::size_t kPairsBetweenStops = engine::ProfileSums::kBatchPairs;
 
 void feed(engine::ProfileSums& sums, const Column& values,
           const Column& errors) {
   if (values.packed() && errors.packed()) {
-    sums.add_pairs(values.floats(), errors.floats(), values.size());
+    for (std::size_t first = 0; first < values.size();
+         first += kPairsBetweenStops) {
+      stats::stop_point();
+      std::size_t count = std::min(kPairsBetweenStops, values.size() - first);
+      sums.add_pairs(values.floats() + first, errors.floats() + first, count);
+    }
     return;
   }
   std::vector<float> v(kFeedPairs), e(kFeedPairs);
   for (std::size_t first = 0; first < values.size(); first += kFeedPairs) {
+    if (first % kPairsBetweenStops == 0) stats::stop_point();
     std::size_t count = std::min(kFeedPairs, values.size() - first);
     values.copy(first, count, v.data());
     errors.copy(first, count, e.data());
@@ -52,19 +63,21 @@ void feed(engine::ProfileSums& sums, const Column& values,
   }
 }
 
-// Why these pairs make a profile of NaN densities, if they do: a NaN or an
-// error of 0, which pdprofile would take and write as NaN rows.
+// Why these pairs make no profile, if they do not: a NaN or an error of 0,
+// which pdprofile would take and write as NaN rows, or an error below 0,
+// which would make densities below 0.
 std::optional<std::string> refusal(const Column& values, const Column& errors) {
   if (values.size() == 0) {
     return "no pairs: the densities of an empty sample are NaN";
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     float v = values.at(i), e = errors.at(i);
-    if (!std::isnan(v) && !std::isnan(e) && e != 0.0f) continue;
+    if (!std::isnan(v) && e > 0.0f) continue;
     std::string at = "[" + std::to_string(i) + "]";
     if (std::isnan(v)) return "values" + at + " is NaN";
     if (std::isnan(e)) return "errors" + at + " is NaN";
-    return "errors" + at + " is 0";
+    if (e == 0.0f) return "errors" + at + " is 0";
+    return "errors" + at + " is below 0: an error is one standard deviation";
   }
   return std::nullopt;
 }
@@ -114,11 +127,10 @@ py::tuple profile(const py::array& values, const py::array& errors, float xmin,
   std::vector<ProfileRow> rows;
   bool step_lost = false;
   std::optional<std::string> refused;
-  {
-    py::gil_scoped_release free;
+  run_released([&] {
     refused = refusal(v, e);
     if (!refused) rows = rows_of(v, e, xmin, xmax, step_lost);
-  }
+  });
   if (refused) throw py::value_error(*refused);
   return py::make_tuple(numpy_rows(std::move(rows)), step_lost);
 }
@@ -152,11 +164,11 @@ bool exists(const std::string& path) {
 
 // The rows written to `path` statement by statement, as pdprofile writes
 // them: the same bytes, line ends and file permissions; an earlier file
-// is replaced only whole. A file this call made is removed on failure.
-void write_profile(const std::string& path, const py::array_t<float>& rows) {
-  RowView view = row_view(rows);
-  py::gil_scoped_release free;
-  std::lock_guard<std::mutex> units(record_lock());
+// is replaced only whole. A file this call made is removed on failure. A
+// stop is heeded before the file is opened, never inside the write.
+void write_rows(const std::string& path, const RowView& view) {
+  UnitsHeld units;
+  stats::stop_point();
   bool existed = exists(path);
   bool opened = false;
   try {
@@ -182,27 +194,30 @@ void write_profile(const std::string& path, const py::array_t<float>& rows) {
   }
 }
 
+void write_profile(const std::string& path, const py::array_t<float>& rows) {
+  RowView view = row_view(rows);
+  run_released([&] { write_rows(path, view); });
+}
+
 // The rows as the profile file holds them, each line ended by LF.
 std::string profile_text(const py::array_t<float>& rows) {
   RowView view = row_view(rows);
-  py::gil_scoped_release free;
   std::string text;
-  text.reserve(view.rows * 44);
-  for (std::size_t r = 0; r < view.rows; ++r) {
-    text +=
-        rio::record_text({rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
-                          rio::real(view.at(r, 2))});
-    text += '\n';
-  }
+  run_released([&] {
+    text.reserve(view.rows * 44);
+    for (std::size_t r = 0; r < view.rows; ++r) {
+      text +=
+          rio::record_text({rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
+                            rio::real(view.at(r, 2))});
+      text += '\n';
+    }
+  });
   return text;
 }
 
 py::tuple read_profile(const std::string& path) {
   profiles::Profile p;
-  {
-    py::gil_scoped_release free;
-    p = profiles::read_profile(path);
-  }
+  run_released([&] { p = profiles::read_profile(path); });
   return py::make_tuple(numpy_of(std::move(p.x)),
                         numpy_of(std::move(p.density)),
                         numpy_of(std::move(p.cumulative)));

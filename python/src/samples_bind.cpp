@@ -3,30 +3,54 @@
 // reader of pdstats import.
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "profiles/atomic_file.h"
+#include "profiles/output_guard.h"
 #include "profiles/profile_file.h"
+#include "python/src/calls.h"
 #include "python/src/core.h"
+#include "python/src/stream_pump.h"
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
+#include "statistics/parallel.h"
 
 namespace pymod {
 
 namespace {
 
 // (values, errors, lines, labels): errors None for a values-only sample,
-// labels None where no grain has a name.
+// labels None where no grain has a name. A stream read on the main thread
+// goes through a pump (stream_pump.h), and its reports name it as given.
 py::tuple read_sample(const std::string& path) {
   samples::SamplePairs pairs;
-  {
-    py::gil_scoped_release free;
-    std::lock_guard<std::mutex> units(record_lock());
-    pairs = samples::read_sample_file(path, samples::SampleKinds::PairsOrValues,
-                                      samples::GrainNames::Kept);
+  auto read = [&](const std::string& from) {
+    return samples::read_sample_file(from, samples::SampleKinds::PairsOrValues,
+                                     samples::GrainNames::Kept);
+  };
+  std::unique_ptr<StreamPump> pump =
+      on_main_thread() ? StreamPump::of(path) : nullptr;
+  if (pump) {
+    run_released(
+        [&] {
+          UnitsHeld units;
+          try {
+            pairs = read(pump->reader_path());
+          } catch (const samples::SampleReadError& e) {
+            throw samples::SampleReadError(path, e.line(), e.finding(),
+                                           e.diagnosis(), e.values_only());
+          }
+        },
+        [&](bool stop) { return pump->step(stop); });
+  } else {
+    run_released([&] {
+      UnitsHeld units;
+      pairs = read(path);
+    });
   }
   py::object labels = py::none();
   if (pairs.labelled()) labels = py::cast(pairs.label);
@@ -36,10 +60,21 @@ py::tuple read_sample(const std::string& path) {
                         numpy_of(std::move(pairs.line)), labels);
 }
 
+// Throws a Python ValueError for a name kept for the suite's other files
+// (".prob", ".kde", ".kde.settings"), in the words of every output's guard.
+void check_sample_path(const std::string& path) {
+  try {
+    profiles::OutputGuard().check_output(path, "sample", "path");
+  } catch (const profiles::Error& refused) {
+    throw py::value_error(refused.what());
+  }
+}
+
 // Values alone (errors None) are written values-only.
 void write_sample(const std::string& path, const py::array& values,
                   const std::optional<py::array>& errors,
                   const std::optional<std::vector<std::string>>& labels) {
+  check_sample_path(path);
   Column v(values, "values");
   samples::TableSample sample;
   if (errors) {
@@ -55,8 +90,11 @@ void write_sample(const std::string& path, const py::array& values,
     for (const std::string& label : *labels) sample.add_grain(label);
   }
   sample.value = vector_of(v);
-  py::gil_scoped_release free;
-  profiles::write_file_atomically(path, samples::sample_file_text(sample));
+  run_released([&] {
+    std::string text = samples::sample_file_text(sample);
+    stats::stop_point();
+    profiles::write_file_atomically(path, text);
+  });
 }
 
 // The samples of a table, each as (name, values, errors, lines, left_out),
@@ -66,11 +104,10 @@ py::tuple read_table(const std::string& path,
                      const std::optional<std::string>& content,
                      const samples::TableOptions& options) {
   samples::TableRead read;
-  {
-    py::gil_scoped_release free;
+  run_released([&] {
     read = content ? samples::read_table(path, *content, options)
                    : samples::read_table_file(path, options);
-  }
+  });
   py::list found;
   for (samples::TableSample& s : read.samples) {
     py::object labels = py::none();
@@ -101,6 +138,8 @@ void bind_samples(py::module_& m) {
   m.def("read_sample", &read_sample, py::arg("path"),
         "(values, errors, lines, labels), read as pdprofile reads them; "
         "errors None for a values-only sample, labels None without names.");
+  m.def("check_sample_path", &check_sample_path, py::arg("path"),
+        "ValueError unless a sample may be written under this name.");
   m.def("write_sample", &write_sample, py::arg("path"), py::arg("values"),
         py::arg("errors"), py::arg("labels") = py::none(),
         "A sample file pdprofile reads back as exactly these floats.");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "profiles/error.h"
+#include "python/src/calls.h"
 #include "python/src/core.h"
 #include "statistics/command_line.h"
 #include "statistics/map_svg.h"
@@ -54,9 +55,8 @@ py::tuple run_verb(const std::string& verb,
   stats::CommandLine cl = command_line(verb, options, files, samples);
   std::string csv, svg;
   int height = 0;
-  {
-    py::gil_scoped_release free;
-    std::lock_guard<std::mutex> units(record_lock());
+  run_released([&] {
+    UnitsHeld units;
     switch (cl.verb) {
       case stats::Verb::Compare:
         csv = stats::run_compare(cl);
@@ -81,7 +81,7 @@ py::tuple run_verb(const std::string& verb,
       default:
         throw profiles::Error(verb + " is not a table of profiles");
     }
-  }
+  });
   return py::make_tuple(csv, svg, height);
 }
 
@@ -92,11 +92,10 @@ py::tuple run_kde(const std::vector<std::string>& options,
                   const std::vector<std::string>& files) {
   stats::CommandLine cl = command_line("kde", options, files, std::nullopt);
   stats::KdeOutput out;
-  {
-    py::gil_scoped_release free;
-    std::lock_guard<std::mutex> units(record_lock());
+  run_released([&] {
+    UnitsHeld units;
     out = stats::run_kde(cl);
-  }
+  });
   py::list texts;
   for (std::size_t i = 0; i + 1 < out.files.size(); i += 2) {
     texts.append(
@@ -110,11 +109,10 @@ py::tuple run_kde(const std::vector<std::string>& options,
 py::tuple two_sample(const py::array& a, const py::array& b) {
   Column ca(a, "a"), cb(b, "b");
   stats::TwoSampleResult r{};
-  {
-    py::gil_scoped_release free;
+  run_released([&] {
     r = stats::two_sample_tests(stats::sorted_values(vector_of(ca)),
                                 stats::sorted_values(vector_of(cb)));
-  }
+  });
   return py::make_tuple(r.n_a, r.n_b, r.ks.statistic, r.ks.p, r.ks.exact,
                         r.kuiper.statistic, r.kuiper.p, r.kuiper.exact);
 }

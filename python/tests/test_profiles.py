@@ -95,6 +95,10 @@ def test_every_array_form_gives_the_same_rows():
     ([1.0, np.nan], [1.0, 1.0], 0, 10, ValueError, r"values\[1\] is NaN"),
     ([1.0, 2.0], [np.nan, 1.0], 0, 10, ValueError, r"errors\[0\] is NaN"),
     ([1.0, 2.0], [1.0, 0.0], 0, 10, ValueError, r"errors\[1\] is 0"),
+    ([1.0, 2.0], [1.0, -0.5], 0, 10, ValueError, r"errors\[1\] is below 0"),
+    ([1.0], np.array([-np.inf]), 0, 10, ValueError, r"errors\[0\] is below 0"),
+    # Below 0 as a double, -0 as the float32 pdprofile reads.
+    ([1.0], np.array([-1e-50]), 0, 10, ValueError, r"errors\[0\] is 0"),
     ([], [], 0, 10, ValueError, "no pairs"),
     ([1.0], [1.0], 10, 0, ValueError, "xmin below xmax"),
     ([1.0], [1.0], 5, 5, ValueError, "xmin below xmax"),

@@ -69,8 +69,14 @@ def test_write_sample_reads_back_as_the_same_floats(tmp_path):
         pdprofile.write_sample(tmp_path / "s", values, errors)
     pdprofile.write_sample(tmp_path / "s", [1.0], [2.0], overwrite=True)
     assert (tmp_path / "s").read_text() == "1 2\n"
-    with pytest.raises(ValueError, match=r"\.prob"):
-        pdprofile.write_sample(tmp_path / "s.prob", [1.0], [2.0])
+    # The names kept for profiles, KDEs and their records, refused before
+    # anything is looked at or written.
+    for name, kept in (("s.prob", r"\.prob"), ("s.kde", r"\.kde"),
+                       ("s.kde.settings", r"\.kde\.settings"),
+                       ("sub/.kde", r"\.kde")):
+        with pytest.raises(ValueError, match=kept):
+            pdprofile.write_sample(tmp_path / name, [1.0], [2.0])
+        assert not (tmp_path / name).exists()
 
 
 def test_threads_read_samples_at_once(tmp_path):
