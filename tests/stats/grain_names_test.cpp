@@ -8,19 +8,14 @@
 
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "shell_run.h"
 
 namespace {
 
 using test_support::RunResult;
 using test_support::ScratchFolder;
 
-RunResult pdstats(const ScratchFolder& folder, std::vector<std::string> args) {
-  test_support::ChildSetup setup;
-  setup.argv = {PDSTATS_EXE};
-  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-  setup.folder = folder.path();
-  return test_support::run_program(setup);
-}
+using stats_test::pdstats;
 
 const char* const kValuesOnlyRefused =
     "pdstats: v is a values-only sample (one value a line, no "

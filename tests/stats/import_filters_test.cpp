@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "shell_run.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ RunResult run(const ScratchFolder& folder, const char* tool,
   return test_support::run_program(setup);
 }
 
-RunResult pdstats(const ScratchFolder& folder, std::vector<std::string> args) {
-  return run(folder, PDSTATS_EXE, std::move(args));
-}
+using stats_test::pdstats;
 
 // A lab's export: the two U-Pb ages with 2-sigma errors, no best age.
 const char* const kLab =

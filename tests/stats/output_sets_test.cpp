@@ -14,18 +14,14 @@
 #include "profiles/atomic_file.h"
 #include "samples/kde_file.h"
 #include "scratch_folder.h"
+#include "shell_run.h"
 
 namespace {
 
 using test_support::RunResult;
 using test_support::ScratchFolder;
 
-RunResult pdstats(const ScratchFolder& folder,
-                  const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {PDSTATS_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return test_support::run_program(argv, folder.path());
-}
+using stats_test::pdstats;
 
 TEST(OutputSets, ImportNamesSamplesApartAsACaseInsensitiveFileSystemNeeds) {
   ScratchFolder folder;

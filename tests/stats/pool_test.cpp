@@ -8,19 +8,14 @@
 #include "child_process.h"
 #include "samples/sample_file.h"
 #include "scratch_folder.h"
+#include "shell_run.h"
 
 namespace {
 
 using test_support::RunResult;
 using test_support::ScratchFolder;
 
-RunResult pdstats(const ScratchFolder& folder, std::vector<std::string> args) {
-  test_support::ChildSetup setup;
-  setup.argv = {PDSTATS_EXE};
-  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-  setup.folder = folder.path();
-  return test_support::run_program(setup);
-}
+using stats_test::pdstats;
 
 void write_samples(const ScratchFolder& folder) {
   folder.write("A", "412.3 6.1 Z01\n300 5 Z02\n");
