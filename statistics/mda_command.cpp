@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,9 +76,29 @@ std::vector<Task> tasks_for(std::size_t samples,
   return tasks;
 }
 
+// One method on one sample. A method that fails gives no age and says why
+// in its note, and the run goes on with the others; only a want of memory
+// ends it.
+MdaResult result_or_note(MdaRun& run, MdaMethod method) {
+  MdaResult r;
+  try {
+    r = run.result(method);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    r = {};
+    r.note = e.what();
+    return r;
+  }
+  if (r.found && !std::isfinite(r.age)) {
+    r = {};
+    r.note = "no finite age";
+  }
+  return r;
+}
+
 // Every task, on as many threads as the process may run on; each result
-// depends on its sample alone, so the table is the same on any number. The
-// first failure in the samples' order is the one raised.
+// depends on its sample alone, so the table is the same on any number.
 std::vector<std::vector<MdaResult>> compute_all(
     const std::vector<MdaSample>& samples, const CommandLine& cl) {
   std::vector<std::vector<MdaResult>> results(
@@ -84,7 +107,7 @@ std::vector<std::vector<MdaResult>> compute_all(
   parallel_for(tasks.size(), [&](std::size_t t) {
     MdaRun run(samples[tasks[t].sample], cl.seed);
     for (std::size_t slot : tasks[t].slots)
-      results[tasks[t].sample][slot] = run.result(cl.methods[slot]);
+      results[tasks[t].sample][slot] = result_or_note(run, cl.methods[slot]);
   });
   return results;
 }
@@ -124,6 +147,10 @@ MdaOutput run_mda(const CommandLine& cl) {
         row.resize(9);
       }
       out.csv += csv_row(row);
+      if (!r.note.empty()) {
+        out.notes.push_back("sample " + names[f] + ", " +
+                            mda_method_name(method) + ": " + r.note);
+      }
       panel.results.emplace_back(method, std::move(r));
     }
     panels.push_back(std::move(panel));
