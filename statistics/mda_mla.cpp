@@ -17,9 +17,10 @@
 // looks for the global one in steps:
 //   1. The boundary: with sigma = 0 or p = 1 every grain is a normal about
 //      gamma, whose best gamma is the weighted mean of the log ages.
-//   2. The profile: on a grid of gamma at half the smallest error, the
-//      likelihood maximised over sigma and p, each point started from its
-//      neighbour's optimum. Parts of the grid where a bound on the profile
+//   2. The profile: on a grid of gamma in steps of the smallest error of the
+//      grains about each point, the likelihood maximised over sigma and p,
+//      each point started from the best of its neighbour's optimum and a
+//      few fixed starts. Parts of the grid where a bound on the profile
 //      (below) falls short of the best value seen are skipped, since the
 //      global maximum cannot lie there.
 //   3. Each local maximum of the profile near the best is refined over all
@@ -44,6 +45,7 @@
 #include <new>
 #include <nlopt.hpp>
 #include <numeric>
+#include <set>
 #include <string>
 
 #include "statistics/mda.h"
@@ -221,13 +223,14 @@ void climb(nlopt::opt& opt, std::vector<double> start) {
 }
 
 nlopt::opt make_opt(unsigned n, Search& s, const std::vector<double>& lower,
-                    const std::vector<double>& upper, double ftol) {
+                    const std::vector<double>& upper, double ftol,
+                    double xtol) {
   nlopt::opt opt(nlopt::LD_LBFGS, n);
   opt.set_lower_bounds(lower);
   opt.set_upper_bounds(upper);
   opt.set_max_objective(objective, &s);
   opt.set_ftol_rel(ftol);
-  opt.set_xtol_rel(1e-12);
+  opt.set_xtol_rel(xtol);
   opt.set_maxeval(1000);
   return opt;
 }
@@ -268,7 +271,7 @@ class MinimumAgeFit {
     for (const Vec3& start : maxima()) {
       Search s{&ll_, false, 0, -kInf, {}};
       nlopt::opt opt = make_opt(3, s, {lower_.begin(), lower_.end()},
-                                {upper_.begin(), upper_.end()}, 1e-14);
+                                {upper_.begin(), upper_.end()}, 1e-14, 1e-12);
       climb(opt, {start.begin(), start.end()});
       if (s.best > value) {
         value = s.best;
@@ -294,25 +297,64 @@ class MinimumAgeFit {
   const Vec3& upper() const { return upper_; }
 
  private:
-  // The grid from 3 errors below the youngest grains to the oldest log age
-  // at half the smallest error, and the log ages of grains more precise
-  // than a step, so that no narrow maximum falls between points.
+  // The grid from 3 errors below the youngest grains to the oldest log
+  // age, each step the smallest error of the grains within 3 errors of the
+  // point (the likelihood's features there are no narrower), or of the
+  // next grain in a gap, and never past the start of a grain's 3 errors;
+  // never more than kMostSteps over the range, and then with the log ages
+  // of the grains more precise than that.
   void make_grid() {
+    struct Edge {
+      double at;
+      bool opens;
+      std::size_t grain;
+    };
+    std::vector<Edge> edges;
     double from = upper_[0];
-    double smallest = kInf;
     for (std::size_t i = 0; i < ll_.z.size(); ++i) {
+      edges.push_back({ll_.z[i] - 3 * ll_.s[i], true, i});
+      edges.push_back({ll_.z[i] + 3 * ll_.s[i], false, i});
       from = std::min(from, ll_.z[i] - 3 * ll_.s[i]);
-      smallest = std::min(smallest, ll_.s[i]);
     }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+      return a.at < b.at || (a.at == b.at && a.opens && !b.opens);
+    });
     from = std::max(from, lower_[0]);
     const double to = upper_[0];
-    const double step = std::max(smallest, (to - from) / kMostSteps);
-    const auto steps = static_cast<std::size_t>(std::ceil((to - from) / step));
+    const double least = (to - from) / kMostSteps;
+    std::multiset<double> open;  // the errors of the grains about the point
+    std::size_t next = 0;
     grid_.clear();
-    for (std::size_t k = 0; k <= steps; ++k)
-      grid_.push_back(std::min(to, from + static_cast<double>(k) * step));
+    for (double gamma = from; gamma < to;) {
+      grid_.push_back(gamma);
+      for (; next < edges.size() && edges[next].at <= gamma; ++next) {
+        const double s = ll_.s[edges[next].grain];
+        if (edges[next].opens) {
+          open.insert(s);
+        } else {
+          open.erase(open.find(s));
+        }
+      }
+      // Never past the start of the window of a grain more precise than the
+      // step: the step lands on that edge.
+      double step = to - gamma;
+      if (!open.empty()) {
+        step = *open.begin();
+      } else if (next < edges.size()) {
+        step = ll_.s[edges[next].grain];
+      }
+      for (std::size_t k = next; k < edges.size() && edges[k].at < gamma + step;
+           ++k) {
+        if (edges[k].opens && ll_.s[edges[k].grain] < step) {
+          step = edges[k].at - gamma;
+          break;
+        }
+      }
+      gamma += std::max(step, least);
+    }
+    grid_.push_back(to);
     for (std::size_t i = 0; i < ll_.z.size(); ++i) {
-      if (ll_.s[i] < 2 * step) grid_.push_back(ll_.z[i]);
+      if (ll_.s[i] < 2 * least) grid_.push_back(ll_.z[i]);
     }
     std::sort(grid_.begin(), grid_.end());
     grid_.erase(std::unique(grid_.begin(), grid_.end()), grid_.end());
@@ -330,8 +372,8 @@ class MinimumAgeFit {
     start_log_sigma_ = std::clamp(std::log(std::max(spread, 1e-300)),
                                   kLogSigmaLow + 1, kLogSigmaHigh - 1);
     Search s{&ll_, true, 0, -kInf, {}};
-    nlopt::opt opt =
-        make_opt(2, s, {lower_[1], lower_[2]}, {upper_[1], upper_[2]}, 1e-8);
+    nlopt::opt opt = make_opt(2, s, {lower_[1], lower_[2]},
+                              {upper_[1], upper_[2]}, 1e-8, 1e-6);
     scan(opt, s, 0, grid_.size() - 1);
   }
 
