@@ -373,7 +373,7 @@ class MinimumAgeFit {
                                   kLogSigmaLow + 1, kLogSigmaHigh - 1);
     Search s{&ll_, true, 0, -kInf, {}};
     nlopt::opt opt = make_opt(2, s, {lower_[1], lower_[2]},
-                              {upper_[1], upper_[2]}, 1e-8, 1e-6);
+                              {upper_[1], upper_[2]}, 1e-6, 1e-4);
     scan(opt, s, 0, grid_.size() - 1);
   }
 
