@@ -24,9 +24,13 @@
 //      (below) falls short of the best value seen are skipped, since the
 //      global maximum cannot lie there.
 //   3. Each local maximum of the profile near the best is refined over all
-//      three parameters; the best refined fit is the model's, unless the
-//      boundary is as good. A fit at p = 0 is a boundary of its own: no
-//      grain at the minimum, which is the lower edge of the dispersed ones.
+//      three parameters, from its own optimum, its neighbours' and an even
+//      proportion.
+//   4. Where the boundary is the best so far, the climb is tried again from
+//      just inside it wherever the likelihood rises into the model.
+// The best refined fit is the model's, unless the boundary is as good. A
+// fit at p = 0 is a boundary of its own: no grain at the minimum, which is
+// the lower edge of the dispersed ones.
 //
 // The bound: f <= max(N, 2 N(z; gamma, t^2) Phi(c)); with d = (z - gamma) /
 // s, v = s / t and u = sigma / t (u^2 + v^2 = 1), s f <= g(d) where
@@ -41,6 +45,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <nlopt.hpp>
@@ -268,7 +274,7 @@ class MinimumAgeFit {
     profile();
     Vec3 x{};
     double value = -kInf;
-    for (const Vec3& start : maxima()) {
+    auto refine = [&](const Vec3& start) {
       Search s{&ll_, false, 0, -kInf, {}};
       nlopt::opt opt = make_opt(3, s, {lower_.begin(), lower_.end()},
                                 {upper_.begin(), upper_.end()}, 1e-14, 1e-12);
@@ -277,6 +283,25 @@ class MinimumAgeFit {
         value = s.best;
         x = s.best_x;
       }
+    };
+    for (const Vec3& start : maxima()) refine(start);
+    // Step 4: at p = 1 the dispersion has no slope, so a climb that
+    // reaches that edge stays on it. Where the boundary is the best yet,
+    // each dispersion whose slope in p points inwards there is climbed
+    // from just inside it.
+    if (!(value > fit.log_likelihood + 1e-9 * std::fabs(fit.log_likelihood)) ||
+        x[1] - lower_[1] <= 1e-6 || x[2] >= 1 - kAtEnd) {
+      std::vector<std::pair<double, double>> inwards;  // slope, ln sigma
+      for (double log_sigma = lower_[1] + 1; log_sigma < upper_[1];
+           log_sigma += 0.5) {
+        Vec3 g{};
+        ll_({fit.gamma, log_sigma, 1}, &g);
+        if (g[2] < 0) inwards.emplace_back(g[2], log_sigma);
+      }
+      std::sort(inwards.begin(), inwards.end());
+      if (inwards.size() > 3) inwards.resize(3);
+      for (const auto& [slope, log_sigma] : inwards)
+        refine({fit.gamma, log_sigma, 0.9});
     }
     // An optimum at no dispersion, or with every grain at the minimum, is
     // the boundary itself.
@@ -413,29 +438,45 @@ class MinimumAgeFit {
     climb(opt, {start[1], start[2]});
     if (!(s.best > -kInf)) return;
     points_.push_back({k, s.best, s.best_x});
+    if (std::getenv("MLA_DEBUG"))
+      std::fprintf(stderr, "pt %zu age %.4f ll %.6f sigma %.4g p %.4g\n", k,
+                   std::exp(gamma), s.best, std::exp(s.best_x[1]), s.best_x[2]);
     best_ = std::max(best_, s.best);
   }
 
-  // The profile's local maxima within the margin of its best, best first.
+  // The profile's local maxima within the margin of its best, best first,
+  // each with its neighbours' optima and an even proportion: at one gamma
+  // the likelihood may have a ridge at p = 0 and another at p = 1, and the
+  // maximum between them.
   std::vector<Vec3> maxima() const {
     double top = -kInf;
     for (const ProfilePoint& q : points_) top = std::max(top, q.value);
-    std::vector<std::pair<double, Vec3>> found;
+    auto adjacent = [&](std::size_t j, std::size_t k) {
+      return points_[j].index + 1 == points_[k].index;
+    };
+    std::vector<std::pair<double, std::size_t>> found;
     for (std::size_t j = 0; j < points_.size(); ++j) {
       const ProfilePoint& q = points_[j];
-      bool left = j == 0 || points_[j - 1].index + 1 != q.index ||
-                  points_[j - 1].value <= q.value;
-      bool right = j + 1 == points_.size() ||
-                   points_[j + 1].index != q.index + 1 ||
+      bool left =
+          j == 0 || !adjacent(j - 1, j) || points_[j - 1].value <= q.value;
+      bool right = j + 1 == points_.size() || !adjacent(j, j + 1) ||
                    points_[j + 1].value < q.value;
       if (left && right && q.value >= top - kRefineMargin)
-        found.emplace_back(q.value, q.x);
+        found.emplace_back(q.value, j);
     }
     std::stable_sort(
         found.begin(), found.end(),
         [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Vec3> starts;
-    for (const auto& f : found) starts.push_back(f.second);
+    for (const auto& f : found) {
+      const std::size_t j = f.second;
+      const Vec3& x = points_[j].x;
+      starts.push_back(x);
+      starts.push_back({x[0], x[1], 0.5});
+      if (j > 0 && adjacent(j - 1, j)) starts.push_back(points_[j - 1].x);
+      if (j + 1 < points_.size() && adjacent(j, j + 1))
+        starts.push_back(points_[j + 1].x);
+    }
     return starts;
   }
 

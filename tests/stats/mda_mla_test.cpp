@@ -156,6 +156,24 @@ TEST(MdaMla, EveryYoungSinglePopulationSampleGetsAnAge) {
   EXPECT_GT(boundaries, 150);
 }
 
+TEST(MdaMla, AMaximumJustInsideTheBoundaryIsFound) {
+  // Young samples whose best fit lies near the one-population boundary
+  // (p near 1 or 0), and the age where the profile computed here is
+  // highest: a climb that reaches the edge p = 1 stays there, since the
+  // dispersion has no slope on it.
+  const std::pair<uint64_t, double> kCases[] = {
+      {149, 241.5677}, {231, 51.0234}, {261, 122.5983}};
+  for (const auto& [seed, age] : kCases) {
+    const Grains g = young_sample(seed);
+    auto fit = stats::fit_minimum_age_model(sample_of(g));
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->boundary, stats::MlaBoundary::None) << seed;
+    EXPECT_GE(fit->log_likelihood,
+              profile_at(log_ages(g), std::log(age)) - 1e-6)
+        << seed;
+  }
+}
+
 // Two grains near 248 Ma below a cluster of nine at 258 Ma, and twenty
 // older: the likelihood over the minimum age has a maximum at each, the
 // higher at 257. A single climb from the youngest grains stopped at 247.80.
@@ -231,7 +249,8 @@ TEST(MdaMla, TheGlobalMaximumOfTwo) {
   // The profile, computed here: a maximum below 252 Ma, a dip, a higher
   // maximum above.
   double young = -INFINITY, old = -INFINITY, dip = INFINITY;
-  for (double age = 240; age <= 262; age += 0.5) {
+  for (int k = 0; k <= 44; ++k) {
+    const double age = 240 + 0.5 * k;
     const double v = profile_at(a, std::log(age));
     if (age < 251) young = std::max(young, v);
     if (age >= 251 && age <= 254) dip = std::min(dip, v);
