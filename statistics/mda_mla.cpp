@@ -45,8 +45,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <nlopt.hpp>
@@ -414,33 +412,39 @@ class MinimumAgeFit {
     scan(opt, s, middle + 1, last);
   }
 
-  // The profile at grid point k, from the neighbour's optimum when the
-  // neighbour was evaluated, and from the best of a few starts anyway.
+  // The profile at grid point k, from the better of the neighbour's
+  // optimum (when the neighbour was evaluated) and a few fixed starts. The
+  // likelihood over sigma and p can have a ridge at p = 0 or 1 and a
+  // maximum inside: a climb that ends on such a ridge is followed by
+  // climbs from the fixed start and from an even proportion.
   void evaluate(nlopt::opt& opt, Search& s, std::size_t k) {
     const double gamma = grid_[k];
-    std::vector<Vec3> starts;
-    if (!points_.empty() && points_.back().index + 1 == k)
-      starts.push_back({gamma, points_.back().x[1], points_.back().x[2]});
-    for (double p : {0.05, 0.5, 0.95})
-      starts.push_back({gamma, start_log_sigma_, p});
-    Vec3 start{};
+    Vec3 fixed{};
     double top = -kInf;
-    for (const Vec3& x : starts) {
-      double v = ll_(x, nullptr);
+    for (double p : {0.05, 0.5, 0.95}) {
+      const Vec3 x{gamma, start_log_sigma_, p};
+      const double v = ll_(x, nullptr);
       if (v > top || top == -kInf) {
         top = v;
-        start = x;
+        fixed = x;
       }
+    }
+    Vec3 start = fixed, other = fixed;
+    if (!points_.empty() && points_.back().index + 1 == k) {
+      const Vec3 warm{gamma, points_.back().x[1], points_.back().x[2]};
+      (ll_(warm, nullptr) > top ? start : other) = warm;
     }
     s.gamma = gamma;
     s.best = -kInf;
     s.best_x = start;
     climb(opt, {start[1], start[2]});
+    if (s.best_x[2] <= kAtEnd || s.best_x[2] >= 1 - kAtEnd) {
+      const double log_sigma = s.best_x[1];
+      if (other != start) climb(opt, {other[1], other[2]});
+      climb(opt, {log_sigma, 0.5});
+    }
     if (!(s.best > -kInf)) return;
     points_.push_back({k, s.best, s.best_x});
-    if (std::getenv("MLA_DEBUG"))
-      std::fprintf(stderr, "pt %zu age %.4f ll %.6f sigma %.4g p %.4g\n", k,
-                   std::exp(gamma), s.best, std::exp(s.best_x[1]), s.best_x[2]);
     best_ = std::max(best_, s.best);
   }
 

@@ -157,12 +157,12 @@ TEST(MdaMla, EveryYoungSinglePopulationSampleGetsAnAge) {
 }
 
 TEST(MdaMla, AMaximumJustInsideTheBoundaryIsFound) {
-  // Young samples whose best fit lies near the one-population boundary
-  // (p near 1 or 0), and the age where the profile computed here is
-  // highest: a climb that reaches the edge p = 1 stays there, since the
-  // dispersion has no slope on it.
+  // Young samples whose best fit lies near the boundaries (p near 1 or 0),
+  // and the age where the profile computed here is highest: a climb that
+  // reaches the edge p = 1 stays there, since the dispersion has no slope
+  // on it, and one on the ridge p = 0 may miss a maximum inside.
   const std::pair<uint64_t, double> kCases[] = {
-      {149, 241.5677}, {231, 51.0234}, {261, 122.5983}};
+      {53, 238.8667}, {149, 241.5677}, {231, 51.0234}, {261, 122.5983}};
   for (const auto& [seed, age] : kCases) {
     const Grains g = young_sample(seed);
     auto fit = stats::fit_minimum_age_model(sample_of(g));
