@@ -290,8 +290,8 @@ class MinimumAgeFit {
     if (!(value > fit.log_likelihood + 1e-9 * std::fabs(fit.log_likelihood)) ||
         x[1] - lower_[1] <= 1e-6 || x[2] >= 1 - kAtEnd) {
       std::vector<std::pair<double, double>> inwards;  // slope, ln sigma
-      for (double log_sigma = lower_[1] + 1; log_sigma < upper_[1];
-           log_sigma += 0.5) {
+      for (int k = 2; lower_[1] + 0.5 * k < upper_[1]; ++k) {
+        const double log_sigma = lower_[1] + 0.5 * k;
         Vec3 g{};
         ll_({fit.gamma, log_sigma, 1}, &g);
         if (g[2] < 0) inwards.emplace_back(g[2], log_sigma);
