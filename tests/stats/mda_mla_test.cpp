@@ -188,13 +188,16 @@ Grains two_minima() {
           {297.6, 4},    {559.5, 4},    {485.7, 4}};
 }
 
-// An ordinary sample without a young population: 300 grains spread
-// evenly over 1,124-4,094 Ma, errors 1 %.
-Grains spread_sample() {
+// An ordinary sample without a young population: 300 grains spread evenly
+// in log age over 1,124-4,094 Ma, errors 0.5 to 2 %; seed 102 gives ages
+// of 1,111-4,105 Ma, on which the single climb's optimiser failed.
+Grains spread_sample(uint64_t seed) {
+  Draws d(seed);
   Grains g;
   for (int i = 0; i < 300; ++i) {
-    const double t = 1124 + (4094 - 1124) * i / 299.0;
-    g.emplace_back(t, 0.01 * t);
+    const double t = 1124 * std::exp(std::log(4094.0 / 1124) * d.uniform());
+    const double sigma = 0.01 * t * (0.5 + 1.5 * d.uniform());
+    g.emplace_back(t + sigma * d.normal(), sigma);
   }
   return g;
 }
@@ -220,7 +223,7 @@ TEST(MdaMla, TheSamplesThatStoppedARunGiveAnAgeOrSayWhy) {
        false,
        false,
        0},
-      {"300 grains over 1,124-4,094 Ma", spread_sample(), true, false, 0},
+      {"300 grains over 1,111-4,105 Ma", spread_sample(102), true, false, 0},
   };
   for (const Finding& f : kFindings) {
     MdaResult r = stats::minimum_age_model(sample_of(f.grains));
@@ -238,8 +241,8 @@ TEST(MdaMla, TheSamplesThatStoppedARunGiveAnAgeOrSayWhy) {
     }
   }
   // The 300 grains: at least as likely as the profile computed here.
-  const LogAges a = log_ages(spread_sample());
-  auto fit = stats::fit_minimum_age_model(sample_of(spread_sample()));
+  const LogAges a = log_ages(spread_sample(102));
+  auto fit = stats::fit_minimum_age_model(sample_of(spread_sample(102)));
   ASSERT_TRUE(fit.has_value());
   EXPECT_GE(fit->log_likelihood, profile_at(a, fit->gamma) - 1e-6);
 }
