@@ -1,8 +1,9 @@
 // pdstats mda at the sizes it is made for: every method on one sample of
 // 10,000 grains, and on 1,000 samples of 300 grains, in memory and from
-// their files; each method alone on either size. The samples are
-// detrital-like: a few percent of young grains near 95, the rest in older
-// populations up to 2,900, errors 0.5 to 2 % of the age. One core.
+// their files; each method alone on either size; MLA on 1,000 small
+// samples of one population. The others are detrital-like: a few percent of
+// young grains near 95, the rest in older populations up to 2,900, errors 0.5
+// to 2 % of the age. One core.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -109,6 +110,33 @@ void BM_AllMethods1000SamplesOf300(benchmark::State& state) {
 BENCHMARK(BM_AllMethods1000SamplesOf300)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// MLA on 1,000 tuffs' samples: 3 to 40 grains of one age from 1 to 300,
+// errors 0.5 to 5 % of it, where the likelihood is greatest at a boundary.
+void BM_MlaYoungSamples(benchmark::State& state) {
+  std::vector<stats::MdaSample> samples;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::normal_distribution<double> normal(0, 1);
+  for (int k = 0; k < 1000; ++k) {
+    const int n = 3 + static_cast<int>(unit(rng) * 38);
+    const double age = 1 + 299 * unit(rng);
+    std::vector<float> value, error;
+    std::vector<int64_t> line;
+    for (int i = 0; i < n; ++i) {
+      const double sigma = age * (0.005 + 0.045 * unit(rng));
+      value.push_back(static_cast<float>(age + sigma * normal(rng)));
+      error.push_back(static_cast<float>(sigma));
+      line.push_back(i + 1);
+    }
+    samples.push_back(stats::make_mda_sample(value, error, line, "bench"));
+  }
+  for (auto _ : state) {
+    for (const stats::MdaSample& s : samples)
+      benchmark::DoNotOptimize(stats::minimum_age_model(s));
+  }
+}
+BENCHMARK(BM_MlaYoungSamples)->Unit(benchmark::kMillisecond);
 
 // The whole command but its output: reading, every method, the CSV.
 void BM_CommandFromFiles(benchmark::State& state) {

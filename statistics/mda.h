@@ -40,11 +40,15 @@ MdaSample make_mda_sample(const std::vector<float>& value,
 
 // One method's answer; `found` false when the method gives none (too few
 // grains, no cluster, no peak). Cells a method does not give stay empty.
+// `note` says why a method that could have given an age gave none, or what
+// a reader must know of the age it gave; the command names the sample and
+// the method before it.
 struct MdaResult {
   bool found = false;
   double age = 0;
   std::optional<double> se, lo, hi, mswd;
   std::vector<std::size_t> grains;  // indices into the sample, ascending
+  std::string note;
 };
 
 // The weighted mean of the grains (weights 1/sigma^2) with se = 1/sqrt(sum
@@ -80,7 +84,27 @@ inline constexpr int kYdzBins = 100;
 inline constexpr uint64_t kDefaultSeed = 1;
 MdaResult youngest_detrital_zircon(const MdaSample& s, uint64_t seed);
 
-// Galbraith and Laslett's three-parameter minimum age model.
+// Galbraith and Laslett's three-parameter minimum age model at its global
+// maximum of the likelihood. Where that maximum is the model's boundary (no
+// dispersion, or every grain at the minimum: one population), the age is
+// the weighted mean of the log ages; a note says so, as it says when no
+// grain is at the minimum.
+enum class MlaBoundary {
+  None,
+  OnePopulation,  // no dispersion, or every grain at the minimum
+  NoneAtMinimum,  // no grain at the minimum: p = 0
+};
+struct MlaFit {
+  double gamma = 0;  // the minimum log age
+  double sigma = 0;  // the dispersion of the log ages above it
+  double p = 0;      // the proportion at the minimum
+  double log_likelihood = 0;
+  MlaBoundary boundary = MlaBoundary::None;
+};
+// The fit on the grains' log ages and relative errors; nullopt when the
+// model cannot take the sample (fewer than 3 grains, an age of 0 or below,
+// an error below 1e-12 of its age, which minimum_age_model's note names).
+std::optional<MlaFit> fit_minimum_age_model(const MdaSample& s);
 MdaResult minimum_age_model(const MdaSample& s);
 
 // One method on one sample; the profile is made on first need.

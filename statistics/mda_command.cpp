@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,9 +120,29 @@ std::vector<Task> tasks_for(std::size_t samples,
   return tasks;
 }
 
+// One method on one sample. A method that fails gives no age and says why
+// in its note, and the run goes on with the others; only a want of memory
+// ends it.
+MdaResult result_or_note(MdaRun& run, MdaMethod method) {
+  MdaResult r;
+  try {
+    r = run.result(method);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    r = {};
+    r.note = e.what();
+    return r;
+  }
+  if (r.found && !std::isfinite(r.age)) {
+    r = {};
+    r.note = "no finite age";
+  }
+  return r;
+}
+
 // Every task, on as many threads as the process may run on; each result
-// depends on its sample alone, so the table is the same on any number. The
-// first failure in the samples' order is the one raised.
+// depends on its sample alone, so the table is the same on any number.
 std::vector<std::vector<MdaResult>> compute_all(
     const std::vector<MdaSample>& samples, const std::vector<bool>& values_only,
     const CommandLine& cl) {
@@ -132,7 +154,7 @@ std::vector<std::vector<MdaResult>> compute_all(
     bool no_errors = values_only[tasks[t].sample];
     for (std::size_t slot : tasks[t].slots) {
       if (no_errors && needs_errors(cl.methods[slot])) continue;
-      MdaResult r = run.result(cl.methods[slot]);
+      MdaResult r = result_or_note(run, cl.methods[slot]);
       if (no_errors) r.se = r.lo = r.hi = std::nullopt;
       results[tasks[t].sample][slot] = std::move(r);
     }
@@ -197,6 +219,10 @@ MdaOutput run_mda(const CommandLine& cl) {
         row.resize(10);
       }
       out.csv += csv_row(row);
+      if (!r.note.empty()) {
+        out.notes.push_back("sample " + names[f] + ", " +
+                            mda_method_name(method) + ": " + r.note);
+      }
       panel.results.emplace_back(method, std::move(r));
     }
     panels.push_back(std::move(panel));

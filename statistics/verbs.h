@@ -46,6 +46,8 @@ struct MdaOutput {
   std::string csv;
   std::string svg;
   int height = 0;
+  // Why a method gave no age for a sample, or what to know of the age it
+  // gave; for standard error, in the table's order.
   std::vector<std::string> notes;
 };
 MdaOutput run_mda(const CommandLine& cl);

@@ -191,9 +191,7 @@ int run(const std::vector<std::string>& args) {
     }
     case stats::Verb::Mda: {
       stats::MdaOutput mda = stats::run_mda(cl);
-      for (const std::string& note : mda.notes) {
-        std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
-      }
+      print_notes(mda.notes);
       std::vector<profiles::OutputFile> files;
       if (!cl.plot_output.empty()) {
         files.push_back(

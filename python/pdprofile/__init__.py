@@ -22,7 +22,8 @@ from ._plot import Picture, plot, plot_map, plot_mda, plot_shepard
 from ._profiles import Profile, profile, read_profile, write_profile
 from ._samples import (Sample, Table, TableNote, read_sample, read_table,
                        write_sample)
-from ._stats import TestResult, compare, kuiper, ks, mda, mds, peaks
+from ._stats import (MdaNote, TestResult, compare, kuiper, ks, mda, mds,
+                     peaks)
 
 __version__ = _core.version
 
@@ -31,5 +32,5 @@ __all__ = [
     "Picture", "plot", "plot_map", "plot_mda", "plot_shepard", "Profile",
     "profile", "read_profile", "write_profile", "Sample", "Table",
     "TableNote", "read_sample", "read_table", "write_sample", "TestResult",
-    "compare", "kuiper", "ks", "mda", "mds", "peaks",
+    "compare", "kuiper", "ks", "mda", "mds", "peaks", "MdaNote",
 ]

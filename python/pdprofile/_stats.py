@@ -5,6 +5,7 @@ samples."""
 
 import csv
 import io
+import warnings
 from typing import NamedTuple
 
 import numpy as np
@@ -58,8 +59,8 @@ def _run(verb, options, profiles, samples):
     with Staged(profiles, samples) as staged, staged.errors():
         if staged.no_samples:
             options = options + ["--no-samples"]
-        table, svg, _ = _core.run_verb(verb, options, staged.files,
-                                       staged.samples)
+        table, svg, _, _ = _core.run_verb(verb, options, staged.files,
+                                          staged.samples)
         return staged, table, svg
 
 
@@ -200,6 +201,11 @@ def kuiper(a, b):
     return TestResult(v, p, "exact" if exact else "asymptotic", n_a, n_b)
 
 
+class MdaNote(UserWarning):
+    """What :func:`mda` tells of a sample's method: why it gave no age, or
+    what to know of the age it gave (MLA's one population)."""
+
+
 def _mda_run(samples, methods, seed, plot):
     options = []
     if methods is not None:
@@ -214,8 +220,10 @@ def _mda_run(samples, methods, seed, plot):
     if plot:
         options.append("--plot=mda.svg")
     with StagedSamples(samples) as staged, staged.errors():
-        table, svg, height = _core.run_verb("mda", options, staged.files,
-                                            None)
+        table, svg, height, notes = _core.run_verb("mda", options,
+                                                   staged.files, None)
+        for note in notes:
+            warnings.warn(staged.rename(note), MdaNote, stacklevel=3)
         frame = staged.rename_frame(_frame(table, texts=("grains",)),
                                     columns=("sample",))
         return frame, staged.rename(svg), height
@@ -228,7 +236,9 @@ def mda(samples, *, methods=None, seed=None):
     grains, "3-5 9") and grains (their names in the order of their lines,
     "Z03 Z04 Z05", where the sample's grains have names); a method that
     finds no age leaves its numbers NaN. A values-only sample gives YSG's
-    age alone.
+    age alone. Why a method that could have given an age gave none, or
+    what to know of the age it gave, comes as an :class:`MdaNote` warning
+    naming the sample and method, as ``pdstats mda`` prints it.
 
     ``samples`` as for :func:`kde`. ``methods`` is a list (or comma text)
     of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ and MLA (all, in

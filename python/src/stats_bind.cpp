@@ -46,8 +46,8 @@ stats::CommandLine command_line(
 }
 
 // The CSV the verb prints; for map (its Shepard plot with --shepard) and
-// mda (with --plot) also its picture as SVG, and the picture's height for
-// mda.
+// mda (with --plot) also its picture as SVG, and the picture's height and
+// the notes for mda.
 py::tuple run_verb(const std::string& verb,
                    const std::vector<std::string>& options,
                    const std::vector<std::string>& files,
@@ -55,6 +55,7 @@ py::tuple run_verb(const std::string& verb,
   stats::CommandLine cl = command_line(verb, options, files, samples);
   std::string csv, svg;
   int height = 0;
+  std::vector<std::string> notes;
   run_released([&] {
     UnitsHeld units;
     switch (cl.verb) {
@@ -76,13 +77,14 @@ py::tuple run_verb(const std::string& verb,
         csv = std::move(mda.csv);
         svg = std::move(mda.svg);
         height = mda.height;
+        notes = std::move(mda.notes);
         break;
       }
       default:
         throw profiles::Error(verb + " is not a table of profiles");
     }
   });
-  return py::make_tuple(csv, svg, height);
+  return py::make_tuple(csv, svg, height, notes);
 }
 
 // kde over the sample files: the bandwidth table, and for each sample the
@@ -122,8 +124,8 @@ py::tuple two_sample(const py::array& a, const py::array& b) {
 void bind_stats(py::module_& m) {
   m.def("run_verb", &run_verb, py::arg("verb"), py::arg("options"),
         py::arg("files"), py::arg("samples"),
-        "(csv, svg, height) of a pdstats verb over profile or sample "
-        "files.");
+        "(csv, svg, height, notes) of a pdstats verb over profile or "
+        "sample files.");
   m.def("run_kde", &run_kde, py::arg("options"), py::arg("files"),
         "(table, [(kde text, record text)]) of pdstats kde over samples.");
   m.def("two_sample", &two_sample, py::arg("a"), py::arg("b"),
