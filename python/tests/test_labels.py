@@ -70,7 +70,11 @@ def test_kde_and_mda_take_values_alone(tmp_path):
                               points=64)
     assert in_memory["v"].to_text() == kdes["v"].to_text()
 
-    frame = pdprofile.mda(pdprofile.read_sample(v), methods=["YSG", "YC2s3"])
+    # The rows that need errors are empty, and the package says why.
+    with pytest.warns(pdprofile.MdaNote, match="values only, no errors: "
+                      "the rows of YC2s3, which need errors, are empty"):
+        frame = pdprofile.mda(pdprofile.read_sample(v),
+                              methods=["YSG", "YC2s3"])
     ysg = frame.iloc[0]
     # The grain has no name of its own: it is named by its line.
     assert (ysg["method"], ysg["age"], ysg["lines"], ysg["grains"]) == \
