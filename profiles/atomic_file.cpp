@@ -1,57 +1,54 @@
 #include "profiles/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
-#include <thread>
 #include <tuple>
 #include <utility>
+
+#include "profiles/file_steps.h"
+#include "profiles/folder_lock.h"
+#include "profiles/write_journal.h"
 
 namespace profiles {
 
 namespace {
 
-// A failed system call, carried to the one place that words the message.
-struct SystemError {
-  int code;
-};
+using writing::absolute_folder;
+using writing::exists;
+using writing::Fd;
+using writing::folder_names;
+using writing::folder_of;
+using writing::FolderLock;
+using writing::Journal;
+using writing::kJournalPrefix;
+using writing::kSuperPrefix;
+using writing::make_folders;
+using writing::name_of;
+using writing::new_unique_file;
+using writing::random_letters;
+using writing::recover_folder;
+using writing::sync_folder;
+using writing::SystemError;
+using writing::target_of;
+using writing::tell;
+using writing::write_all;
+using writing::write_in_place;
+using writing::write_to_stream;
 
 constexpr std::string_view kTempPrefix = ".pdtool-";
-constexpr std::string_view kJournalPrefix = ".pdtool-journal-";
-constexpr std::string_view kSuperPrefix = ".pdtool-super-";
-constexpr const char* kLockName = ".pdtool.lock";
-constexpr std::string_view kJournalHead = "pdtool journal 1";
-constexpr std::string_view kSuperHead = "pdtool super journal 1";
 // Temporary files older than this are left by no run that still works.
 constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
-// Content is written in pieces this large, asking `stop` between them.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-
-using Note = std::function<void(const std::string&)>;
-
-void tell(const Note& note, const std::string& text) {
-  if (note) {
-    note(text);
-  } else {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-}
 
 // Who writes: the temporary files of a run carry it, so that the sweep
 // tells a live run's files from a dead one's.
@@ -79,63 +76,6 @@ Writer this_writer() {
   return w;
 }
 
-std::string random_letters() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6];
-  if (::getrandom(bytes, sizeof bytes, 0) !=
-      static_cast<ssize_t>(sizeof bytes)) {
-    auto t = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (unsigned char& b : bytes) {
-      b = static_cast<unsigned char>(t);
-      t = t * 6364136223846793005ULL + 1442695040888963407ULL;
-    }
-  }
-  std::string out;
-  for (unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
-  return out;
-}
-
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd, o.fd);
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  // Closes, telling whether everything written reached the file.
-  int close() {
-    int result = ::close(std::exchange(fd, -1));
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-};
-
-// A new file of a unique name `folder` + `prefix` + letters + `suffix`,
-// its bits `mode` less the umask.
-std::pair<std::string, Fd> new_unique_file(const std::string& folder,
-                                           const std::string& prefix,
-                                           const std::string& suffix,
-                                           mode_t mode = 0600) {
-  for (int tries = 0;; ++tries) {
-    std::string name = folder;
-    name += prefix;
-    name += random_letters();
-    name += suffix;
-    int fd = ::open(name.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd >= 0) return {name, Fd(fd)};
-    if (errno != EEXIST || tries > 100) throw SystemError{errno};
-  }
-}
-
 // The temporary file of a run beside its target: ".pdtool-PID-NS-XXXXXX-HOST".
 std::pair<std::string, Fd> new_temp_file(const std::string& folder,
                                          const Writer& w, mode_t mode) {
@@ -143,239 +83,6 @@ std::pair<std::string, Fd> new_temp_file(const std::string& folder,
                          std::string(kTempPrefix) + w.pid + "-" + w.ns + "-",
                          "-" + w.host, mode);
 }
-
-void write_all(int fd, std::string_view content,
-               const std::function<bool()>& stop) {
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    if (stop && stop()) throw WriteStopped("stopped");
-    ssize_t put = ::write(fd, p, std::min(left, kPiece));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError{errno};
-    }
-    p += put;
-    left -= static_cast<std::size_t>(put);
-  }
-}
-
-// A pipe, a terminal or /dev/stdout cannot be replaced by a rename (and
-// must not be: renaming over a device node would remove it): it is written
-// straight into.
-void write_to_stream(const std::string& path, std::string_view content,
-                     const std::function<bool()>& stop) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.fd < 0) throw SystemError{errno};
-  write_all(fd.fd, content, stop);
-  if (int e = fd.close()) throw SystemError{e};
-}
-
-// A file that cannot be replaced by a rename written over in place: the
-// room taken first where the file system can tell, so that a full disk
-// fails before the old text is touched; the rest cut off after.
-void write_in_place(const std::string& target, std::string_view content,
-                    bool flush) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.fd < 0) throw SystemError{errno};
-  if (!content.empty()) {
-    int e = ::posix_fallocate(fd.fd, 0, static_cast<off_t>(content.size()));
-    if (e != 0 && e != EOPNOTSUPP && e != EINVAL) throw SystemError{e};
-  }
-  write_all(fd.fd, content, {});
-  if (::ftruncate(fd.fd, static_cast<off_t>(content.size())) != 0)
-    throw SystemError{errno};
-  if (flush && ::fsync(fd.fd) != 0) throw SystemError{errno};
-  if (int e = fd.close()) throw SystemError{e};
-}
-
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string name_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path names, through any chain of links: the file a link
-// names is replaced, the link stays, also when that file is still to be
-// made. A pipe or a device is written through the path as given (the links
-// of /dev/stdout lead to no name).
-std::string target_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return path;
-    std::unique_ptr<char, void (*)(void*)> real(
-        ::realpath(path.c_str(), nullptr), std::free);
-    return real ? std::string(real.get()) : path;
-  }
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      return target;
-    }
-    char link[PATH_MAX + 1];
-    ssize_t n = ::readlink(target.c_str(), link, PATH_MAX);
-    if (n <= 0) throw SystemError{errno};
-    std::string_view to(link, static_cast<std::size_t>(n));
-    std::size_t slash = target.find_last_of('/');
-    if (to.front() == '/' || slash == std::string::npos) {
-      target.assign(to);
-    } else {
-      target.resize(slash + 1);
-      target.append(to);
-    }
-  }
-  throw SystemError{ELOOP};
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-void sync_folder(const std::string& folder) {
-  Fd fd(::open(folder.empty() ? "." : folder.c_str(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.fd >= 0 && ::fsync(fd.fd) != 0 && errno != EINVAL) {
-    throw SystemError{errno};
-  }
-}
-
-// Names in journals: every byte that could end or split a line, and the
-// escape itself, as %XX.
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b == 0x7F || c == '%') {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(
-          std::strtol(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  while (!line.empty()) {
-    std::size_t space = line.find(' ');
-    out.push_back(line.substr(0, space));
-    if (space == std::string_view::npos) break;
-    line.remove_prefix(space + 1);
-  }
-  return out;
-}
-
-std::optional<std::string> file_text(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-std::vector<std::string> folder_names(const std::string& folder,
-                                      std::string_view prefix) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(
-      ::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name = entry->d_name;
-    if (name.substr(0, prefix.size()) == prefix) names.emplace_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A folder's lock, held while a run writes into it: runs writing into one
-// folder take turns. An open file description's lock, so that threads of
-// one process take turns as processes do. The lock file is there only
-// while a run holds it: the run removes it before letting go, and a run
-// that got the lock of a file already removed tries again.
-class FolderLock {
- public:
-  // Waits for the lock of `folder` ("" or ending in '/'); a folder that
-  // takes no new file is not locked.
-  FolderLock(const std::string& folder, const std::function<bool()>& stop,
-             const Note& note)
-      : path_(folder + kLockName) {
-#ifdef F_OFD_SETLKW
-    const int wait = F_OFD_SETLKW, try_once = F_OFD_SETLK;
-#else
-    const int wait = F_SETLKW, try_once = F_SETLK;
-#endif
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-      fd_ = Fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                      0666));
-      if (fd_.fd < 0) return;
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      int result = ::fcntl(fd_.fd, stop ? try_once : wait, &lock);
-      if (result == 0) {
-        struct stat held {
-        }, named{};
-        if (::fstat(fd_.fd, &held) == 0 &&
-            ::lstat(path_.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
-          held_ = true;
-          return;
-        }
-        continue;  // removed by the run that had it
-      }
-      if (errno == EINTR || errno == EAGAIN || errno == EACCES) {
-        if (stop && stop()) throw WriteStopped("stopped");
-        if (errno != EINTR) {
-          std::this_thread::sleep_for(pause);
-          pause = std::min(pause * 2, std::chrono::milliseconds(20));
-        }
-        continue;
-      }
-      tell(note, "cannot lock " + path_ + " (" + std::strerror(errno) +
-                     "): written without waiting for other runs");
-      return;
-    }
-  }
-  ~FolderLock() {
-    if (held_) ::unlink(path_.c_str());
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  std::string path_;
-  Fd fd_;
-  bool held_ = false;
-};
 
 // Temporary files of runs that are gone: those of this host and namespace
 // whose process is gone, and, while the folder's lock is held (no other
@@ -442,180 +149,6 @@ struct Folder {
   std::unique_ptr<FolderLock> lock;
   std::string journal;
 };
-
-// A journal read back: the set of one run in one folder.
-struct Journal {
-  bool whole = false;
-  std::string writer;
-  std::string super;  // empty for none
-  struct Item {
-    std::string target, temp, backup;  // backup "?": an old file not kept
-    ino_t ino = 0;
-  };
-  std::vector<Item> items;
-};
-
-Journal parse_journal(const std::string& text) {
-  Journal j;
-  std::size_t at = 0;
-  bool first = true;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) break;  // a line cut short: not whole
-    std::string_view line(text.data() + at, end - at);
-    at = end + 1;
-    if (first) {
-      if (line != kJournalHead) return j;
-      first = false;
-      continue;
-    }
-    std::vector<std::string_view> w = words(line);
-    if (w.empty()) continue;
-    if (w[0] == "end") {
-      j.whole = true;
-      return j;
-    }
-    if (w[0] == "writer" && w.size() == 2) j.writer = unescaped(w[1]);
-    if (w[0] == "super" && w.size() == 2 && w[1] != "-")
-      j.super = unescaped(w[1]);
-    if (w[0] == "file" && w.size() == 5) {
-      Journal::Item item{unescaped(w[1]), unescaped(w[2]),
-                         w[3] == "-" ? "" : unescaped(w[3]),
-                         static_cast<ino_t>(std::strtoull(
-                             std::string(w[4]).c_str(), nullptr, 10))};
-      j.items.push_back(std::move(item));
-    }
-  }
-  return j;
-}
-
-std::vector<std::string> super_children(const std::string& text) {
-  std::vector<std::string> children;
-  if (text.rfind(std::string(kSuperHead) + "\n", 0) != 0) return children;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) break;
-    std::vector<std::string_view> w =
-        words(std::string_view(text.data() + at, end - at));
-    if (w.size() == 2 && w[0] == "child") children.push_back(unescaped(w[1]));
-    at = end + 1;
-  }
-  return children;
-}
-
-bool applied_item(const std::string& folder, const Journal::Item& item) {
-  struct stat st {};
-  return ::lstat((folder + item.target).c_str(), &st) == 0 &&
-         st.st_ino == item.ino;
-}
-
-// The journals in a locked folder: a set whose commit was made (its super
-// journal gone) is only tidied; any other is undone.
-void recover_folder(const std::string& folder, const Note& note) {
-  for (const std::string& name : folder_names(folder, kJournalPrefix)) {
-    std::string path = folder + name;
-    std::optional<std::string> text = file_text(path);
-    if (!text) continue;
-    Journal j = parse_journal(*text);
-    bool committed = j.whole && !j.super.empty() && !exists(j.super);
-    // Where an old file could not be kept (a file system without hard
-    // links) the set cannot be undone: it is completed instead.
-    bool forward =
-        std::any_of(j.items.begin(), j.items.end(),
-                    [](const Journal::Item& i) { return i.backup == "?"; });
-    std::size_t undone = 0, completed = 0;
-    if (j.whole && !committed) {
-      for (const Journal::Item& item : j.items) {
-        std::string target = folder + item.target;
-        bool applied = applied_item(folder, item);
-        if (forward) {
-          if (!applied && exists(folder + item.temp) &&
-              ::rename((folder + item.temp).c_str(), target.c_str()) == 0)
-            ++completed;
-          continue;
-        }
-        if (!applied) continue;
-        if (!item.backup.empty() && exists(folder + item.backup)) {
-          ::rename((folder + item.backup).c_str(), target.c_str());
-        } else if (item.backup.empty()) {
-          ::unlink(target.c_str());
-        }
-        ++undone;
-      }
-    }
-    for (const Journal::Item& item : j.items) {
-      ::unlink((folder + item.temp).c_str());
-      if (!item.backup.empty() && item.backup != "?")
-        ::unlink((folder + item.backup).c_str());
-    }
-    ::unlink(path.c_str());
-    if (!j.super.empty()) {
-      std::optional<std::string> super = file_text(j.super);
-      bool others = false;
-      for (const std::string& child : super_children(super.value_or(""))) {
-        others = others || exists(child);
-      }
-      if (super && !others) ::unlink(j.super.c_str());
-    }
-    if (completed > 0) {
-      tell(note, "completed the unfinished write of " +
-                     std::to_string(completed) +
-                     (completed == 1 ? " file" : " files") + " in " +
-                     (folder.empty() ? std::string("./") : folder) +
-                     " left by process " + j.writer +
-                     " (its old files could not be kept to undo it)");
-    }
-    if (undone > 0) {
-      tell(note, "undid the unfinished write of " + std::to_string(undone) +
-                     (undone == 1 ? " file" : " files") + " in " +
-                     (folder.empty() ? std::string("./") : folder) +
-                     " left by process " + j.writer +
-                     ": they are as they were before it");
-    }
-  }
-  // A super journal whose children were never made, or are all gone.
-  for (const std::string& name : folder_names(folder, kSuperPrefix)) {
-    std::optional<std::string> text = file_text(folder + name);
-    if (!text) continue;
-    bool others = false;
-    for (const std::string& child : super_children(*text)) {
-      others = others || exists(child);
-    }
-    if (!others) ::unlink((folder + name).c_str());
-  }
-}
-
-std::string absolute_folder(const std::string& folder) {
-  std::unique_ptr<char, void (*)(void*)> real(
-      ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), std::free);
-  std::string out = real ? std::string(real.get()) : folder;
-  if (out.empty() || out.back() != '/') out += '/';
-  return out;
-}
-
-// The folders made for -d DIR, in the order made.
-std::vector<std::string> make_folders(const std::string& folder) {
-  std::vector<std::string> made;
-  std::string path;
-  std::size_t at = 0;
-  while (at <= folder.size()) {
-    std::size_t slash = folder.find('/', at);
-    if (slash == std::string::npos) slash = folder.size();
-    path = folder.substr(0, slash);
-    at = slash + 1;
-    if (path.empty() || path == "." || path == "..") continue;
-    if (::mkdir(path.c_str(), 0777) == 0) {
-      made.push_back(path);
-    } else if (errno != EEXIST) {
-      for (auto it = made.rbegin(); it != made.rend(); ++it)
-        ::rmdir(it->c_str());
-      throw Error("cannot make the folder " + path + ": " +
-                  std::strerror(errno));
-    }
-  }
-  return made;
-}
 
 class SetWriter {
  public:
@@ -816,33 +349,21 @@ class SetWriter {
     }
   }
 
-  // A folder's journal, one line each, names %XX-escaped (escaped()):
-  //   pdtool journal 1
-  //   writer PID@HOST
-  //   super PATH          (the set's super journal, or "-" for none)
-  //   file TARGET TEMP BACKUP INODE
-  //   ...
-  //   end
-  // TARGET, TEMP and BACKUP (a link to the old file, "-" for a new one,
-  // "?" for an old one the file system could not link: the set is then
-  // completed, not undone) are names in the folder; INODE is the temporary
-  // file's, which the target has once renamed. A journal without its "end" was
-  // cut short before any rename. A super journal is "pdtool super journal 1", a
-  // line "child PATH" for each folder's journal, and "end".
+  // The journal of the files renamed into one folder
+  // (profiles/write_journal.h words it).
   std::string journal_text(std::size_t folder, const std::string& super) {
-    std::string text(kJournalHead);
-    text += "\nwriter " + escaped(me_.pid + "@" + me_.host) + "\nsuper " +
-            (super.empty() ? std::string("-") : escaped(super)) + "\n";
+    Journal journal;
+    journal.writer = me_.pid + "@" + me_.host;
+    journal.super = super;
     for (const Entry& e : entries_) {
       if (e.kind != Entry::Kind::Rename || e.folder != folder) continue;
-      text += "file " + escaped(name_of(e.target)) + " " +
-              escaped(name_of(e.temp)) + " " +
-              (!e.backup.empty() ? escaped(name_of(e.backup))
-               : e.had_old       ? std::string("?")
-                                 : std::string("-")) +
-              " " + std::to_string(e.temp_ino) + "\n";
+      journal.items.push_back({name_of(e.target), name_of(e.temp),
+                               !e.backup.empty() ? name_of(e.backup)
+                               : e.had_old       ? std::string("?")
+                                                 : std::string(),
+                               e.temp_ino});
     }
-    return text + "end\n";
+    return writing::journal_text(journal);
   }
 
   std::string new_journal(const std::string& folder, std::string_view prefix,
@@ -886,19 +407,16 @@ class SetWriter {
       }
       std::string super;
       if (folders_.size() > 1) {
-        std::string text(kSuperHead);
-        text += "\n";
         auto [path, fd] =
             new_unique_file(folders_[0].path, std::string(kSuperPrefix), "");
         super_ = path;
         journals_.push_back(path);
+        std::vector<std::string> children;
         for (Folder& f : folders_) {
           f.journal = f.path + std::string(kJournalPrefix) + random_letters();
-          text += "child " +
-                  escaped(absolute_folder(f.path) + name_of(f.journal)) + "\n";
+          children.push_back(absolute_folder(f.path) + name_of(f.journal));
         }
-        text += "end\n";
-        write_all(fd.fd, text, {});
+        write_all(fd.fd, writing::super_journal_text(children), {});
         if (options_.flush_to_disk && ::fsync(fd.fd) != 0)
           throw SystemError{errno};
         if (int failed = fd.close()) throw SystemError{failed};
@@ -1031,12 +549,4 @@ void write_file_atomically(const std::string& path, std::string_view content,
   write_files_atomically({{path, std::string(content), new_file_mode}},
                          flush_to_disk);
 }
-
-void recover_unfinished_writes(const std::string& folder, const Note& note) {
-  std::string f = folder.empty() || folder == "." ? "" : folder;
-  if (!f.empty() && f.back() != '/') f += '/';
-  FolderLock lock(f, {}, note);
-  if (lock.held()) recover_folder(f, note);
-}
-
 }  // namespace profiles
