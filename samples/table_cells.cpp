@@ -9,19 +9,14 @@
 
 namespace samples::table {
 
-std::string trimmed(std::string_view s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  std::size_t b = s.find_last_not_of(" \t");
-  return std::string(s.substr(a, b - a + 1));
-}
-
 std::string_view trimmed_view(std::string_view s) {
   std::size_t a = s.find_first_not_of(" \t");
   if (a == std::string_view::npos) return {};
   std::size_t b = s.find_last_not_of(" \t");
   return s.substr(a, b - a + 1);
 }
+
+std::string trimmed(std::string_view s) { return std::string(trimmed_view(s)); }
 
 std::optional<double> number_of(std::string_view cell, char separator) {
   std::string_view t = trimmed_view(cell);

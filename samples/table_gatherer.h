@@ -66,9 +66,8 @@ class Gatherer {
             const char* where);
 
   // A name is written as it stands after one blank: only the bytes that
-  // would end or cut its line are mended.
-  // A name that begins as a number does is written after "#"
-  // (sample_file_text), told once a table.
+  // would end or cut its line are mended, and a name that reads as a number
+  // is written after "#" (sample_file_text), told once a table.
   void add_name(TableSample& s, int64_t line, std::string name);
 
   const std::string& path_;
