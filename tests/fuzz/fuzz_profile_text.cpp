@@ -136,9 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         fail("row values", text);
     }
   } catch (const profiles::Error& e) {
+    // A refusal names its line; a first line of two numbers alone is a
+    // sample's, and said to be one.
     const std::string named = "f:" + std::to_string(want.bad_line) + ": ";
-    if (want.bad_line == 0 || std::string_view(e.what()).rfind(named, 0) != 0)
-      fail("refusal", e.what());
+    const std::string_view said = e.what();
+    bool sample = want.bad_line == 1 && said.rfind("f is a sample ", 0) == 0;
+    if (want.bad_line == 0 || (said.rfind(named, 0) != 0 && !sample))
+      fail("refusal", said);
   }
   return 0;
 }
