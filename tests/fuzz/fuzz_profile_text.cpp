@@ -5,7 +5,9 @@
 //    at LF, CR or CR LF, and the last needs no line end; each line splits at
 //    blanks and tabs into exactly three fields, each read whole by
 //    std::from_chars (by strtod beyond the double range). The same rows, bit
-//    for bit, or a refusal naming the first line that breaks the rules;
+//    for bit, or a refusal naming the first line that breaks the rules, but
+//    for a first line of two numbers, a value and its error: that text is
+//    refused as a sample;
 //  - each field read alone gives the plain reading's bits, and ends where
 //    the field ends;
 //  - the text fed to ProfileRows in two pieces, cut where its first byte
@@ -40,6 +42,7 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 struct PlainReading {
   std::vector<std::uint64_t> bits;  // x, density, cumulative of each row
   std::size_t bad_line = 0;
+  bool sample = false;  // the first line holds a value and its error
 };
 
 PlainReading plain_reading(std::string_view text) {
@@ -61,12 +64,13 @@ PlainReading plain_reading(std::string_view text) {
       fields.push_back(line.substr(i, j - i));
       i = j;
     }
-    if (fields.size() != 3) return {{}, line_no};
+    if (fields.size() != 3 && fields.size() != 2) return {{}, line_no};
     for (std::string_view f : fields) {
       std::optional<double> v = plain_number(f);
       if (!v) return {{}, line_no};
       r.bits.push_back(std::bit_cast<std::uint64_t>(*v));
     }
+    if (fields.size() == 2) return {{}, line_no, line_no == 1};
     at = eol;
     if (at < text.size())
       at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
@@ -136,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         fail("row values", text);
     }
   } catch (const profiles::Error& e) {
-    const std::string named = "f:" + std::to_string(want.bad_line) + ": ";
+    const std::string named = want.sample
+                                  ? "f is a sample "
+                                  : "f:" + std::to_string(want.bad_line) + ": ";
     if (want.bad_line == 0 || std::string_view(e.what()).rfind(named, 0) != 0)
       fail("refusal", e.what());
   }
