@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "kernel_plan.h"
@@ -44,3 +45,12 @@ inline std::string kind_suffix(
 }
 
 }  // namespace test_kinds
+
+namespace engine {
+
+// A kind in the tests' names, as ctest lists them.
+inline void PrintTo(KernelKind kind, std::ostream* out) {
+  *out << test_kinds::kind_name(kind);
+}
+
+}  // namespace engine
