@@ -20,16 +20,13 @@
 #include "profiles/error.h"
 #include "profiles/sha256.h"
 #include "samples/kde_file.h"
+#include "tests/fuzz/property_failure.h"
 
 namespace {
 
-const std::string kRecord = "r.kde.record";
+using fuzz_support::fail;
 
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "property failed: %s: %.*s\n", what,
-               static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
+const std::string kRecord = "r.kde.record";
 
 template <class Number>
 bool same(Number a, Number b) {

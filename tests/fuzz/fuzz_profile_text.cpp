@@ -25,18 +25,15 @@
 #include "profiles/error.h"
 #include "profiles/field_number.h"
 #include "profiles/profile_file.h"
+#include "tests/fuzz/property_failure.h"
 
 namespace {
+
+using fuzz_support::fail;
 
 using test_support::plain_number;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "property failed: %s: %.*s\n", what,
-               static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
 
 // The rows as bits, or the 1-based line that breaks the rules.
 struct PlainReading {

@@ -35,16 +35,13 @@
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
 #include "samples/table_rows.h"
+#include "tests/fuzz/property_failure.h"
 
 namespace {
 
-const std::string kPath = "t.csv";
+using fuzz_support::fail;
 
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "property failed: %s: %.*s\n", what,
-               static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
+const std::string kPath = "t.csv";
 
 bool one_line(std::string_view s) {
   return s.find_first_of(std::string_view("\n\r\0", 3)) == std::string::npos;
