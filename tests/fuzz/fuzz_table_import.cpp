@@ -17,7 +17,9 @@
 //    header: the first row that holds anything, and for pairs of columns
 //    under names the row of words that may follow it);
 //  - a sample's file text reads back, through the suite's sample reader, as
-//    the very floats of the sample.
+//    the very floats of the sample, and each grain's name as the table has
+//    it (a line end or NUL as "_", a name that begins as a number after
+//    "#").
 #include <unistd.h>
 
 #include <cmath>
@@ -122,12 +124,30 @@ void check_file_text(const samples::TableSample& s) {
   }
   samples::SamplePairs back;
   try {
-    back = samples::read_sample_file(file, samples::SampleKinds::PairsOrValues);
+    back = samples::read_sample_file(file, samples::SampleKinds::PairsOrValues,
+                                     samples::GrainNames::Kept);
   } catch (const profiles::Error& e) {
     fail("sample file text not read back", e.what());
   }
   if (back.value != s.value || back.error != s.error)
     fail("sample file text read back as other floats", s.name);
+  for (std::size_t i = 0; i < s.grain_end.size(); ++i) {
+    std::string name(s.grain(i));
+    for (char& c : name) {
+      if (c == '\n' || c == '\r' || c == '\0') c = '_';
+    }
+    // The reader expands tabs, as pdprofile does. Names the reader takes for
+    // more numbers are not read back as written today: a leading comma, and
+    // a first word, up to a blank, comma or slash, of number characters
+    // alone ("e", "-", "12/5") where no "#" goes before it.
+    const std::size_t word = name.find_first_of(" ,/");
+    if (name.find('\t') != std::string::npos || name.rfind(',', 0) == 0 ||
+        name.substr(0, word).find_first_not_of("0123456789+-.eEdD") ==
+            std::string::npos)
+      continue;
+    if (back.label_of(i) != name && back.label_of(i) != "#" + name)
+      fail("grain name read back as another", name);
+  }
 }
 
 void check_read(std::string_view text, const samples::TableRead& read,
