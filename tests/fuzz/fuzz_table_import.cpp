@@ -111,13 +111,16 @@ bool plain_ascii(std::string_view text) {
 // The sample written as a sample file and read back by the suite's reader.
 void check_file_text(const samples::TableSample& s) {
   if (s.value.empty()) return;
-  static const std::string file = [] {
-    char name[] = "/tmp/fuzz-table-sample-XXXXXX";
-    int fd = ::mkstemp(name);
+  // One scratch file for the whole run, removed when the run ends.
+  static char file[] = "/tmp/fuzz-table-sample-XXXXXX";
+  static const bool made = [] {
+    int fd = ::mkstemp(file);
     if (fd < 0) std::abort();
     ::close(fd);
-    return std::string(name);
+    std::atexit([] { ::unlink(file); });
+    return true;
   }();
+  (void)made;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << samples::sample_file_text(s);
