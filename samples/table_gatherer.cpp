@@ -136,13 +136,15 @@ void Gatherer::mend(std::string& name, int64_t line, const char* what,
 
 void Gatherer::add_name(TableSample& s, int64_t line, std::string name) {
   mend(name, line, "grain name", "in a sample file");
-  if (!name.empty() && looks_numeric(field_at(name, 1))) {
-    if (!numbered_told_) {
-      note(line, "grain name \"" + name + "\" written as \"#" + name +
-                     "\", as is every name that begins as a number, so "
-                     "that no reader takes it for a third number");
-      numbered_told_ = true;
-    }
+  // As sample_file_text writes it: after "#" where the readers of names
+  // would not give it back as it stands.
+  if (!name.empty() && !numbered_told_ &&
+      grain_name("1 1 " + name) != std::string_view(name)) {
+    note(line, "grain name \"" + name + "\" written as \"#" + name +
+                   "\", as is every name that would not be read back as it "
+                   "stands (a number, taken for a third one, or number "
+                   "text)");
+    numbered_told_ = true;
   }
   s.grains += name;
   s.grain_end.push_back(static_cast<uint32_t>(s.grains.size()));

@@ -492,6 +492,7 @@ std::string sample_file_text(const TableSample& sample) {
     out += '\n';
   }
   for (std::size_t i = 0; i < sample.value.size(); ++i) {
+    std::size_t line_at = out.size();
     out += float_text(sample.value[i]);
     if (!values_only) {
       out += ' ';
@@ -499,13 +500,19 @@ std::string sample_file_text(const TableSample& sample) {
     }
     if (named && i < sample.grain_end.size() && !sample.grain(i).empty()) {
       // A line end or NUL would cut the name's line: it stays on it. A
-      // name that begins as a number does ("17", "-2e1") would be read back
-      // as a third number on the line, a second pair or a grain number
-      // before it, by every reader that tells names: it follows a "#".
+      // name the readers would not give back as it is written (a number,
+      // "17", taken for a third one; "e" or "12/5", read as number text; a
+      // leading comma, taken for a separator) follows a "#", which no
+      // number begins with.
       out += ' ';
-      if (looks_numeric(field_at(sample.grain(i), 1))) out += '#';
+      std::size_t name_at = out.size();
       for (char c : sample.grain(i))
         out += c == '\n' || c == '\r' || c == '\0' ? '_' : c;
+      std::string_view line = std::string_view(out).substr(line_at);
+      if (grain_name(line, values_only ? 1 : 2) !=
+          std::string_view(out).substr(name_at)) {
+        out.insert(name_at, 1, '#');
+      }
     }
     out += '\n';
   }

@@ -16,6 +16,7 @@
 #include "kernels_avx2.h"
 #include "kernels_avx512.h"
 #include "sweep_stride.h"
+#include "vector_kinds.h"
 
 namespace {
 
@@ -64,32 +65,30 @@ TEST(ExpReplica, VectorReplicaEqualsThePlatformExpfOnEveryInput) {
 }
 
 // The build the platform does not have ships for machines that have it and
-// is tried nowhere else on this one: each vector replica of it against the
-// scalar replica, on every stride-th input.
-TEST(ExpReplica, OtherBuildsVectorReplicasEqualItsScalarReplica) {
+// is tried nowhere else on this one: the vector replica of it of each kind
+// against the scalar replica, on every stride-th input.
+class ExpReplicaOfKind : public test_kinds::VectorKind {};
+
+INSTANTIATE_TEST_SUITE_P(Isa, ExpReplicaOfKind, test_kinds::kVectorKinds,
+                         test_kinds::kind_suffix);
+
+TEST_P(ExpReplicaOfKind, OtherBuildsVectorReplicasEqualItsScalarReplica) {
   KernelPath path = engine::chosen_kernel_path();
   if (path == KernelPath::Scalar)
     GTEST_SKIP() << "no vector path on this machine";
   const bool fused = path != KernelPath::VectorFused;
-  struct Replica {
-    const char* name;
-    void (*exp8)(const float* in, float* out, bool fused);
-  };
-  std::vector<Replica> replicas = {{"avx2", engine::exp8_replica}};
-  if (engine::kernel_plan().kind == engine::KernelKind::Avx512)
-    replicas.push_back({"avx512", engine::exp8_replica_avx512});
-  for (const Replica& r : replicas) {
-    test_sweep::Outcome o = test_sweep::sweep_floats([&](uint32_t bits) {
-      float in[8] = {std::bit_cast<float>(bits)};
-      float out[8];
-      r.exp8(in, out, fused);
-      float want = fused ? engine::exp_replica::expf_replica<true>(in[0])
-                         : engine::exp_replica::expf_replica<false>(in[0]);
-      return std::bit_cast<uint32_t>(out[0]) == std::bit_cast<uint32_t>(want);
-    });
-    EXPECT_EQ(o.failures, 0u)
-        << r.name << ", first input bits " << std::hex << o.first;
-  }
+  void (*exp8)(const float* in, float* out, bool fused) =
+      GetParam() == engine::KernelKind::Avx512 ? engine::exp8_replica_avx512
+                                               : engine::exp8_replica;
+  test_sweep::Outcome o = test_sweep::sweep_floats([&](uint32_t bits) {
+    float in[8] = {std::bit_cast<float>(bits)};
+    float out[8];
+    exp8(in, out, fused);
+    float want = fused ? engine::exp_replica::expf_replica<true>(in[0])
+                       : engine::exp_replica::expf_replica<false>(in[0]);
+    return std::bit_cast<uint32_t>(out[0]) == std::bit_cast<uint32_t>(want);
+  });
+  EXPECT_EQ(o.failures, 0u) << "first input bits " << std::hex << o.first;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "reciprocal_division.h"
 #include "row_blocks.h"
 #include "sample_pairs.h"
+#include "vector_kinds.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ struct Kernel {
   bool windowed;
 };
 
-// The vector kernels, both kinds of each plan past the scalar one.
-std::vector<Kernel> vector_kernels() {
+// The vector kernels of one kind, both kinds of each plan of it.
+std::vector<Kernel> vector_kernels(engine::KernelKind kind) {
   std::vector<Kernel> kernels;
   for (const engine::KernelPlan& plan : engine::plans_this_machine_runs()) {
-    if (plan.kind == engine::KernelKind::Scalar) continue;
+    if (plan.kind != kind) continue;
     kernels.push_back(
         {std::string(plan.name) + ", any pair", plan.any_pair, false});
     kernels.push_back(
@@ -72,6 +73,26 @@ Pairs windowed_only(const Pairs& p) {
   return w;
 }
 
+// The tests of the kernels this machine runs, once for each vector kind:
+// skipped where the processor lacks it, or where the plan leaves it out
+// (the platform's expf is not a build the vector kernels replicate, or the
+// replica's check failed).
+class VectorKernels : public test_kinds::VectorKind {
+ protected:
+  void SetUp() override {
+    VectorKind::SetUp();
+    if (IsSkipped()) return;
+    kernels_ = vector_kernels(GetParam());
+    if (kernels_.empty())
+      GTEST_SKIP() << "no " << test_kinds::kind_name(GetParam())
+                   << " kernels in this machine's plan";
+  }
+  std::vector<Kernel> kernels_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Isa, VectorKernels, test_kinds::kVectorKinds,
+                         test_kinds::kind_suffix);
+
 std::vector<float> zeros(const std::vector<float>& x) {
   return std::vector<float>(x.size());
 }
@@ -86,9 +107,7 @@ std::string first_difference(const Outcome& o, const std::vector<float>& x) {
   return "";
 }
 
-TEST(Kernels, GiveTheBitsOfTheScalarKernelOnTheTestSamples) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, GiveTheBitsOfTheScalarKernelOnTheTestSamples) {
   struct Case {
     const char* name;
     float xmin, xmax;
@@ -112,7 +131,7 @@ TEST(Kernels, GiveTheBitsOfTheScalarKernelOnTheTestSamples) {
     std::vector<float> start = zeros(x);
     start[7] = NAN;
     start[100] = 1e4f;
-    for (const Kernel& k : vector_kernels()) {
+    for (const Kernel& k : kernels_) {
       Outcome o = sums_of(k.fn, x, k.windowed ? windowed_only(p) : p, start);
       EXPECT_EQ(o.got, o.want)
           << k.name << ", " << c.name << ": " << first_difference(o, x);
@@ -124,9 +143,7 @@ TEST(Kernels, GiveTheBitsOfTheScalarKernelOnTheTestSamples) {
 // of one kind of division at a time: counts around the 64 pairs of a look,
 // pairs that keep the division alone, in runs and at a look's edges, far
 // pairs left out among them, all in file order.
-TEST(Kernels, AddPickedPairsInFileOrder) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, AddPickedPairsInFileOrder) {
   struct Case {
     const char* name;
     size_t pairs;
@@ -162,7 +179,7 @@ TEST(Kernels, AddPickedPairsInFileOrder) {
     std::vector<float> start = zeros(x);
     start[3] = 1.0f;
     start[130] = NAN;
-    for (const Kernel& k : vector_kernels()) {
+    for (const Kernel& k : kernels_) {
       if (!k.windowed) continue;
       Outcome o = sums_of(k.fn, x, p, start);
       EXPECT_EQ(o.got, o.want)
@@ -175,9 +192,7 @@ TEST(Kernels, AddPickedPairsInFileOrder) {
 // of two), each at rows where q runs through the band: e is subnormal
 // there, and some quotients e / sigma are exact midpoints, which a product
 // with the reciprocal rounds the wrong way. One term a row, onto sums of 0.
-TEST(Kernels, DivideByErrorsWhoseReciprocalIsNotExact) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, DivideByErrorsWhoseReciprocalIsNotExact) {
   const float errors[] = {
       98.0f,  -98.0f,  150.0f, 154.0f,         182.0f,          186.0f,
       196.0f, -196.0f, 198.0f, 3.0f * 0x1p26f, -5.0f * 0x1p30f, 0x1p26f + 2.0f};
@@ -193,7 +208,7 @@ TEST(Kernels, DivideByErrorsWhoseReciprocalIsNotExact) {
     }
     Pairs p;
     p.add(mu, sigma);
-    for (const Kernel& k : vector_kernels()) {
+    for (const Kernel& k : kernels_) {
       Outcome o = sums_of(k.fn, x, p, zeros(x));
       EXPECT_EQ(o.got, o.want)
           << k.name << ", error " << sigma << ": " << first_difference(o, x);
@@ -204,7 +219,7 @@ TEST(Kernels, DivideByErrorsWhoseReciprocalIsNotExact) {
   std::vector<float> x(128, 0x1.06ccdp+11f);
   Pairs p;
   p.add(0x1.84f486p+9f, -98.0f);
-  for (const Kernel& k : vector_kernels()) {
+  for (const Kernel& k : kernels_) {
     Outcome o = sums_of(k.fn, x, p, zeros(x));
     EXPECT_EQ(o.got, o.want) << k.name << ", the known midpoint";
   }
@@ -251,9 +266,7 @@ TEST(Kernels, OnlyEvenIntegersThatAreNotPowersOfTwoMayNeedTheDivision) {
 // With two NaN operands the first one wins in each division, as in the
 // scalar kernel: a NaN row against a NaN value, a NaN value against a NaN
 // error, and NaN sums against NaN terms, with signs and payloads apart.
-TEST(Kernels, KeepTheNaNThatTheScalarKernelKeeps) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, KeepTheNaNThatTheScalarKernelKeeps) {
   const float nan_a = std::bit_cast<float>(0x7FC01234u);
   const float nan_b = std::bit_cast<float>(0xFFC56789u);
   const float nan_c = std::bit_cast<float>(0x7FE00F00u);
@@ -275,7 +288,7 @@ TEST(Kernels, KeepTheNaNThatTheScalarKernelKeeps) {
     Pairs p;
     p.add(c.mu, c.sigma);
     p.add(5.0f, 2.0f);
-    for (const Kernel& k : vector_kernels()) {
+    for (const Kernel& k : kernels_) {
       if (k.windowed) continue;  // these pairs have no window
       Outcome o = sums_of(k.fn, x, p, start);
       EXPECT_EQ(o.got, o.want) << k.name << ", pair " << c.mu << " " << c.sigma
@@ -286,9 +299,7 @@ TEST(Kernels, KeepTheNaNThatTheScalarKernelKeeps) {
 
 // The band of q from 80 to the bound, over many errors, and the rows just
 // inside the window's edge.
-TEST(Kernels, GiveTheScalarBitsInTheSubnormalBand) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, GiveTheScalarBitsInTheSubnormalBand) {
   std::mt19937 rng(41);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int round = 0; round < 40; ++round) {
@@ -305,7 +316,7 @@ TEST(Kernels, GiveTheScalarBitsInTheSubnormalBand) {
     Pairs p;
     for (int j = 0; j < 5; ++j)
       p.add(mu + sigma * 0.01f * static_cast<float>(j), sigma);
-    for (const Kernel& k : vector_kernels()) {
+    for (const Kernel& k : kernels_) {
       Outcome o = sums_of(k.fn, x, p, zeros(x));
       EXPECT_EQ(o.got, o.want)
           << k.name << ", sigma " << sigma << ": " << first_difference(o, x);
@@ -317,9 +328,7 @@ TEST(Kernels, GiveTheScalarBitsInTheSubnormalBand) {
 // the float below is nearer) and just above them, terms around 2^-24 to
 // 2^-28 of the sums, a negative error among them, and the largest and
 // smallest sums that still let terms go.
-TEST(Kernels, LeaveOutOnlyTermsThatCannotChangeTheSums) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, LeaveOutOnlyTermsThatCannotChangeTheSums) {
   std::mt19937 rng(43);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const float levels[] = {1024.0f,  std::nextafter(1024.0f, INFINITY),
@@ -345,7 +354,7 @@ TEST(Kernels, LeaveOutOnlyTermsThatCannotChangeTheSums) {
       float mu = unit(rng) < 0.5f ? 50.0f - offset : 52.55f + offset;
       p.add(mu, j % 97 == 50 ? -sigma : sigma);
     }
-    for (const Kernel& k : vector_kernels()) {
+    for (const Kernel& k : kernels_) {
       Outcome o = sums_of(k.fn, x, k.windowed ? windowed_only(p) : p, start);
       EXPECT_EQ(o.got, o.want)
           << k.name << ", sums at " << level << ": " << first_difference(o, x);
@@ -358,9 +367,7 @@ TEST(Kernels, LeaveOutOnlyTermsThatCannotChangeTheSums) {
 // after it no term of the look is left out as negligible. Sums of 0.4, a
 // term of about -0.3989, then one of about 2^-30 of 0.4 but 2^-21 of what is
 // left.
-TEST(Kernels, LeaveOutNoTermAfterANegativeOneUntilTheNextLook) {
-  if (vector_kernels().empty())
-    GTEST_SKIP() << "no vector kernel on this machine";
+TEST_P(VectorKernels, LeaveOutNoTermAfterANegativeOneUntilTheNextLook) {
   std::vector<float> x(32);
   for (size_t i = 0; i < x.size(); ++i)
     x[i] = 10.0f + 0.001f * static_cast<float>(i);
@@ -368,7 +375,7 @@ TEST(Kernels, LeaveOutNoTermAfterANegativeOneUntilTheNextLook) {
   p.add(10.016f, -1.0f);
   p.add(10.016f + 6.45f, 1.0f);
   std::vector<float> start(x.size(), 0.4f);
-  for (const Kernel& k : vector_kernels()) {
+  for (const Kernel& k : kernels_) {
     Outcome o = sums_of(k.fn, x, p, start);
     EXPECT_EQ(o.got, o.want) << k.name << ": " << first_difference(o, x);
   }
@@ -400,7 +407,7 @@ struct Build {
 };
 
 template <bool Fused>
-void add_builds(std::vector<Build>& builds, bool avx512) {
+void add_builds(std::vector<Build>& builds, engine::KernelKind kind) {
   using engine::Avx2Division;
   using engine::Avx2Lookup;
   const std::string expf = Fused ? ", fused expf" : ", plain expf";
@@ -410,6 +417,11 @@ void add_builds(std::vector<Build>& builds, bool avx512) {
     builds.push_back(
         {name + expf + ", windowed", windowed, replica_row_sums<Fused>, true});
   };
+  if (kind == engine::KernelKind::Avx512) {
+    add("avx512", engine::row_sums_avx512<Fused>,
+        engine::windowed_row_sums_avx512<Fused>);
+    return;
+  }
   add("avx2 gather, float divisions",
       engine::row_sums_avx2<Fused, Avx2Lookup::Gather, Avx2Division::Float>,
       engine::windowed_row_sums_avx2<Fused, Avx2Lookup::Gather,
@@ -428,26 +440,22 @@ void add_builds(std::vector<Build>& builds, bool avx512) {
                             Avx2Division::Reciprocal>,
       engine::windowed_row_sums_avx2<Fused, Avx2Lookup::Permute,
                                      Avx2Division::Reciprocal>);
-  if (avx512) {
-    add("avx512", engine::row_sums_avx512<Fused>,
-        engine::windowed_row_sums_avx512<Fused>);
-  }
 }
 
 // A machine's plans take only the build of its platform's expf; the other
 // build's kernels, made for other machines, are held here against the
 // scalar kernel on that build's replica: on test samples, and on rows where
 // the two replicas differ.
-TEST(Kernels, OfEitherExpfBuildGiveTheBitsOfItsReplica) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
-    GTEST_SKIP() << "no vector kernel on this machine";
-  bool avx512 =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+// Once for each vector kind, skipped where the processor lacks it.
+class KernelBuilds : public test_kinds::VectorKind {};
+
+INSTANTIATE_TEST_SUITE_P(Isa, KernelBuilds, test_kinds::kVectorKinds,
+                         test_kinds::kind_suffix);
+
+TEST_P(KernelBuilds, OfEitherExpfBuildGiveTheBitsOfItsReplica) {
   std::vector<Build> builds;
-  add_builds<true>(builds, avx512);
-  add_builds<false>(builds, avx512);
+  add_builds<true>(builds, GetParam());
+  add_builds<false>(builds, GetParam());
   std::mt19937 rng(47);
   struct Case {
     const char* name;

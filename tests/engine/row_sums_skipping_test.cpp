@@ -15,6 +15,7 @@
 #include "pair_windows.h"
 #include "row_sums.h"
 #include "sample_pairs.h"
+#include "vector_kinds.h"
 
 namespace {
 
@@ -182,18 +183,24 @@ TEST(PairWindows, OnlyFinitePairsWithANormalSquareHaveOne) {
   }
 }
 
+// Once for each vector kind, skipped where the processor lacks it.
+class WindowedKernel : public test_kinds::VectorKind {};
+
+INSTANTIATE_TEST_SUITE_P(Isa, WindowedKernel, test_kinds::kVectorKinds,
+                         test_kinds::kind_suffix);
+
 // The kernel for windowed pairs gives the bits of the kernel for any pair,
 // on both builds of the exponential and every lookup, inside and outside the
 // windows, onto running sums that are NaN or infinite in places.
-TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
+
+TEST_P(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
   struct Build {
     const char* name;
     engine::RowSumsFn any_pair, windowed;
   };
   using engine::Avx2Lookup;
   std::vector<Build> builds;
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+  if (GetParam() == engine::KernelKind::Avx2) {
     using engine::Avx2Division;
     builds.push_back(
         {"avx2 gather, fused",
@@ -218,15 +225,12 @@ TEST(WindowedKernel, GivesTheBitsOfTheGeneralKernel) {
          engine::windowed_row_sums_avx2<false, Avx2Lookup::Permute,
                                         Avx2Division::Reciprocal>});
   }
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl")) {
+  if (GetParam() == engine::KernelKind::Avx512) {
     builds.push_back({"avx512, fused", engine::row_sums_avx512<true>,
                       engine::windowed_row_sums_avx512<true>});
     builds.push_back({"avx512, plain", engine::row_sums_avx512<false>,
                       engine::windowed_row_sums_avx512<false>});
   }
-  if (builds.empty()) GTEST_SKIP() << "no vector kernel on this machine";
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int round = 0; round < 200; ++round) {

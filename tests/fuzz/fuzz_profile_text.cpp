@@ -5,7 +5,9 @@
 //    at LF, CR or CR LF, and the last needs no line end; each line splits at
 //    blanks and tabs into exactly three fields, each read whole by
 //    std::from_chars (by strtod beyond the double range). The same rows, bit
-//    for bit, or a refusal naming the first line that breaks the rules;
+//    for bit, or a refusal naming the first line that breaks the rules, but
+//    for a first line of two numbers, a value and its error: that text is
+//    refused as a sample;
 //  - each field read alone gives the plain reading's bits, and ends where
 //    the field ends;
 //  - the text fed to ProfileRows in two pieces, cut where its first byte
@@ -23,23 +25,21 @@
 #include "profiles/error.h"
 #include "profiles/field_number.h"
 #include "profiles/profile_file.h"
+#include "tests/fuzz/property_failure.h"
 
 namespace {
+
+using fuzz_support::fail;
 
 using test_support::plain_number;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "property failed: %s: %.*s\n", what,
-               static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
-
 // The rows as bits, or the 1-based line that breaks the rules.
 struct PlainReading {
   std::vector<std::uint64_t> bits;  // x, density, cumulative of each row
   std::size_t bad_line = 0;
+  bool sample = false;  // the first line holds a value and its error
 };
 
 PlainReading plain_reading(std::string_view text) {
@@ -61,12 +61,13 @@ PlainReading plain_reading(std::string_view text) {
       fields.push_back(line.substr(i, j - i));
       i = j;
     }
-    if (fields.size() != 3) return {{}, line_no};
+    if (fields.size() != 3 && fields.size() != 2) return {{}, line_no};
     for (std::string_view f : fields) {
       std::optional<double> v = plain_number(f);
       if (!v) return {{}, line_no};
       r.bits.push_back(std::bit_cast<std::uint64_t>(*v));
     }
+    if (fields.size() == 2) return {{}, line_no, line_no == 1};
     at = eol;
     if (at < text.size())
       at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
@@ -136,13 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         fail("row values", text);
     }
   } catch (const profiles::Error& e) {
-    // A refusal names its line; a first line of two numbers alone is a
-    // sample's, and said to be one.
-    const std::string named = "f:" + std::to_string(want.bad_line) + ": ";
-    const std::string_view said = e.what();
-    bool sample = want.bad_line == 1 && said.rfind("f is a sample ", 0) == 0;
-    if (want.bad_line == 0 || (said.rfind(named, 0) != 0 && !sample))
-      fail("refusal", said);
+    const std::string named = want.sample
+                                  ? "f is a sample "
+                                  : "f:" + std::to_string(want.bad_line) + ": ";
+    if (want.bad_line == 0 || std::string_view(e.what()).rfind(named, 0) != 0)
+      fail("refusal", e.what());
   }
   return 0;
 }

@@ -53,6 +53,36 @@ done
   "$root/tests/fuzz/fuzz_profile_text.cpp" "${profile_objects[@]}" -o "$build/fuzz_profile_text"
 targets+=(fuzz_profile_text)
 
+# The importer of spreadsheet tables and the KDE record, from the libraries
+# of samples, profiles and the engine (and libcsv), compiled side by side.
+# Clang has no pragma for a file's instruction set: the engine's vector
+# kernels get theirs on the command line and are linked last, so that no
+# inline function shared with other files is taken from them.
+sample_objects=()
+kernel_objects=()
+pids=()
+for src in "$root"/samples/*.cpp "$root"/profiles/*.cpp "$root"/engine/*.cpp; do
+  part="$(basename "$(dirname "$src")")"
+  obj="$build/obj/${part}_$(basename "${src%.cpp}").o"
+  isa=()
+  case "$(basename "$src")" in
+    kernels_avx2.cpp) isa=(-mavx2 -mfma) ;;
+    kernels_avx512.cpp) isa=(-mavx512f -mavx512dq -mavx512bw -mavx512vl -mfma) ;;
+  esac
+  "$cxx" "${flags[@]}" "${isa[@]}" -I"$root/engine" -fsanitize=fuzzer-no-link \
+    -c "$src" -o "$obj" &
+  pids+=($!)
+  if [ "${#isa[@]}" -gt 0 ]; then kernel_objects+=("$obj"); else sample_objects+=("$obj"); fi
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+max_len+=([fuzz_table_import]=2048 [fuzz_kde_record]=1024)
+for t in fuzz_table_import fuzz_kde_record; do
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cpp" \
+    "${sample_objects[@]}" "${objects[@]}" "${kernel_objects[@]}" \
+    -lcsv -lpthread -o "$build/$t"
+  targets+=("$t")
+done
+
 [ "$seconds" -gt 0 ] || exit 0
 
 pids=()

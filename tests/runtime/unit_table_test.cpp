@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "file_text.h"
 #include "record_io.h"
@@ -143,10 +144,33 @@ TEST_F(UnitTable, NonRegularFilesAreWrittenRecordByRecord) {
   ::close(pipe_ends[1]);
 }
 
+// No file made or removed, no report, the connections there before still
+// writing, the console still the console, and the unit free for an OPEN.
 TEST_F(UnitTable, ClosingAnUnconnectedUnitDoesNothing) {
+  rio::open_unit(26, "connected");
+  write_line(26, "before");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   rio::close_unit(25);
+  rio::close_unit(25, "DELETE");
+  rio::close_unit(9);  // never written: no fort.9
   rio::close_unit(6);
-  SUCCEED();
+  rio::close_unit(5);
+  write_line(6, "console");
+  write_line(26, "after");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " console\n");
+  EXPECT_EQ(rt::find_connection(25), nullptr);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"connected"});
+  rio::close_unit(26);
+  EXPECT_EQ(slurp("connected"), " before\n after\n");
+  rio::open_unit(25, "next", "NEW");
+  write_line(25, "next");
+  rio::close_unit(25);
+  EXPECT_EQ(slurp("next"), " next\n");
 }
 
 TEST_F(UnitTable, UnitNineIsAFileUnlessItIsTheConsole) {

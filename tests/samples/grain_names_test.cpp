@@ -102,6 +102,19 @@ TEST(GrainName, ANameThatReadsAsANumberIsWrittenAfterAHash) {
   for (std::string_view name : {"17", "-3.5e1", "3.5a"}) s.add_grain(name);
   std::string text = samples::sample_file_text(s);
   EXPECT_EQ(text, "412.3 6.1 #17\n300 5 #-3.5e1\n250 2.5 3.5a\n");
+  // Whatever the readers would not give back as it stands follows a "#".
+  const char* const kNames[] = {"e", "-", ".", "+-", "12/5", "3+/x", ",x"};
+  for (const char* name : kNames) {
+    samples::TableSample one;
+    one.value = {100.0f};
+    one.error = {5.0f};
+    one.add_grain(name);
+    folder.write("one", samples::sample_file_text(one));
+    samples::SamplePairs read = samples::read_sample_file(
+        folder.file("one"), SampleKinds::Pairs, GrainNames::Kept);
+    ASSERT_EQ(read.label.size(), 1u) << name;
+    EXPECT_EQ(read.label[0], std::string("#") + name);
+  }
   folder.write("s", text);
   samples::SamplePairs back = samples::read_sample_file(
       folder.file("s"), SampleKinds::Pairs, GrainNames::Kept);

@@ -246,8 +246,9 @@ TEST(ImportNames, NamesThatReadAsNumbersAreWrittenAsTextCheckPasses) {
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(folder.read("N"), "412.3 6.1 #1\n418.9 5.8 #2.5e1\n430 4 Z3\n");
   EXPECT_NE(imported.err.find("numbered.csv:2: grain name \"1\" written as "
-                              "\"#1\", as is every name that begins as a "
-                              "number"),
+                              "\"#1\", as is every name that would not be "
+                              "read back as it stands (a number, taken for a "
+                              "third one, or number text)\n"),
             std::string::npos)
       << imported.err;
   RunResult checked = pdstats(folder, {"check", "N"});
