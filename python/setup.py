@@ -50,7 +50,13 @@ class CMakeBuild(build_ext):
             "cmake", "-S", str(TOP), "-B", str(build),
             "-DCMAKE_BUILD_TYPE=Release", "-DPDPROFILE_PYTHON=ON",
             f"-DPYTHON_EXECUTABLE={sys.executable}",
-        ] + shlex.split(os.environ.get("PDPROFILE_CMAKE_ARGS", ""))
+        ]
+        try:  # the pybind11 the build requires, where CMake is to find it
+            import pybind11
+            configure.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")
+        except ImportError:  # CMake's own search, which says what is missing
+            pass
+        configure += shlex.split(os.environ.get("PDPROFILE_CMAKE_ARGS", ""))
         jobs = os.cpu_count() or 2
         # pip shows what a build prints with -v: these steps, then CMake's
         # own "[ 42%] Building ..." lines as the compiler goes.

@@ -134,7 +134,8 @@ class Profile(ProfileBase):
 
         Examples
         --------
-        >>> pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20).write("run1.prob")
+        >>> p = pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20)
+        >>> p.write("run1.prob")
         """
         write_profile(path, self)
 

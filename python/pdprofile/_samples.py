@@ -252,7 +252,8 @@ class Table(dict):
 
         Examples
         --------
-        >>> pdprofile.read_table("ages.xlsx").to_frame().groupby("sample").size()
+        >>> frame = pdprofile.read_table("ages.xlsx").to_frame()
+        >>> frame.groupby("sample").size()
         """
         import pandas as pd
         frames = [s.to_frame().assign(sample=name)
