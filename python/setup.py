@@ -82,7 +82,7 @@ class CMakeBuild(build_ext):
 setup(
     version=suite_version(),
     packages=["pdprofile"],
-    package_data={"pdprofile": ["py.typed"]},
+    package_data={"pdprofile": ["py.typed", "_core.pyi"]},
     zip_safe=False,
     ext_modules=[Extension("pdprofile._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},

@@ -5,6 +5,7 @@ modules that never import each other in a circle."""
 import ast
 import inspect
 import os
+import sys
 import typing
 from importlib import metadata
 from pathlib import Path
@@ -12,6 +13,7 @@ from pathlib import Path
 import numpy
 import numpy.typing
 import pandas
+import pytest
 
 import pdprofile
 from pdprofile import _types
@@ -31,6 +33,34 @@ def test_metadata_says_what_a_resolver_needs():
     shipped = {str(f) for f in metadata.distribution("pdprofile").files}
     assert "pdprofile/py.typed" in shipped
     assert (PACKAGE / "py.typed").is_file()
+
+
+def test_a_type_checker_reads_the_hints(tmp_path):
+    """mypy takes a notebook's calls as they are, and finds the two wrong
+    ones: it reads the installed package's hints, and they say what each
+    call takes and gives."""
+    mypy = pytest.importorskip("mypy.api")
+    script = tmp_path / "use.py"
+    script.write_text(
+        "import numpy as np\n"
+        "import pdprofile\n"
+        "p = pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20, name='a')\n"
+        "x, density, cumulative = p\n"
+        "s = pdprofile.read_sample('run1')\n"
+        "table = pdprofile.read_table('ages.csv', sigmas=2)\n"
+        "pdprofile.compare({'a': p, 'b': s.profile(0, 20), 'c': 'c.prob'})\n"
+        "pdprofile.plot([p, 'c.prob'], xrange=(0, 20)).save('f.svg')\n"
+        "pdprofile.kde([s, (np.zeros(3), None)], 0, 20, points=512)\n"
+        "pdprofile.mda(table, methods=['YSG'])\n"
+        "pvalue: float = pdprofile.ks(p, [1.0, 2.0]).pvalue\n"
+        "wrong: int = pdprofile.read_sample('run1')\n"
+        "pdprofile.kde(table, 0, 20, points='many')\n")
+    out, err, status = mypy.run([
+        "--python-executable", sys.executable, "--no-error-summary",
+        "--cache-dir", str(tmp_path / "cache"), str(script)])
+    lines = sorted({line.split(":")[1] for line in out.splitlines()
+                    if ": error:" in line})
+    assert lines == ["12", "13"], out + err
 
 
 def _imports_of(tree, module):
