@@ -32,6 +32,15 @@ class Kde(Profile):
     and :func:`plot` (which take ``.kde`` files as they take ``.prob``
     files, though not both at once).
 
+    Attributes
+    ----------
+    bandwidth : numpy.float32
+        The kernel width.
+    method : str
+        How it was chosen.
+    record : str
+        The text of the ``.kde.settings`` record.
+
     Examples
     --------
     >>> k = pdprofile.kde(table, 0, 4000)["S1"]
@@ -91,6 +100,11 @@ class Kde(Profile):
 class KdeSet(dict):
     """The KDEs of :func:`kde` by sample name, in the order given, with
     ``bandwidths``: the command's table as a DataFrame.
+
+    Attributes
+    ----------
+    bandwidths : pandas.DataFrame
+        The table ``pdstats kde`` prints, its kde column left out.
 
     Examples
     --------

@@ -16,6 +16,15 @@ class Picture:
     """A picture of the suite: ``svg`` holds the SVG document, which
     Jupyter shows inline; :meth:`save` writes it as SVG, PNG or PDF.
 
+    Attributes
+    ----------
+    svg : str
+        The SVG document.
+    width, height : int
+        The size in pixels.
+    dpi : int
+        The dots per inch of a PNG saved.
+
     Examples
     --------
     >>> picture = pdprofile.plot([p1, p2])

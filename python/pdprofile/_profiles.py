@@ -30,6 +30,19 @@ class Profile(ProfileBase):
     file's numbers as float64 and its ``path``. In Jupyter a profile shows
     as pdplot's picture of it.
 
+    Attributes
+    ----------
+    name : str or None
+        The name in tables and legends.
+    x, density, cumulative : numpy.ndarray
+        The rows: float32 for a computed profile, float64 for one read.
+    values, errors : numpy.ndarray or None
+        The sample of a computed profile (None for one read).
+    path : str or None
+        The file of a profile read (None for one computed).
+    xmin, xmax : float or None
+        The range of a computed profile (None for one read).
+
     Examples
     --------
     >>> p = pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20, name="run1")

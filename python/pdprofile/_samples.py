@@ -128,6 +128,21 @@ class Sample(SampleBase):
     where none has one). ``values, errors = s`` unpacks it, and ``s[0]``,
     ``s[1]`` are the two.
 
+    Attributes
+    ----------
+    name : str
+        The sample's name: its file's, or the table's sample.
+    values : numpy.ndarray
+        float32 values.
+    errors : numpy.ndarray or None
+        float32 one-sigma errors; None for a values-only sample.
+    lines : numpy.ndarray
+        The line (or table row) of each pair.
+    left_out : int
+        The rows of a table left out of the sample.
+    labels : list of str or None
+        The grains' labels.
+
     Examples
     --------
     >>> s = pdprofile.read_sample("run1")
@@ -229,6 +244,13 @@ class Table(dict):
     the reader's ``notes`` (rows left out and why, errors halved, errors
     taken as one sigma) and the ``layout`` it found (``"long"``, ``"wide
     pairs"``, ``"one sample"`` or ``"values only"``).
+
+    Attributes
+    ----------
+    notes : list of str
+        The reader's notes, each also a :class:`TableNote` warning.
+    layout : str
+        The layout the reader found.
 
     Examples
     --------

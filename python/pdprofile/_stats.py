@@ -186,12 +186,14 @@ def mds(profiles: Profiles, *, metric: Optional[str] = None,
 
     Parameters
     ----------
-    profiles, samples
+    profiles
         As for :func:`compare`.
     metric : str, optional
         likeness (the default), similarity, r2 or ks.
     nonmetric : bool, default False
         Fit by SMACOF to the order of the dissimilarities.
+    samples
+        As for :func:`compare`.
 
     Returns
     -------
