@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # run_under_ctest.sh SOURCE TOOLS TEST_FILE: one file of the Python
-# package's tests against the tools built in TOOLS, for ctest. The package is the one installed into
-# $PDPROFILE_PYTHON, else into SOURCE/build-python/venv (as .ci/run installs
-# it) or SOURCE/.venv (as the README does). Exits 77, which ctest reports as
-# skipped, where none of them has this tree's package or pytest.
+# package's tests against the tools built in TOOLS, for ctest. The package
+# is the one installed for the Python $PDPROFILE_TEST_PYTHON names, else
+# in SOURCE/build-python/venv (as .ci/run installs it) or SOURCE/.venv (as
+# the README does). Exits 77, which ctest reports as skipped, where that
+# Python has no pdprofile of this tree's or no pytest.
 set -u
 source=$1 tools=$2 file=$3
 skip() {
@@ -11,7 +12,7 @@ skip() {
   exit 77
 }
 
-python=${PDPROFILE_PYTHON:-}
+python=${PDPROFILE_TEST_PYTHON:-}
 if [ -z "$python" ]; then
   for candidate in "$source/build-python/venv/bin/python" "$source/.venv/bin/python"; do
     if [ -x "$candidate" ]; then
@@ -20,7 +21,7 @@ if [ -z "$python" ]; then
     fi
   done
 fi
-[ -n "$python" ] || skip "no virtual environment with the package (build-python/venv or .venv; or set PDPROFILE_PYTHON)"
+[ -n "$python" ] || skip "no virtual environment with the package (build-python/venv or .venv; or set PDPROFILE_TEST_PYTHON)"
 
 # -P: the installed package, never python/'s sources.
 installed=$("$python" -P -c 'import os, pdprofile; print(os.path.dirname(pdprofile.__file__))' 2>/dev/null) ||
