@@ -1,16 +1,20 @@
 """Builds the pdprofile package: its module pdprofile._core by the suite's
 own CMake build of the folder above (configured with -DPDPROFILE_PYTHON=ON,
 building only the module and the libraries it needs), with the pure-Python
-layer beside it. Needs no network: pybind11, numpy and pandas come from
+layer beside it; the package's metadata is in pyproject.toml, its version
+the CMake project's. Needs no network: pybind11, numpy and pandas come from
 Debian's packages (python/ci_setup.sh), so install with
 
     /usr/bin/python3 -m venv --system-site-packages .venv
-    .venv/bin/pip install --no-build-isolation ./python
+    .venv/bin/pip install -v --no-build-isolation ./python
+
+(-v: pip shows the build's progress, which it otherwise hides.)
 
 The CMake build folder is build-python/ at the top of the tree (or
 $PDPROFILE_PYTHON_BUILD); $PDPROFILE_CMAKE_ARGS adds options to it.
 """
 
+import logging
 import os
 import re
 import shlex
@@ -46,10 +50,25 @@ class CMakeBuild(build_ext):
             "cmake", "-S", str(TOP), "-B", str(build),
             "-DCMAKE_BUILD_TYPE=Release", "-DPDPROFILE_PYTHON=ON",
             f"-DPYTHON_EXECUTABLE={sys.executable}",
-        ] + shlex.split(os.environ.get("PDPROFILE_CMAKE_ARGS", ""))
+        ]
+        try:  # the pybind11 the build requires, where CMake is to find it
+            import pybind11
+            configure.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")
+        except ImportError:  # CMake's own search, which says what is missing
+            pass
+        configure += shlex.split(os.environ.get("PDPROFILE_CMAKE_ARGS", ""))
+        jobs = os.cpu_count() or 2
+        # pip shows what a build prints with -v: these steps, then CMake's
+        # own "[ 42%] Building ..." lines as the compiler goes.
+        self.announce("pdprofile: configuring the module's CMake build in "
+                      f"{build}", level=logging.INFO)
         subprocess.run(configure, check=True)
+        self.announce("pdprofile: compiling the module and the suite's "
+                      f"libraries it links, {jobs} jobs at once",
+                      level=logging.INFO)
         subprocess.run(["cmake", "--build", str(build), "--target", "_core",
-                        "-j", str(os.cpu_count() or 2)], check=True)
+                        "-j", str(jobs)], check=True)
+        self.announce("pdprofile: module built", level=logging.INFO)
         built = build / "python" / ("_core" +
                                     sysconfig.get_config_var("EXT_SUFFIX"))
         target = Path(self.get_ext_fullpath(ext.name))
@@ -57,29 +76,14 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built, target)
 
 
+# What the package says of itself is in pyproject.toml; here what it is
+# built from (here, not in pyproject.toml's [tool.setuptools], which
+# Debian 12's setuptools calls beta and warns of).
 setup(
-    name="pdprofile",
     version=suite_version(),
-    description="Exact probability density profiles of value-error samples, "
-                "with pdstats' analyses and pdplot's pictures",
-    author="The pdprofile developers",
-    # The suite's licence (LICENSE at the top of the sources, which
-    # python/LICENSE links to, so that its text goes into the package's
-    # metadata): the module links pdstats' core, and with it FFTW3, which is
-    # GPL-2.0-or-later.
-    license="GPL-3.0-or-later",
-    classifiers=[
-        "License :: OSI Approved :: "
-        "GNU General Public License v3 or later (GPLv3+)",
-        "Programming Language :: Python :: 3",
-        "Programming Language :: C++",
-        "Topic :: Scientific/Engineering",
-    ],
     packages=["pdprofile"],
+    package_data={"pdprofile": ["py.typed", "_core.pyi"]},
+    zip_safe=False,
     ext_modules=[Extension("pdprofile._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    python_requires=">=3.9",
-    install_requires=["numpy", "pandas"],
-    extras_require={"excel": ["openpyxl"]},
-    zip_safe=False,
 )

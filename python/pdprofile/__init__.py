@@ -25,7 +25,7 @@ from ._samples import (Sample, Table, TableNote, read_sample, read_table,
 from ._stats import (MdaNote, TestResult, compare, kuiper, ks, mda, mds,
                      peaks)
 
-__version__ = _core.version
+__version__: str = _core.version
 
 __all__ = [
     "Error", "SampleError", "SampleNotFoundError", "Kde", "KdeSet", "kde",

@@ -9,6 +9,13 @@ class Error(Exception):
     a table whose layout cannot be told, profiles on different grids.
 
     The message is the one the command line tools print after their name.
+
+    Examples
+    --------
+    >>> try:
+    ...     pdprofile.compare(["a.prob", "b.prob"])
+    ... except pdprofile.Error as failure:
+    ...     print(failure)
     """
 
 
@@ -19,6 +26,13 @@ class SampleError(Error, ValueError):
     finding"`` when it could not be opened); ``file``, ``line`` (0 when the
     file could not be opened) and ``finding`` (the report's text, e.g.
     ``"Illegal character in numeric input"``) hold the parts.
+
+    Examples
+    --------
+    >>> try:
+    ...     pdprofile.read_sample("ages.csv")
+    ... except pdprofile.SampleError as failure:
+    ...     print(failure.file, failure.line, failure.finding)
     """
 
     def __init__(self, message, file, line, finding):
@@ -29,7 +43,15 @@ class SampleError(Error, ValueError):
 
 
 class SampleNotFoundError(SampleError, FileNotFoundError):
-    """A sample file that is not there (also a ``FileNotFoundError``)."""
+    """A sample file that is not there (also a ``FileNotFoundError``).
+
+    Examples
+    --------
+    >>> try:
+    ...     pdprofile.read_sample("no-such-sample")
+    ... except FileNotFoundError as failure:
+    ...     print(failure.filename)
+    """
 
     def __init__(self, message, file, line, finding):
         super().__init__(message, file, line, finding)

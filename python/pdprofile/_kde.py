@@ -2,15 +2,22 @@
 rows of each ``.kde`` file and the record beside it, and the table of the
 bandwidths."""
 
+from __future__ import annotations
+
 import csv
 import io
 import os
+from typing import Optional
 
 import numpy as np
 
 from . import _core
-from ._profiles import Profile, _bound
+from ._arrays import _bound, _column
+from ._profiles import Profile
+from ._samples import Sample
 from ._staging import StagedSamples
+from ._stats import _frame, _number
+from ._types import Samples
 
 
 class Kde(Profile):
@@ -24,6 +31,20 @@ class Kde(Profile):
     ``"adaptive"``. A Kde is a profile to :func:`compare`, :func:`peaks`
     and :func:`plot` (which take ``.kde`` files as they take ``.prob``
     files, though not both at once).
+
+    Attributes
+    ----------
+    bandwidth : numpy.float32
+        The kernel width.
+    method : str
+        How it was chosen.
+    record : str
+        The text of the ``.kde.settings`` record.
+
+    Examples
+    --------
+    >>> k = pdprofile.kde(table, 0, 4000)["S1"]
+    >>> k.method, float(k.bandwidth)
     """
 
     __slots__ = ("bandwidth", "method", "record", "_text", "_sample")
@@ -41,8 +62,18 @@ class Kde(Profile):
         return (f"<Kde {self.name!r}: {len(self)} rows, {self.method} "
                 f"bandwidth {float(self.bandwidth):g}>")
 
-    def to_text(self):
-        """The text of the ``.kde`` file ``pdstats kde`` writes."""
+    def to_text(self) -> str:
+        """The text of the ``.kde`` file ``pdstats kde`` writes.
+
+        Returns
+        -------
+        str
+            The file's text, byte for byte.
+
+        Examples
+        --------
+        >>> print(pdprofile.kde(table, 0, 4000)["S1"].to_text()[:40])
+        """
         return self._text
 
     def _computed_rows(self, what):
@@ -68,42 +99,78 @@ class Kde(Profile):
 
 class KdeSet(dict):
     """The KDEs of :func:`kde` by sample name, in the order given, with
-    ``bandwidths``: the command's table as a DataFrame."""
+    ``bandwidths``: the command's table as a DataFrame.
+
+    Attributes
+    ----------
+    bandwidths : pandas.DataFrame
+        The table ``pdstats kde`` prints, its kde column left out.
+
+    Examples
+    --------
+    >>> kdes = pdprofile.kde(table, 0, 4000)
+    >>> list(kdes), kdes.bandwidths["bandwidth"].tolist()
+    """
 
     def __init__(self, items, bandwidths):
         super().__init__(items)
         self.bandwidths = bandwidths
 
 
-def _option(option, value):
-    from ._stats import _number
-    return _number(option, value)
-
-
-def kde(samples, xmin, xmax, *, bandwidth=None, adaptive=False,
-        same_bandwidth=False, points=None, step=None, log=False):
+def kde(samples: Samples, xmin: float, xmax: float, *,
+        bandwidth: Optional[float] = None, adaptive: bool = False,
+        same_bandwidth: bool = False, points: Optional[int] = None,
+        step: Optional[float] = None, log: bool = False) -> KdeSet:
     """The kernel density estimate of each sample over [xmin, xmax], as
-    ``pdstats kde SAMPLE... --range XMIN:XMAX`` makes it: a
-    :class:`KdeSet`, a dict of :class:`Kde` by sample name whose rows are
-    the very numbers of the ``.kde`` files the command writes (nothing is
-    written here), with ``.bandwidths``, the command's table (sample,
-    grains, outside, method, scale, bandwidth, root, least_width,
-    greatest_width; its kde column, the path of a file, is left out).
+    ``pdstats kde SAMPLE... --range XMIN:XMAX`` makes it (nothing is
+    written here).
 
-    ``samples`` is the path of a sample file or a :class:`Sample`, a list
-    of them and of (values, errors), or a dict of them by name (a
-    :class:`Table` is one). Botev's bandwidth of each sample unless
-    ``bandwidth`` (one fixed width in x units) or ``adaptive`` (Abramson's
-    widths on a Botev pilot) is given; ``same_bandwidth`` takes the median
-    of the samples' own for all. The grid is ``points`` points (16,384
-    unless given) or ``step`` apart from xmin to xmax, both included;
-    ``log`` makes the estimate of ln x (xmin above 0).
+    Botev's bandwidth of each sample is used unless ``bandwidth`` or
+    ``adaptive`` is given.
 
-    Raises :class:`pdprofile.Error` with the command's message for a
-    sample it cannot estimate (one grain, all equal, NaN values) or
-    options that do not go together, and :class:`SampleError` for a
-    sample file it cannot read.
+    Parameters
+    ----------
+    samples
+        The path of a sample file or a :class:`Sample`, a list of them and
+        of (values, errors), or a dict of them by name (a :class:`Table`
+        is one).
+    xmin, xmax : float
+        The range.
+    bandwidth : float, optional
+        One fixed width in x units.
+    adaptive : bool, default False
+        Abramson's widths on a Botev pilot.
+    same_bandwidth : bool, default False
+        The median of the samples' own bandwidths for all.
+    points : int, optional
+        The grid's points from xmin to xmax, both included (16,384 unless
+        given).
+    step : float, optional
+        The grid's step instead.
+    log : bool, default False
+        The estimate of ln x (xmin above 0).
 
+    Returns
+    -------
+    KdeSet
+        A dict of :class:`Kde` by sample name whose rows are the very
+        numbers of the ``.kde`` files the command writes, with
+        ``.bandwidths``, the command's table (sample, grains, outside,
+        method, scale, bandwidth, root, least_width, greatest_width; its
+        kde column, the path of a file, is left out).
+
+    Raises
+    ------
+    pdprofile.Error
+        With the command's message for a sample it cannot estimate (one
+        grain, all equal, NaN values) or options that do not go together.
+    pdprofile.SampleError
+        For a sample file it cannot read.
+    ValueError
+        For a range that is not xmin < xmax.
+
+    Examples
+    --------
     >>> kdes = pdprofile.kde(table, 0, 4000)
     >>> kdes.bandwidths[["sample", "bandwidth"]]
     >>> pdprofile.compare(kdes)
@@ -114,15 +181,14 @@ def kde(samples, xmin, xmax, *, bandwidth=None, adaptive=False,
             f"the range must have xmin below xmax, not {lo:g} to {hi:g}")
     options = [f"--range={float(xmin)!r}:{float(xmax)!r}"]
     if bandwidth is not None:
-        options.append(_option("--bandwidth", bandwidth))
+        options.append(_number("--bandwidth", bandwidth))
     for option, on in (("--adaptive", adaptive),
                        ("--same-bandwidth", same_bandwidth), ("--log", log)):
         if on:
             options.append(option)
     for option, value in (("--points", points), ("--step", step)):
         if value is not None:
-            options.append(_option(option, value))
-    from ._stats import _frame
+            options.append(_number(option, value))
     with StagedSamples(samples) as staged, staged.errors():
         table, texts = _core.run_kde(options, staged.files)
         frame = staged.rename_frame(_frame(table), columns=("sample",))
@@ -145,8 +211,6 @@ def kde(samples, xmin, xmax, *, bandwidth=None, adaptive=False,
 
 def _items_of(samples):
     """Each sample as a Kde keeps it for the verbs: a path or the pairs."""
-    from ._samples import Sample
-    from ._profiles import _column
     if isinstance(samples, (str, os.PathLike, Sample)):
         samples = [samples]
     elif isinstance(samples, dict):

@@ -1,37 +1,25 @@
 """Profiles: computed by pdprofile's engine, written as pdprofile writes
 them, read back from profile files."""
 
+from __future__ import annotations
+
 import os
 import warnings
+from typing import TYPE_CHECKING, Any, Optional, Union
 
 import numpy as np
+import numpy.typing as npt
 
-from . import _core
+from . import _core, _plot
+from ._arrays import _bound, _column
+from ._plot import Picture
+from ._types import Path, ProfileBase
 
-
-def _column(a, what):
-    """`a` as a one-dimensional float32 or float64 array, converted only
-    when it is neither (the engine reads both in place)."""
-    array = np.asarray(a)
-    if array.dtype != np.float32 and array.dtype != np.float64:
-        if array.dtype.kind not in "fiub":
-            raise TypeError(f"{what} must be numbers, not {array.dtype}")
-        array = array.astype(np.float32)
-    if array.ndim != 1:
-        raise ValueError(
-            f"{what} must be one-dimensional, not {array.ndim}-dimensional")
-    return array
+if TYPE_CHECKING:
+    import pandas as pd
 
 
-def _bound(v, what):
-    """A bound as the float32 pdprofile reads it."""
-    v = float(v)
-    if not np.isfinite(v) or abs(v) > np.finfo(np.float32).max:
-        raise ValueError(f"{what} must be a finite float32 number, not {v}")
-    return float(np.float32(v))
-
-
-class Profile:
+class Profile(ProfileBase):
     """The density profile of a sample on its grid, as pdprofile computes it.
 
     ``x``, ``density`` and ``cumulative`` (percent, capped at 100) are
@@ -42,6 +30,21 @@ class Profile:
     file's numbers as float64 and its ``path``. In Jupyter a profile shows
     as pdplot's picture of it.
 
+    Attributes
+    ----------
+    name : str or None
+        The name in tables and legends.
+    x, density, cumulative : numpy.ndarray
+        The rows: float32 for a computed profile, float64 for one read.
+    values, errors : numpy.ndarray or None
+        The sample of a computed profile (None for one read).
+    path : str or None
+        The file of a profile read (None for one computed).
+    xmin, xmax : float or None
+        The range of a computed profile (None for one read).
+
+    Examples
+    --------
     >>> p = pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20, name="run1")
     >>> x, density, cumulative = p
     >>> len(p), float(x[1]), float(cumulative[-1])
@@ -65,21 +68,21 @@ class Profile:
         self.xmax = xmax
 
     @property
-    def values(self):
+    def values(self) -> Optional[np.ndarray]:
         """The sample's values as float32 (None for a profile read from a
         file)."""
         return None if self._values is None else np.asarray(
             self._values, dtype=np.float32)
 
     @property
-    def errors(self):
+    def errors(self) -> Optional[np.ndarray]:
         """The sample's one-sigma errors as float32 (None for a profile read
         from a file)."""
         return None if self._errors is None else np.asarray(
             self._errors, dtype=np.float32)
 
     @property
-    def in_memory(self):
+    def in_memory(self) -> bool:
         """True for a profile made by :func:`profile`, not read from a
         file."""
         return self._rows is not None
@@ -98,31 +101,77 @@ class Profile:
             if len(self.x) else ""
         return f"<Profile {self.name!r}: {len(self)} rows{span}{pairs}{where}>"
 
-    def to_frame(self):
-        """The rows as a pandas DataFrame with columns x, density and
-        cumulative."""
+    def to_frame(self) -> pd.DataFrame:
+        """The rows as a pandas DataFrame.
+
+        Returns
+        -------
+        pandas.DataFrame
+            Columns x, density and cumulative, one row a grid point.
+
+        Examples
+        --------
+        >>> pdprofile.read_profile("run1.prob").to_frame().head(3)
+        """
         import pandas as pd
         return pd.DataFrame({"x": self.x, "density": self.density,
                              "cumulative": self.cumulative})
 
-    def to_text(self):
+    def to_text(self) -> str:
         """The text of the profile file pdprofile writes (LF line ends).
 
+        Returns
+        -------
+        str
+            The file's text, byte for byte.
+
+        Raises
+        ------
+        TypeError
+            For a profile read from a file (its text is the file's).
+
+        Examples
+        --------
         >>> print(pdprofile.profile([10.0], [2.0], 0, 20).to_text()[:39])
            0.000000  7.433597E-07  7.259372E-07
         """
         return _core.profile_text(self._computed_rows("to_text"))
 
-    def write(self, path):
-        """Writes the profile file, as :func:`write_profile`."""
+    def write(self, path: Path) -> None:
+        """Writes the profile file, as :func:`write_profile`.
+
+        Parameters
+        ----------
+        path : str or os.PathLike
+            The file, its name ending in ``.prob``.
+
+        Examples
+        --------
+        >>> p = pdprofile.profile([10.0, 12.5], [2.0, 1.5], 0, 20)
+        >>> p.write("run1.prob")
+        """
         write_profile(path, self)
 
-    def plot(self, **options):
-        """pdplot's picture of this profile; options as :func:`plot`."""
-        from ._plot import plot
-        return plot([self], **options)
+    def plot(self, **options: Any) -> Picture:
+        """pdplot's picture of this profile.
 
-    def _repr_svg_(self):
+        Parameters
+        ----------
+        **options
+            The keywords of :func:`plot`.
+
+        Returns
+        -------
+        Picture
+            The picture, shown inline by Jupyter.
+
+        Examples
+        --------
+        >>> pdprofile.read_profile("run1.prob").plot(xlabel="Age (Ma)")
+        """
+        return _plot.plot([self], **options)
+
+    def _repr_svg_(self) -> str:
         return self.plot().svg
 
     def _computed_rows(self, what):
@@ -133,24 +182,49 @@ class Profile:
         return self._rows
 
 
-def profile(values, errors, xmin, xmax, *, name=None):
+def profile(values: npt.ArrayLike, errors: npt.ArrayLike, xmin: float,
+            xmax: float, *, name: Optional[str] = None) -> Profile:
     """The density profile of the pairs over [xmin, xmax], as pdprofile
     computes it: bit for bit the rows of the ``.prob`` file the command
     writes for the same sample and range.
 
-    ``values`` and ``errors`` (one standard deviation) are array-likes of
-    one length; float32 and float64 arrays are read in place at any
-    stride, other numbers converted once, and every value is rounded to
-    float32 as pdprofile rounds the numbers it reads. The grid has 2048
-    steps for a range up to 400, else 16384, from ``xmin`` by repeated
-    addition of the step. The engine runs without the interpreter lock,
-    on every core.
+    The grid has 2048 steps for a range up to 400, else 16384, from
+    ``xmin`` by repeated addition of the step. The engine runs without the
+    interpreter lock, on every core.
 
-    Raises ValueError for arrays of different lengths, no pairs, a NaN
-    value or error, an error of 0 (each would make every density NaN), an
-    error below 0 (densities below 0), a range that is not xmin < xmax, or
-    non-finite bounds.
+    Parameters
+    ----------
+    values, errors : array_like
+        The values and their one-sigma errors, of one length; float32 and
+        float64 arrays are read in place at any stride, other numbers
+        converted once, and every value is rounded to float32 as pdprofile
+        rounds the numbers it reads.
+    xmin, xmax : float
+        The range, each bound as the float32 pdprofile reads.
+    name : str, optional
+        The profile's name in tables and legends.
 
+    Returns
+    -------
+    Profile
+        Its float32 rows and the sample.
+
+    Raises
+    ------
+    ValueError
+        For arrays of different lengths, no pairs, a NaN value or error,
+        an error of 0 (each would make every density NaN), an error below
+        0 (densities below 0), a range that is not xmin < xmax, or
+        non-finite bounds.
+
+    Warns
+    -----
+    RuntimeWarning
+        Where the grid's step is too small for single precision and the
+        profile ends early.
+
+    Examples
+    --------
     >>> x, density, cumulative = pdprofile.profile([10.0, 12.5], [2.0, 1.5],
     ...                                            0, 20)
     >>> float(density.max())
@@ -188,17 +262,41 @@ def _profile_path(path):
     return path
 
 
-def write_profile(path, values, errors=None, xmin=None, xmax=None):
-    """Writes a profile file byte for byte as pdprofile writes it: the
-    profile of ``values``, ``errors`` over [xmin, xmax], or a
-    :class:`Profile` made by :func:`profile` given alone.
+def write_profile(path: Path, values: Union[Profile, npt.ArrayLike],
+                  errors: Optional[npt.ArrayLike] = None,
+                  xmin: Optional[float] = None,
+                  xmax: Optional[float] = None) -> None:
+    """Writes a profile file byte for byte as pdprofile writes it.
 
     The rows go out statement by statement through pdprofile's own
     writer, so line ends, number forms and permissions follow the same
     settings (``KORVEN_RT_FLAGS``, ``UMASK``). An earlier file is replaced
-    only whole; a failed write leaves it as it was. The name must end in
-    ``.prob``.
+    only whole; a failed write leaves it as it was.
 
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file; its name must end in ``.prob``.
+    values : array_like or Profile
+        The sample's values, or a :class:`Profile` made by
+        :func:`profile`, given alone.
+    errors : array_like, optional
+        The one-sigma errors (with values).
+    xmin, xmax : float, optional
+        The range (with values).
+
+    Raises
+    ------
+    ValueError
+        For a name not ending in ``.prob``, and as :func:`profile`.
+    TypeError
+        For a Profile given with more arguments, values without errors
+        and range, or a profile read from a file.
+    pdprofile.Error
+        Where the file cannot be written.
+
+    Examples
+    --------
     >>> pdprofile.write_profile("run1.prob", [10.0, 12.5], [2.0, 1.5], 0, 20)
     """
     path = _profile_path(path)
@@ -216,13 +314,27 @@ def write_profile(path, values, errors=None, xmin=None, xmax=None):
     _core.write_profile(path, p._computed_rows("write_profile"))
 
 
-def read_profile(path):
-    """The profile file at ``path`` as a :class:`Profile` of float64
-    arrays, named by its sample (``data/run1.prob`` is ``run1``).
+def read_profile(path: Path) -> Profile:
+    """Reads a profile file.
 
-    Raises :class:`pdprofile.Error` naming the file and line where a row is
-    not three numbers.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The profile file.
 
+    Returns
+    -------
+    Profile
+        Its rows as float64 arrays, named by its sample
+        (``data/run1.prob`` is ``run1``).
+
+    Raises
+    ------
+    pdprofile.Error
+        Naming the file and line where a row is not three numbers.
+
+    Examples
+    --------
     >>> p = pdprofile.read_profile("run1.prob")
     >>> p.name, len(p)
     ('run1', 2048)

@@ -2,39 +2,62 @@
 samples read as ``pdstats import`` reads them, from CSV, pandas DataFrames
 and Excel workbooks."""
 
+from __future__ import annotations
+
 import csv
 import os
 import warnings
+from typing import TYPE_CHECKING, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _core
+from ._arrays import _column
 from ._errors import Error
 from ._messages import keyword_errors, keyword_words
-from ._profiles import _column, profile
+from ._profiles import Profile, profile
+from ._types import Path, SampleBase
+
+if TYPE_CHECKING:
+    import pandas as pd
 
 
-def read_sample(path):
-    """The sample file at ``path`` as a :class:`Sample`: its ``values`` and
-    ``errors`` as float32 arrays, exactly the floats pdprofile reads,
-    through its own reader and with its rules (``KORVEN_RT_FLAGS`` and
-    ``TABSIZE`` included); the file ``lines`` of the pairs; and the grains'
-    ``labels``, the text after a pair's error on its line (``412.3 6.1
-    Z01``), or None where no grain has one. ``values, errors =
-    read_sample(path)`` unpacks it.
+def read_sample(path: Path) -> Sample:
+    """Reads a sample file through pdprofile's own reader, with its rules
+    (``KORVEN_RT_FLAGS`` and ``TABSIZE`` included).
 
     A values-only sample (a first line ``values-only``, then one value a
     line) is read too: its ``errors`` are None, so it makes no profile,
-    but :func:`kde` and :func:`mda` (YSG) take it.
+    but :func:`kde` and :func:`mda` (YSG) take it. A FIFO, ``<(...)`` or
+    ``/dev/stdin`` is read to its end; on the main thread Ctrl-C ends the
+    wait for its writer with KeyboardInterrupt.
 
-    Raises :class:`pdprofile.SampleError` where pdprofile would end its run
-    with a report, with the file, the line and the finding
-    (``"ages.csv:1: Illegal character in numeric input"``);
-    :class:`pdprofile.SampleNotFoundError`, also a ``FileNotFoundError``,
-    for a file that is not there. A FIFO, ``<(...)`` or ``/dev/stdin`` is
-    read to its end; on the main thread Ctrl-C ends the wait for its writer
-    with KeyboardInterrupt.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The sample file.
 
+    Returns
+    -------
+    Sample
+        Its ``values`` and ``errors`` as float32 arrays, exactly the
+        floats pdprofile reads; the file ``lines`` of the pairs; and the
+        grains' ``labels``, the text after a pair's error on its line
+        (``412.3 6.1 Z01``), or None where no grain has one.
+        ``values, errors = read_sample(path)`` unpacks it.
+
+    Raises
+    ------
+    pdprofile.SampleNotFoundError
+        For a file that is not there (also a ``FileNotFoundError``).
+    pdprofile.SampleError
+        Where pdprofile would end its run with a report, with the file,
+        the line and the finding (``"ages.csv:1: Illegal character in
+        numeric input"``).
+
+    Examples
+    --------
     >>> values, errors = pdprofile.read_sample("run1")
     >>> values, errors
     (array([10. , 12.5], dtype=float32), array([2. , 1.5], dtype=float32))
@@ -47,15 +70,37 @@ def read_sample(path):
                   labels=labels)
 
 
-def write_sample(path, values, errors, *, labels=None, overwrite=False):
+def write_sample(path: Path, values: npt.ArrayLike,
+                 errors: Optional[npt.ArrayLike], *,
+                 labels: Optional[Sequence[Optional[str]]] = None,
+                 overwrite: bool = False) -> None:
     """Writes a sample file that pdprofile reads back as exactly these
     floats: one ``value error`` line a pair, each number in the fewest
-    digits that do, and each grain's label after its error where
-    ``labels`` gives one. With ``errors`` None the file is values-only.
-    An existing file is replaced only with ``overwrite=True``, and then
-    only whole. Names ending in ``.prob``, ``.kde`` and ``.kde.settings``
-    are kept for profiles and KDEs and raise ValueError.
+    digits that do, and each grain's label after its error.
 
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file to write.
+    values : array_like
+        The values.
+    errors : array_like or None
+        Their one-sigma errors; None writes a values-only sample.
+    labels : sequence of str, optional
+        A label a grain, written after its error (None or "" for none).
+    overwrite : bool, default False
+        Replace an existing file (only whole).
+
+    Raises
+    ------
+    FileExistsError
+        Where the file exists and ``overwrite`` is False.
+    ValueError
+        For a name ending in ``.prob``, ``.kde`` or ``.kde.settings``,
+        kept for profiles and KDEs.
+
+    Examples
+    --------
     >>> pdprofile.write_sample("run1", [10.0, 12.5], [2.0, 1.5])
     """
     path = os.fspath(path)
@@ -75,13 +120,33 @@ def _labels(labels):
     return ["" if label is None else str(label) for label in labels]
 
 
-class Sample:
+class Sample(SampleBase):
     """One sample: ``values`` and one-sigma ``errors`` as the float32
     arrays pdprofile is to read (``errors`` None for a values-only sample),
     the ``lines`` they came from, how many rows were ``left_out`` and the
     grains' ``labels`` (a list of str, "" for a grain without one; None
     where none has one). ``values, errors = s`` unpacks it, and ``s[0]``,
     ``s[1]`` are the two.
+
+    Attributes
+    ----------
+    name : str
+        The sample's name: its file's, or the table's sample.
+    values : numpy.ndarray
+        float32 values.
+    errors : numpy.ndarray or None
+        float32 one-sigma errors; None for a values-only sample.
+    lines : numpy.ndarray
+        The line (or table row) of each pair.
+    left_out : int
+        The rows of a table left out of the sample.
+    labels : list of str or None
+        The grains' labels.
+
+    Examples
+    --------
+    >>> s = pdprofile.read_sample("run1")
+    >>> len(s), s.lines[:2]
     """
 
     __slots__ = ("name", "values", "errors", "lines", "left_out", "labels")
@@ -95,10 +160,10 @@ class Sample:
         self.left_out = left_out
         self.labels = labels
 
-    def __iter__(self):
+    def __iter__(self) -> Iterator[Optional[np.ndarray]]:
         return iter((self.values, self.errors))
 
-    def __getitem__(self, i):
+    def __getitem__(self, i: int) -> Optional[np.ndarray]:
         return (self.values, self.errors)[i]
 
     def __len__(self):
@@ -109,16 +174,46 @@ class Sample:
         what = "values" if self.errors is None else "pairs"
         return f"<Sample {self.name!r}: {len(self)} {what}{left}>"
 
-    def profile(self, xmin, xmax):
-        """The sample's :func:`profile` over [xmin, xmax], named after it."""
+    def profile(self, xmin: float, xmax: float) -> Profile:
+        """The sample's :func:`profile` over [xmin, xmax], named after it.
+
+        Parameters
+        ----------
+        xmin, xmax : float
+            The range.
+
+        Returns
+        -------
+        Profile
+            As :func:`profile` computes it.
+
+        Raises
+        ------
+        ValueError
+            For a values-only sample, and as :func:`profile`.
+
+        Examples
+        --------
+        >>> pdprofile.read_sample("run1").profile(0, 20)
+        """
         if self.errors is None:
             raise ValueError(f"{self.name} is a values-only sample: a "
                              "profile needs each value's error")
         return profile(self.values, self.errors, xmin, xmax, name=self.name)
 
-    def to_frame(self):
-        """The pairs as a DataFrame with columns value, error and line, and
-        label where the grains have labels."""
+    def to_frame(self) -> pd.DataFrame:
+        """The pairs as a DataFrame.
+
+        Returns
+        -------
+        pandas.DataFrame
+            Columns value, error and line, and label where the grains
+            have labels.
+
+        Examples
+        --------
+        >>> pdprofile.read_sample("POR-1").to_frame().head()
+        """
         import pandas as pd
         columns = {"value": self.values, "error": self.errors,
                    "line": self.lines}
@@ -126,8 +221,20 @@ class Sample:
             columns["label"] = self.labels
         return pd.DataFrame(columns)
 
-    def write(self, path, *, overwrite=False):
-        """Writes the sample file, labels too, as :func:`write_sample`."""
+    def write(self, path: Path, *, overwrite: bool = False) -> None:
+        """Writes the sample file, labels too, as :func:`write_sample`.
+
+        Parameters
+        ----------
+        path : str or os.PathLike
+            The file to write.
+        overwrite : bool, default False
+            Replace an existing file (only whole).
+
+        Examples
+        --------
+        >>> table["S1"].write("S1")
+        """
         write_sample(path, self.values, self.errors, labels=self.labels,
                      overwrite=overwrite)
 
@@ -136,15 +243,40 @@ class Table(dict):
     """The samples of a table by name, in the order they first appear, with
     the reader's ``notes`` (rows left out and why, errors halved, errors
     taken as one sigma) and the ``layout`` it found (``"long"``, ``"wide
-    pairs"``, ``"one sample"`` or ``"values only"``)."""
+    pairs"``, ``"one sample"`` or ``"values only"``).
 
-    def __init__(self, samples, notes, layout):
+    Attributes
+    ----------
+    notes : list of str
+        The reader's notes, each also a :class:`TableNote` warning.
+    layout : str
+        The layout the reader found.
+
+    Examples
+    --------
+    >>> table = pdprofile.read_table("ages.csv")
+    >>> table.layout, table.notes
+    """
+
+    def __init__(self, samples: Sequence[Sample], notes: List[str],
+                 layout: str) -> None:
         super().__init__((s.name, s) for s in samples)
         self.notes = notes
         self.layout = layout
 
-    def to_frame(self):
-        """Every pair as one long DataFrame: sample, value, error, line."""
+    def to_frame(self) -> pd.DataFrame:
+        """Every pair as one long DataFrame.
+
+        Returns
+        -------
+        pandas.DataFrame
+            Columns sample, value, error and line.
+
+        Examples
+        --------
+        >>> frame = pdprofile.read_table("ages.xlsx").to_frame()
+        >>> frame.groupby("sample").size()
+        """
         import pandas as pd
         frames = [s.to_frame().assign(sample=name)
                   for name, s in self.items()]
@@ -155,7 +287,14 @@ class Table(dict):
 
 
 class TableNote(UserWarning):
-    """What the table reader tells: a row left out, errors halved."""
+    """What the table reader tells: a row left out, errors halved.
+
+    Examples
+    --------
+    >>> import warnings
+    >>> warnings.simplefilter("ignore", pdprofile.TableNote)  # notes kept
+    >>> pdprofile.read_table("ages.csv").notes
+    """
 
 
 _WORKBOOK_ENDINGS = (".xlsx", ".xlsm", ".xls", ".ods")
@@ -213,31 +352,66 @@ def _sheet_texts(path, sheet):
         yield f"{path}[{name}]", text
 
 
-def read_table(source, *, sheet=None, name=None, sample_column=None,
-               value_column=None, error_column=None, sigmas=None,
-               error_percent=None, error=None):
-    """The samples of a table as a :class:`Table`, a dict of
-    :class:`Sample` by name, read by the reader of ``pdstats import`` with
-    its rules: long tables (a sample column), pairs of columns under sample
-    names, one sample, values alone; the value column of an age (the best
-    age among several), its error column, 2-sigma errors halved where the
-    header says so, bad rows left out and told.
+def read_table(source: Union[Path, pd.DataFrame], *,
+               sheet: Union[str, int, None] = None,
+               name: Optional[str] = None,
+               sample_column: Optional[str] = None,
+               value_column: Optional[str] = None,
+               error_column: Optional[str] = None,
+               sigmas: Optional[int] = None,
+               error_percent: Optional[float] = None,
+               error: Optional[float] = None) -> Table:
+    """The samples of a table, read by the reader of ``pdstats import``
+    with its rules: long tables (a sample column), pairs of columns under
+    sample names, one sample, values alone; the value column of an age
+    (the best age among several), its error column, 2-sigma errors halved
+    where the header says so, bad rows left out and told.
 
-    ``source`` is a CSV file (comma, semicolon or tab separated), an Excel
-    workbook (``.xlsx``, read by pandas with openpyxl), or a pandas
-    DataFrame (a named index counts as a column). Of a workbook the
-    ``sheet`` given is read, else the first sheet that holds a table of
-    samples, a sheet called ``Samples`` last: a detritalPy workbook (a
-    Samples sheet and an analyses sheet with ``Sample_ID``, ``BestAge`` and
-    ``BestAge_err``) gives its analyses by sample. ``name`` names a
-    DataFrame in notes (and a one-sample table).
+    Parameters
+    ----------
+    source : str, os.PathLike or pandas.DataFrame
+        A CSV file (comma, semicolon or tab separated), an Excel workbook
+        (``.xlsx``, read by pandas with openpyxl), or a DataFrame (a named
+        index counts as a column).
+    sheet : str or int, optional
+        The workbook's sheet to read; else the first sheet that holds a
+        table of samples, a sheet called ``Samples`` last (a detritalPy
+        workbook, with a Samples sheet and an analyses sheet of
+        ``Sample_ID``, ``BestAge`` and ``BestAge_err``, gives its analyses
+        by sample).
+    name : str, optional
+        Names a DataFrame in notes (and a one-sample table).
+    sample_column, value_column, error_column : str, optional
+        The header texts of the columns (any case), as ``pdstats import``'s
+        options.
+    sigmas : {1, 2}, optional
+        What the errors are, when the header does not say.
+    error_percent, error : float, optional
+        Errors for values alone: a percentage of each value, or one error
+        for all (not both).
 
-    The keywords are the options of ``pdstats import``: ``sample_column``,
-    ``value_column``, ``error_column`` (header texts, any case),
-    ``sigmas`` (1 or 2, when the header does not say), ``error_percent``
-    or ``error`` (errors for values alone). Each note is also a
-    :class:`TableNote` warning.
+    Returns
+    -------
+    Table
+        A dict of :class:`Sample` by name, with the reader's ``notes`` and
+        ``layout``.
 
+    Raises
+    ------
+    pdprofile.Error
+        With the command's message where no table of samples can be told.
+    FileNotFoundError
+        For a workbook that is not there.
+    ValueError
+        For options out of range or given together.
+
+    Warns
+    -----
+    TableNote
+        Each of the reader's notes.
+
+    Examples
+    --------
     >>> table = pdprofile.read_table("ages.xlsx", sigmas=1)
     >>> list(table), table["S1"].values[:2]   # the ages of S1, as float32
     (['S1', 'S2'], array([1021.3,  564.2], dtype=float32))

@@ -9,13 +9,14 @@ import secrets
 import tempfile
 
 from . import _core
+from ._arrays import _column
 from ._messages import keyword_errors
-from ._profiles import Profile, _column
+from ._types import ProfileBase, SampleBase
 
 
 def _items(profiles):
     """(name given or None, profile or path) for each profile."""
-    if isinstance(profiles, (Profile, str, os.PathLike)):
+    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
         return [(None, profiles)]
     if isinstance(profiles, dict):
         return [(str(k), v) for k, v in profiles.items()]
@@ -53,9 +54,9 @@ class Staged:
                                 (path[:-4], f"the sample of {shown}"),
                                 (token, shown)]
                 continue
-            if isinstance(item, Profile) and not item.in_memory:
+            if isinstance(item, ProfileBase) and not item.in_memory:
                 item = item.path
-            if isinstance(item, Profile):
+            if isinstance(item, ProfileBase):
                 token = f"pdprofile-{tag}-{i + 1}"
                 path = os.path.join(self._dir, token + ".prob")
                 _core.write_profile(path, item._rows)
@@ -144,13 +145,12 @@ class StagedSamples(Staged):
     name of ours; pairs in memory are written as pdprofile reads them."""
 
     def __init__(self, samples):  # pylint: disable=super-init-not-called
-        from ._samples import Sample
         self._scratch = tempfile.TemporaryDirectory(prefix="pdprofile-")
         self._dir = self._scratch.name
         tag = secrets.token_hex(4)
         self.files = []
         self._names = []
-        if isinstance(samples, (str, os.PathLike, Sample)):
+        if isinstance(samples, (str, os.PathLike, SampleBase)):
             items = [(None, samples)]
         elif isinstance(samples, dict):
             items = [(str(k), v) for k, v in samples.items()]
@@ -167,7 +167,7 @@ class StagedSamples(Staged):
                     continue
                 os.symlink(os.path.abspath(os.fspath(item)), path)
             else:
-                if isinstance(item, Sample):
+                if isinstance(item, SampleBase):
                     name = name or item.name
                 try:
                     values, errors = item

@@ -3,17 +3,27 @@ profiles as it reads them, its CSV table returned as a DataFrame with the
 very numbers the command prints; the two-sample tests also on raw
 samples."""
 
+from __future__ import annotations
+
 import csv
 import io
 import warnings
-from typing import NamedTuple
+from typing import TYPE_CHECKING, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _core
-from ._profiles import Profile, _column
-from ._samples import Sample
+from ._arrays import _column
 from ._staging import Staged, StagedSamples
+from ._types import (ProfileBase, Profiles, ProfileSamples, SampleBase,
+                     Samples)
+
+if TYPE_CHECKING:
+    import pandas as pd
+
+    from ._profiles import Profile
+    from ._samples import Sample
 
 # Columns of text in the verbs' tables; every other column is numbers.
 _TEXT_COLUMNS = {"a", "b", "sample", "ks_p_method", "kuiper_p_method", "",
@@ -64,26 +74,47 @@ def _run(verb, options, profiles, samples):
         return staged, table, svg
 
 
-def compare(profiles, *, samples=None, matrix=None):
-    """The metrics of every pair of profiles, as ``pdstats compare``: one
-    row a pair a < b in the order given, with similarity, likeness, r2,
-    mass_a, mass_b and, where the samples are there, n_a, n_b, ks_d, ks_p,
-    ks_p_method, kuiper_v, kuiper_p and kuiper_p_method (NaN, or empty
-    text, for a pair without both); a ``*_p_method`` is ``"exact"`` or
-    ``"asymptotic"``, how its p-value was found.
-
-    ``profiles`` is a list of :class:`Profile` (computed or read),
-    :class:`Kde` and paths of profile (or KDE) files, or a dict of them by name; all lie on one grid (the
-    same xmin and xmax). ``samples``: None uses each profile's own (the
-    pairs a computed profile was made of, the file beside a profile file);
-    False none; or a list, one entry a profile: a path, a
-    :class:`Sample` or (values, errors), or None. ``matrix`` gives one
-    metric (similarity, likeness, r2, ks, ks_p, kuiper or kuiper_p) as a
-    square DataFrame with the names as index and columns.
+def compare(profiles: Profiles, *, samples: ProfileSamples = None,
+            matrix: Optional[str] = None) -> pd.DataFrame:
+    """The metrics of every pair of profiles, as ``pdstats compare``.
 
     The numbers are the command's, which works on the profiles as their
     files hold them (six significant digits).
 
+    Parameters
+    ----------
+    profiles : list or dict
+        :class:`Profile` (computed or read), :class:`Kde` and paths of
+        profile (or KDE) files, or a dict of them by name; all lie on one
+        grid (the same xmin and xmax).
+    samples : None, False or list, optional
+        None uses each profile's own (the pairs a computed profile was
+        made of, the file beside a profile file); False none; a list has
+        one entry a profile: a path, a :class:`Sample` or (values,
+        errors), or None.
+    matrix : str, optional
+        One metric (similarity, likeness, r2, ks, ks_p, kuiper or
+        kuiper_p) to give as a square table.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row a pair a < b in the order given, with similarity,
+        likeness, r2, mass_a, mass_b and, where the samples are there,
+        n_a, n_b, ks_d, ks_p, ks_p_method, kuiper_v, kuiper_p and
+        kuiper_p_method (NaN, or empty text, for a pair without both); a
+        ``*_p_method`` is ``"exact"`` or ``"asymptotic"``, how its p-value
+        was found. With ``matrix``, the metric with the names as index and
+        columns.
+
+    Raises
+    ------
+    pdprofile.Error
+        With the command's message, e.g. for profiles on different grids
+        or an unknown metric.
+
+    Examples
+    --------
     >>> table = pdprofile.compare({"S1": p1, "S2": p2, "S3": p3})
     >>> table[["a", "b", "likeness", "ks_p"]]
     >>> pdprofile.compare([p1, p2, p3], matrix="likeness")
@@ -95,20 +126,41 @@ def compare(profiles, *, samples=None, matrix=None):
     return staged.rename_frame(_frame(table), columns=("a", "b"))
 
 
-def peaks(profiles, *, samples=None, min_height=None, min_prominence=None,
-          min_gap=None, min_pairs=None):
-    """The peaks of each profile, as ``pdstats peaks``: sample, x, density,
-    share (the mass between the minima either side) and, where the sample
-    is there, pairs (those whose value +- 2 errors holds the peak).
+def peaks(profiles: Profiles, *, samples: ProfileSamples = None,
+          min_height: Optional[float] = None,
+          min_prominence: Optional[float] = None,
+          min_gap: Optional[float] = None,
+          min_pairs: Optional[int] = None) -> pd.DataFrame:
+    """The peaks of each profile, as ``pdstats peaks``.
 
-    The command's rules, each its option: ``min_height`` (a fraction of
-    the highest density, 0.05 unless given), ``min_prominence`` (a
-    fraction of the peak's own density: the least rise above the dip
-    towards higher ground, 0.05 unless given), ``min_gap`` (the least
-    distance apart in x; none unless given) and ``min_pairs`` (3 unless
-    given). ``profiles`` and ``samples`` as for :func:`compare`, one
-    profile alone too.
+    Parameters
+    ----------
+    profiles, samples
+        As for :func:`compare`; one profile alone too.
+    min_height : float, optional
+        A fraction of the highest density (0.05 unless given).
+    min_prominence : float, optional
+        A fraction of the peak's own density: the least rise above the dip
+        towards higher ground (0.05 unless given).
+    min_gap : float, optional
+        The least distance apart in x (none unless given).
+    min_pairs : int, optional
+        The fewest pairs a peak holds (3 unless given).
 
+    Returns
+    -------
+    pandas.DataFrame
+        sample, x, density, share (the mass between the minima either
+        side) and, where the sample is there, pairs (those whose value +-
+        2 errors holds the peak).
+
+    Raises
+    ------
+    pdprofile.Error
+        With the command's message, e.g. for an option out of range.
+
+    Examples
+    --------
     >>> pdprofile.peaks(p1, min_prominence=0.2, min_pairs=1)
     """
     options = []
@@ -126,14 +178,35 @@ def _map_options(metric, nonmetric):
     return options + (["--nonmetric"] if nonmetric else [])
 
 
-def mds(profiles, *, metric=None, nonmetric=False, samples=None):
-    """The multidimensional-scaling map of the samples, as ``pdstats map``:
-    one row a sample with its x and y and the map's stress-1.
-
-    ``metric`` is likeness (the default), similarity, r2 or ks;
-    ``nonmetric`` fits by SMACOF to the order of the dissimilarities.
+def mds(profiles: Profiles, *, metric: Optional[str] = None,
+        nonmetric: bool = False,
+        samples: ProfileSamples = None) -> pd.DataFrame:
+    """The multidimensional-scaling map of the samples, as ``pdstats map``.
     :func:`plot_map` draws the same map.
 
+    Parameters
+    ----------
+    profiles
+        As for :func:`compare`.
+    metric : str, optional
+        likeness (the default), similarity, r2 or ks.
+    nonmetric : bool, default False
+        Fit by SMACOF to the order of the dissimilarities.
+    samples
+        As for :func:`compare`.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row a sample with its x and y and the map's stress-1.
+
+    Raises
+    ------
+    pdprofile.Error
+        With the command's message, e.g. for fewer than three profiles.
+
+    Examples
+    --------
     >>> pdprofile.mds([p1, p2, p3])
     """
     staged, table, _ = _run("map", _map_options(metric, nonmetric), profiles,
@@ -151,7 +224,13 @@ def _map_svg(profiles, metric, nonmetric, samples, shepard=False):
 
 class TestResult(NamedTuple):
     """A two-sample test: the statistic, its p-value, how the p-value was
-    found (``"exact"`` or ``"asymptotic"``) and the samples' sizes."""
+    found (``"exact"`` or ``"asymptotic"``) and the samples' sizes.
+
+    Examples
+    --------
+    >>> pdprofile.ks([10.0, 12.5], [6.0, 9.5]).pvalue
+    0.3333333333333333
+    """
 
     statistic: float
     pvalue: float
@@ -161,7 +240,7 @@ class TestResult(NamedTuple):
 
 
 def _values(sample, what):
-    if isinstance(sample, (Sample, Profile)):
+    if isinstance(sample, (SampleBase, ProfileBase)):
         if sample.values is None:
             raise ValueError(f"{what}: a profile read from a file holds no "
                              "sample; read its sample with read_sample")
@@ -173,15 +252,30 @@ def _tests(a, b):
     return _core.two_sample(_values(a, "a"), _values(b, "b"))
 
 
-def ks(a, b):
+def ks(a: Union[npt.ArrayLike, Sample, Profile],
+       b: Union[npt.ArrayLike, Sample, Profile]) -> TestResult:
     """The two-sample Kolmogorov-Smirnov test of two samples' values, as
     ``pdstats compare`` computes it (ks_d, ks_p): the exact p-value for
     n_a * n_b up to 10,000, else Kolmogorov's limit. NaN values are left
     out; values are taken as float32, as pdprofile reads them.
 
-    ``a`` and ``b`` are arrays of values, :class:`Sample` or computed
-    :class:`Profile`.
+    Parameters
+    ----------
+    a, b : array_like, Sample or Profile
+        The values, a :class:`Sample` or a computed :class:`Profile`.
 
+    Returns
+    -------
+    TestResult
+        The statistic D, its p-value, how it was found and the sizes.
+
+    Raises
+    ------
+    ValueError
+        For a profile read from a file, which holds no sample.
+
+    Examples
+    --------
     >>> pdprofile.ks([10.0, 12.5], [6.0, 9.5])
     TestResult(statistic=1.0, pvalue=0.3333333333333333, method='exact', n_a=2, n_b=2)
     """
@@ -189,11 +283,29 @@ def ks(a, b):
     return TestResult(d, p, "exact" if exact else "asymptotic", n_a, n_b)
 
 
-def kuiper(a, b):
+def kuiper(a: Union[npt.ArrayLike, Sample, Profile],
+           b: Union[npt.ArrayLike, Sample, Profile]) -> TestResult:
     """The two-sample Kuiper test of two samples' values, as ``pdstats
     compare`` computes it (kuiper_v, kuiper_p): Kuiper's limit with
-    Stephens's correction. Arguments as for :func:`ks`.
+    Stephens's correction.
 
+    Parameters
+    ----------
+    a, b : array_like, Sample or Profile
+        As for :func:`ks`.
+
+    Returns
+    -------
+    TestResult
+        The statistic V, its p-value, how it was found and the sizes.
+
+    Raises
+    ------
+    ValueError
+        For a profile read from a file, which holds no sample.
+
+    Examples
+    --------
     >>> pdprofile.kuiper([10.0, 12.5], [6.0, 9.5]).statistic
     1.0
     """
@@ -203,7 +315,16 @@ def kuiper(a, b):
 
 class MdaNote(UserWarning):
     """What :func:`mda` tells of a sample's method: why it gave no age, or
-    what to know of the age it gave (MLA's one population)."""
+    what to know of the age it gave (MLA's one population).
+
+    Examples
+    --------
+    >>> import warnings
+    >>> with warnings.catch_warnings(record=True) as told:
+    ...     warnings.simplefilter("always", pdprofile.MdaNote)
+    ...     ages = pdprofile.mda(table)
+    >>> [str(w.message) for w in told]
+    """
 
 
 def _mda_run(samples, methods, seed, plot):
@@ -229,23 +350,49 @@ def _mda_run(samples, methods, seed, plot):
         return frame, staged.rename(svg), height
 
 
-def mda(samples, *, methods=None, seed=None):
-    """The maximum depositional ages of each sample, as ``pdstats mda``:
-    one row a sample and method with sample, method, age, se, lo, hi,
-    mswd, n (the grains used), lines (the sample file's lines of those
-    grains, "3-5 9") and grains (their names in the order of their lines,
-    "Z03 Z04 Z05", where the sample's grains have names); a method that
-    finds no age leaves its numbers NaN. A values-only sample gives YSG's
-    age alone. Why a method that could have given an age gave none, or
-    what to know of the age it gave, comes as an :class:`MdaNote` warning
-    naming the sample and method, as ``pdstats mda`` prints it.
+def mda(samples: Samples, *,
+        methods: Union[str, Sequence[str], None] = None,
+        seed: Optional[int] = None) -> pd.DataFrame:
+    """The maximum depositional ages of each sample, as ``pdstats mda``.
+    A values-only sample gives YSG's age alone. :func:`plot_mda` draws the
+    same ages.
 
-    ``samples`` as for :func:`kde`. ``methods`` is a list (or comma text)
-    of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ and MLA (all, in
-    that order, unless given); ``seed`` the seed of YDZ's draws (1 unless
-    given). Pairs given in memory are written as a sample file first, so
-    lines count in that file. :func:`plot_mda` draws the same ages.
+    Parameters
+    ----------
+    samples
+        As for :func:`kde`. Pairs given in memory are written as a sample
+        file first, so lines count in that file.
+    methods : list of str or str, optional
+        Of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ and MLA (a
+        list or comma text; all, in that order, unless given).
+    seed : int, optional
+        The seed of YDZ's draws (1 unless given).
 
+    Returns
+    -------
+    pandas.DataFrame
+        One row a sample and method with sample, method, age, se, lo, hi,
+        mswd, n (the grains used), lines (the sample file's lines of those
+        grains, "3-5 9") and grains (their names in the order of their
+        lines, "Z03 Z04 Z05", where the sample's grains have names); a
+        method that finds no age leaves its numbers NaN.
+
+    Raises
+    ------
+    pdprofile.Error
+        With the command's message, e.g. for an unknown method.
+    TypeError
+        For a seed that is not a whole number.
+
+    Warns
+    -----
+    MdaNote
+        Why a method that could have given an age gave none, or what to
+        know of the age it gave, naming the sample and method, as
+        ``pdstats mda`` prints it.
+
+    Examples
+    --------
     >>> pdprofile.mda(table, methods=["YSG", "YC2s3", "MLA"])
     """
     return _mda_run(samples, methods, seed, False)[0]
