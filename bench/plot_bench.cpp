@@ -99,11 +99,9 @@ BENCHMARK(BM_StackedWithRugsHistogramsAndPeaks)->Unit(benchmark::kMillisecond);
 // The text pdprofile writes for the pairs over 0..4500 (16,386 rows).
 std::string profile_text(const samples::SamplePairs& m) {
   engine::Grid grid = engine::walk_grid(0, 4500);
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(m.value.data(), m.error.data(), m.value.size());
   std::string text;
-  for (const engine::ProfileRow& row : engine::profile_rows(
-           grid, sums.finish(), static_cast<int32_t>(m.value.size()))) {
+  for (const engine::ProfileRow& row : engine::compute_profile(
+           grid, m.value.data(), m.error.data(), m.value.size())) {
     text += rio::record_text({rio::real(row.x), rio::real(row.density),
                               rio::real(row.cumulative_percent)});
     text += '\n';

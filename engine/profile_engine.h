@@ -1,11 +1,13 @@
 // The engine's interface to the tools: the grid a profile is computed on,
-// the running sums of its rows, taken on while the sample is still read, and
-// the addition whose NaN sign the tool's own sums share with the engine's.
+// the running sums of its rows, taken on while the sample is still read, the
+// one call that makes a profile's rows of pairs, and the addition whose NaN
+// sign the tool's own sums share with the engine's.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,9 @@ class ProfileSums {
   // Waits for every pair given so far; the sum of each row of the grid.
   std::vector<float> finish();
 
+  // The pairs given so far.
+  size_t pairs_given() const;
+
   // Pairs gathered before a batch goes to the background.
   static constexpr size_t kBatchPairs = size_t{1} << 16;
 
@@ -77,5 +82,28 @@ class ProfileSums {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// What the kernels are summed over: x itself, or ln x (each kernel summed at
+// the log of every point) with every density turned back to one per unit of
+// x, over x, before the cumulative adds it.
+enum class ProfileScale { Linear, Log };
+
+// The suite's one way from pairs to a profile: every row's kernel sum over
+// the pairs in the order feed hands them to the sums (in batches, or one by
+// one as a sample is read), then the rows profile_rows makes of the sums
+// and the count of pairs.
+std::vector<ProfileRow> compute_profile(
+    const Grid& grid, const std::function<void(ProfileSums&)>& feed,
+    ProfileScale scale = ProfileScale::Linear);
+
+// The same of count pairs in memory.
+std::vector<ProfileRow> compute_profile(
+    const Grid& grid, const float* value, const float* error, size_t count,
+    ProfileScale scale = ProfileScale::Linear);
+
+// The kernel sums alone of count pairs in memory at every x, for a caller
+// that makes more of them than one profile's rows; none for no x.
+std::vector<float> kernel_sums(const std::vector<float>& x, const float* value,
+                               const float* error, size_t count);
 
 }  // namespace engine

@@ -46,10 +46,8 @@ Range range_of(const std::string& text) {
 // The profile's text exactly as the dialogue's unit would receive it.
 std::string profile_text(const engine::Grid& grid,
                          const samples::SamplePairs& pairs, char record_end) {
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(pairs.value.data(), pairs.error.data(), pairs.value.size());
-  std::vector<engine::ProfileRow> rows = engine::profile_rows(
-      grid, sums.finish(), static_cast<int32_t>(pairs.value.size()));
+  std::vector<engine::ProfileRow> rows = engine::compute_profile(
+      grid, pairs.value.data(), pairs.error.data(), pairs.value.size());
   std::string text;
   text.reserve(rows.size() * 40);
   for (const engine::ProfileRow& row : rows) {

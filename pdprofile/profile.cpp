@@ -5,8 +5,8 @@
 namespace app {
 
 void write_profile(int32_t unit, const Grid& grid,
-                   const std::vector<float>& sums, int32_t n) {
-  for (const engine::ProfileRow& row : engine::profile_rows(grid, sums, n)) {
+                   const std::vector<engine::ProfileRow>& rows) {
+  for (const engine::ProfileRow& row : rows) {
     rio::write_free_form(unit, {rio::real(row.x), rio::real(row.density),
                                 rio::real(row.cumulative_percent)});
   }

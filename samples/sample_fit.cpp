@@ -35,10 +35,8 @@ struct Curves {
 };
 
 std::vector<float> sums_at(const std::vector<float>& x, const Curves& curves) {
-  if (x.empty()) return {};
-  engine::ProfileSums sums(x);
-  sums.add_pairs(curves.value.data(), curves.width.data(), curves.value.size());
-  return sums.finish();
+  return engine::kernel_sums(x, curves.value.data(), curves.width.data(),
+                             curves.value.size());
 }
 
 std::string joined(const profiles::RowTexts& row) {

@@ -86,10 +86,8 @@ std::vector<ProfileRow> rows_of(const Column& values, const Column& errors,
                                 float xmin, float xmax, bool& step_lost) {
   engine::Grid grid = engine::walk_grid(xmin, xmax);
   step_lost = grid.step_lost;
-  engine::ProfileSums sums(grid.x);
-  feed(sums, values, errors);
-  return engine::profile_rows(grid, sums.finish(),
-                              static_cast<int32_t>(values.size()));
+  return engine::compute_profile(
+      grid, [&](engine::ProfileSums& sums) { feed(sums, values, errors); });
 }
 
 // The rows as an (n, 3) float32 array over the engine's own vector.
@@ -233,10 +231,8 @@ double time_engine(const py::array& values, const py::array& errors, float xmin,
   std::vector<float> value = vector_of(v), error = vector_of(e);
   auto start = std::chrono::steady_clock::now();
   engine::Grid grid = engine::walk_grid(xmin, xmax);
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(value.data(), error.data(), value.size());
-  std::vector<ProfileRow> rows = engine::profile_rows(
-      grid, sums.finish(), static_cast<int32_t>(value.size()));
+  std::vector<ProfileRow> rows =
+      engine::compute_profile(grid, value.data(), error.data(), value.size());
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (rows.empty()) return 0;
   return took.count();
