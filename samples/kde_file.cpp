@@ -14,6 +14,7 @@
 #include "profiles/error.h"
 #include "profiles/sha256.h"
 #include "record_io.h"
+#include "samples/profile_text.h"
 
 namespace samples {
 
@@ -215,17 +216,11 @@ KdeRows kde_rows(const SamplePairs& pairs, const KdeSettings& settings) {
 }
 
 std::string kde_text(const KdeRows& rows) {
-  std::string text;
-  // Rows are about 40 bytes.
-  text.reserve(rows.density.size() * 42);
-  const char end = rio::file_form().record_end;
-  for (std::size_t i = 0; i < rows.density.size(); ++i) {
-    text +=
-        rio::record_text({rio::real(rows.grid.x[i]), rio::real(rows.density[i]),
-                          rio::real(rows.cumulative[i])});
-    text += end;
+  std::vector<engine::ProfileRow> made(rows.density.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    made[i] = {rows.grid.x[i], rows.density[i], rows.cumulative[i]};
   }
-  return text;
+  return profile_text(made, rio::file_form().record_end);
 }
 
 std::string kde_record_text(const KdeSettings& s, const KdeRows& rows,

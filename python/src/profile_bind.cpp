@@ -20,6 +20,7 @@
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "record_io.h"
+#include "samples/profile_text.h"
 #include "statistics/parallel.h"
 
 namespace pymod {
@@ -145,6 +146,7 @@ struct RowView {
         sizeof f);
     return f;
   }
+  ProfileRow row(std::size_t r) const { return {at(r, 0), at(r, 1), at(r, 2)}; }
 };
 
 RowView row_view(const py::array_t<float>& rows) {
@@ -173,9 +175,7 @@ void write_rows(const std::string& path, const RowView& view) {
     rio::open_unit(kProfileUnit, path);
     opened = true;
     for (std::size_t r = 0; r < view.rows; ++r) {
-      rio::write_free_form(kProfileUnit,
-                           {rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
-                            rio::real(view.at(r, 2))});
+      samples::write_profile_row(kProfileUnit, view.row(r));
     }
     opened = false;
     rio::close_unit(kProfileUnit);
@@ -204,9 +204,7 @@ std::string profile_text(const py::array_t<float>& rows) {
   run_released([&] {
     text.reserve(view.rows * 44);
     for (std::size_t r = 0; r < view.rows; ++r) {
-      text +=
-          rio::record_text({rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
-                            rio::real(view.at(r, 2))});
+      text += samples::profile_row_text(view.row(r));
       text += '\n';
     }
   });
