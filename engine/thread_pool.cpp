@@ -100,12 +100,14 @@ class Workers {
   // Runs the loop on the calling thread and up to helpers others; returns
   // once every one of them is done with it.
   void run(Loop& loop, std::size_t helpers) {
+    bool opened = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       loop.wanted = std::min(helpers, threads_.size());
-      if (loop.wanted > 0) open_.push_back(&loop);
+      opened = loop.wanted > 0;
+      if (opened) open_.push_back(&loop);
     }
-    if (loop.wanted > 0) wake_.notify_all();
+    if (opened) wake_.notify_all();
     loop.run();
     std::unique_lock<std::mutex> lock(mutex_);
     // Every item is taken: a helper that has not joined yet need not.
