@@ -12,7 +12,7 @@
 #include "plotting/svg_plot.h"
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
-#include "record_io.h"
+#include "samples/profile_text.h"
 #include "samples/sample_fit.h"
 #include "synthetic_profiles.h"
 
@@ -99,16 +99,10 @@ BENCHMARK(BM_StackedWithRugsHistogramsAndPeaks)->Unit(benchmark::kMillisecond);
 // The text pdprofile writes for the pairs over 0..4500 (16,386 rows).
 std::string profile_text(const samples::SamplePairs& m) {
   engine::Grid grid = engine::walk_grid(0, 4500);
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(m.value.data(), m.error.data(), m.value.size());
-  std::string text;
-  for (const engine::ProfileRow& row : engine::profile_rows(
-           grid, sums.finish(), static_cast<int32_t>(m.value.size()))) {
-    text += rio::record_text({rio::real(row.x), rio::real(row.density),
-                              rio::real(row.cumulative_percent)});
-    text += '\n';
-  }
-  return text;
+  return samples::profile_text(
+      engine::compute_profile(grid, m.value.data(), m.error.data(),
+                              m.value.size()),
+      '\n');
 }
 
 // The whole check of a sample that made its profile: the range found from

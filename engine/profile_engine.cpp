@@ -25,6 +25,7 @@ struct ProfileSums::State {
   bool busy = false;
   bool out_of_memory = false;
   bool closing = false;
+  size_t given = 0;
   std::thread worker;
 
   State(const std::vector<float>& grid, const KernelPlan& kernels)
@@ -51,6 +52,7 @@ ProfileSums::~ProfileSums() {
 
 void ProfileSums::add_pairs(const float* value, const float* error,
                             size_t count) {
+  state_->given += count;
   for (size_t j = 0; j < count; ++j) {
     state_->pending.add(value[j], error[j]);
     if (state_->pending.size() == kBatchPairs) state_->send_pending();
@@ -111,6 +113,16 @@ std::vector<float> ProfileSums::finish() {
     s.pending = PairColumns{};
   }
   return std::move(s.sums);
+}
+
+size_t ProfileSums::pairs_given() const { return state_->given; }
+
+std::vector<float> kernel_sums(const std::vector<float>& x, const float* value,
+                               const float* error, size_t count) {
+  if (x.empty()) return {};
+  ProfileSums sums(x);
+  sums.add_pairs(value, error, count);
+  return sums.finish();
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "profiles/output_guard.h"
 #include "profiles/tool_run.h"
 #include "record_io.h"
+#include "samples/profile_text.h"
 #include "samples/sample_file.h"
 
 namespace app {
@@ -46,18 +47,10 @@ Range range_of(const std::string& text) {
 // The profile's text exactly as the dialogue's unit would receive it.
 std::string profile_text(const engine::Grid& grid,
                          const samples::SamplePairs& pairs, char record_end) {
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(pairs.value.data(), pairs.error.data(), pairs.value.size());
-  std::vector<engine::ProfileRow> rows = engine::profile_rows(
-      grid, sums.finish(), static_cast<int32_t>(pairs.value.size()));
-  std::string text;
-  text.reserve(rows.size() * 40);
-  for (const engine::ProfileRow& row : rows) {
-    text += rio::record_text({rio::real(row.x), rio::real(row.density),
-                              rio::real(row.cumulative_percent)});
-    text += record_end;
-  }
-  return text;
+  return samples::profile_text(
+      engine::compute_profile(grid, pairs.value.data(), pairs.error.data(),
+                              pairs.value.size()),
+      record_end);
 }
 
 // One line of the batch's own on the console; a write that fails (a full

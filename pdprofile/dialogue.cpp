@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/profile_engine.h"
 #include "pdprofile/console.h"
@@ -52,13 +53,16 @@ void run_dialogue() {
     // The grid is known before the first pair: the rows' sums are taken on
     // while the rest of the sample is read.
     Grid grid = engine::walk_grid(xmin, xmax);
-    engine::ProfileSums sums(grid.x);
-    int32_t n = read_sample(kSampleUnit, table, sums);
-    // Disconnected once read, so the same name given again is read again
-    // from its start instead of giving an empty profile over the good one.
-    rio::close_unit(kSampleUnit);
-    say("Done reading data.");
-    write_profile(kProfileUnit, grid, sums.finish(), n);
+    std::vector<engine::ProfileRow> rows =
+        engine::compute_profile(grid, [&](engine::ProfileSums& sums) {
+          read_sample(kSampleUnit, table, sums);
+          // Disconnected once read, so the same name given again is read
+          // again from its start instead of giving an empty profile over the
+          // good one.
+          rio::close_unit(kSampleUnit);
+          say("Done reading data.");
+        });
+    write_profile(kProfileUnit, grid, rows);
     rio::close_unit(kProfileUnit);
   }
   say("finished...look in sampleID.txt");

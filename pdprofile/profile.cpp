@@ -1,14 +1,14 @@
 #include "pdprofile/profile.h"
 
 #include "record_io.h"
+#include "samples/profile_text.h"
 
 namespace app {
 
 void write_profile(int32_t unit, const Grid& grid,
-                   const std::vector<float>& sums, int32_t n) {
-  for (const engine::ProfileRow& row : engine::profile_rows(grid, sums, n)) {
-    rio::write_free_form(unit, {rio::real(row.x), rio::real(row.density),
-                                rio::real(row.cumulative_percent)});
+                   const std::vector<engine::ProfileRow>& rows) {
+  for (const engine::ProfileRow& row : rows) {
+    samples::write_profile_row(unit, row);
   }
   if (grid.step_lost) {
     rio::write_warning(

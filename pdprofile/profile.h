@@ -11,9 +11,9 @@ namespace app {
 
 using engine::Grid;
 
-// Writes one row (x, density, cumulative percent) per grid point to the unit,
-// from the kernel sums over the n pairs at each point.
+// Writes the rows (x, density, cumulative percent) of the profile over the
+// grid to the unit, and the warning of a walk that stopped short.
 void write_profile(int32_t unit, const Grid& grid,
-                   const std::vector<float>& sums, int32_t n);
+                   const std::vector<engine::ProfileRow>& rows);
 
 }  // namespace app

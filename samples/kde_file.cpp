@@ -14,6 +14,7 @@
 #include "profiles/error.h"
 #include "profiles/sha256.h"
 #include "record_io.h"
+#include "samples/profile_text.h"
 
 namespace samples {
 
@@ -50,15 +51,6 @@ const char* grid_word(KdeGrid::Kind kind) {
       return "walk";
   }
   return "";
-}
-
-// The sums of one kernel a centre, each as wide as its width, at every x.
-std::vector<float> kernel_sums(const std::vector<float>& x,
-                               const std::vector<float>& centres,
-                               const std::vector<float>& widths) {
-  engine::ProfileSums sums(x);
-  sums.add_pairs(centres.data(), widths.data(), centres.size());
-  return sums.finish();
 }
 
 }  // namespace
@@ -155,8 +147,10 @@ AbramsonWidths abramson_widths(const std::vector<float>& centres, float pilot) {
   for (std::size_t k = 0; k < kBotevPoints; ++k) {
     x[k] = static_cast<float>(mesh->at(k));
   }
+  // One kernel a centre, each as wide as the pilot, at every x.
+  std::vector<float> widths(centres.size(), pilot);
   std::vector<float> sums =
-      kernel_sums(x, centres, std::vector<float>(centres.size(), pilot));
+      engine::kernel_sums(x, centres.data(), widths.data(), centres.size());
   const double n = static_cast<double>(centres.size());
   const double spacing = (mesh->high - mesh->low) / (kBotevPoints - 1);
   std::vector<double> f(centres.size());
@@ -206,47 +200,27 @@ KdeRows kde_rows(const SamplePairs& pairs, const KdeSettings& settings) {
   for (float v : pairs.value) {
     if (v < x.front() || v > x.back()) ++rows.outside;
   }
-  std::vector<float> sums;
-  if (settings.log) {
-    std::vector<float> y(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      y[i] = static_cast<float>(std::log(double{x[i]}));
-    }
-    sums = kernel_sums(y, centres, rows.width);
-  } else {
-    sums = kernel_sums(x, centres, rows.width);
-  }
-  rows.density.resize(x.size());
-  rows.cumulative.resize(x.size());
-  const auto n = static_cast<float>(pairs.value.size());
-  float cumulative = 0.0f;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    float density = sums[i] / n;
-    // On ln x the density per unit of x is the density per unit of ln x
-    // over x.
-    if (settings.log) density = density / x[i];
-    // pdprofile's profile rows (write_profile): the left-point integral
-    // includes the current point, capped at 1.
-    cumulative = engine::add_left(rows.grid.dx * density, cumulative);
-    if (cumulative > 1.0f) cumulative = 1.0f;
-    rows.density[i] = density;
-    rows.cumulative[i] = cumulative * 100.0f;
+  // One kernel a centre, each as wide as its width: pdprofile's rows of
+  // them, on ln x the density per unit of x the density per unit of ln x
+  // over x.
+  std::vector<engine::ProfileRow> made = engine::compute_profile(
+      rows.grid, centres.data(), rows.width.data(), centres.size(),
+      settings.log ? engine::ProfileScale::Log : engine::ProfileScale::Linear);
+  rows.density.resize(made.size());
+  rows.cumulative.resize(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    rows.density[i] = made[i].density;
+    rows.cumulative[i] = made[i].cumulative_percent;
   }
   return rows;
 }
 
 std::string kde_text(const KdeRows& rows) {
-  std::string text;
-  // Rows are about 40 bytes.
-  text.reserve(rows.density.size() * 42);
-  const char end = rio::file_form().record_end;
-  for (std::size_t i = 0; i < rows.density.size(); ++i) {
-    text +=
-        rio::record_text({rio::real(rows.grid.x[i]), rio::real(rows.density[i]),
-                          rio::real(rows.cumulative[i])});
-    text += end;
+  std::vector<engine::ProfileRow> made(rows.density.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    made[i] = {rows.grid.x[i], rows.density[i], rows.cumulative[i]};
   }
-  return text;
+  return profile_text(made, rio::file_form().record_end);
 }
 
 std::string kde_record_text(const KdeSettings& s, const KdeRows& rows,

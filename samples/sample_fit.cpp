@@ -12,9 +12,9 @@
 #include "engine/profile_engine.h"
 #include "profiles/error.h"
 #include "profiles/x_column.h"
-#include "record_io.h"
 #include "samples/kde_file.h"
 #include "samples/profile_grid.h"
+#include "samples/profile_text.h"
 
 namespace samples {
 
@@ -35,10 +35,8 @@ struct Curves {
 };
 
 std::vector<float> sums_at(const std::vector<float>& x, const Curves& curves) {
-  if (x.empty()) return {};
-  engine::ProfileSums sums(x);
-  sums.add_pairs(curves.value.data(), curves.width.data(), curves.value.size());
-  return sums.finish();
+  return engine::kernel_sums(x, curves.value.data(), curves.width.data(),
+                             curves.value.size());
 }
 
 std::string joined(const profiles::RowTexts& row) {
@@ -83,9 +81,7 @@ std::optional<RowDifference> first_difference(
   std::vector<engine::ProfileRow> made =
       engine::profile_rows(grid, sums, count);
   for (std::size_t k = from; k < made.size(); ++k) {
-    std::string record =
-        rio::record_text({rio::real(made[k].x), rio::real(made[k].density),
-                          rio::real(made[k].cumulative_percent)});
+    std::string record = profile_row_text(made[k]);
     std::optional<profiles::RowTexts> f = fields_of(record);
     if (!f || f->x != rows[k].x || f->density != rows[k].density ||
         f->cumulative != rows[k].cumulative) {

@@ -35,17 +35,11 @@ MdaProfile mda_profile(const MdaSample& s) {
   }
   auto xmax = static_cast<float>(s.age[oldest] + 3 * s.sigma[oldest]);
   engine::Grid grid = engine::walk_grid(0.0f, xmax);
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(s.value.data(), s.error.data(), s.size());
-  std::vector<float> row = sums.finish();
-  const auto n = static_cast<float>(s.size());
   profiles::Profile profile;
-  profile.x.assign(grid.x.begin(), grid.x.end());
-  profile.density.resize(row.size());
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    // pdprofile's row arithmetic (its write_profile), until it is shared.
-    float density = row[i] / n;
-    profile.density[i] = density;
+  for (const engine::ProfileRow& row : engine::compute_profile(
+           grid, s.value.data(), s.error.data(), s.size())) {
+    profile.x.push_back(row.x);
+    profile.density.push_back(row.density);
   }
   profiles::PeakOptions options;
   options.min_height = kPeakHeight;

@@ -20,6 +20,7 @@
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "record_io.h"
+#include "samples/profile_text.h"
 #include "statistics/parallel.h"
 
 namespace pymod {
@@ -86,10 +87,8 @@ std::vector<ProfileRow> rows_of(const Column& values, const Column& errors,
                                 float xmin, float xmax, bool& step_lost) {
   engine::Grid grid = engine::walk_grid(xmin, xmax);
   step_lost = grid.step_lost;
-  engine::ProfileSums sums(grid.x);
-  feed(sums, values, errors);
-  return engine::profile_rows(grid, sums.finish(),
-                              static_cast<int32_t>(values.size()));
+  return engine::compute_profile(
+      grid, [&](engine::ProfileSums& sums) { feed(sums, values, errors); });
 }
 
 // The rows as an (n, 3) float32 array over the engine's own vector.
@@ -147,6 +146,7 @@ struct RowView {
         sizeof f);
     return f;
   }
+  ProfileRow row(std::size_t r) const { return {at(r, 0), at(r, 1), at(r, 2)}; }
 };
 
 RowView row_view(const py::array_t<float>& rows) {
@@ -175,9 +175,7 @@ void write_rows(const std::string& path, const RowView& view) {
     rio::open_unit(kProfileUnit, path);
     opened = true;
     for (std::size_t r = 0; r < view.rows; ++r) {
-      rio::write_free_form(kProfileUnit,
-                           {rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
-                            rio::real(view.at(r, 2))});
+      samples::write_profile_row(kProfileUnit, view.row(r));
     }
     opened = false;
     rio::close_unit(kProfileUnit);
@@ -206,9 +204,7 @@ std::string profile_text(const py::array_t<float>& rows) {
   run_released([&] {
     text.reserve(view.rows * 44);
     for (std::size_t r = 0; r < view.rows; ++r) {
-      text +=
-          rio::record_text({rio::real(view.at(r, 0)), rio::real(view.at(r, 1)),
-                            rio::real(view.at(r, 2))});
+      text += samples::profile_row_text(view.row(r));
       text += '\n';
     }
   });
@@ -233,10 +229,8 @@ double time_engine(const py::array& values, const py::array& errors, float xmin,
   std::vector<float> value = vector_of(v), error = vector_of(e);
   auto start = std::chrono::steady_clock::now();
   engine::Grid grid = engine::walk_grid(xmin, xmax);
-  engine::ProfileSums sums(grid.x);
-  sums.add_pairs(value.data(), error.data(), value.size());
-  std::vector<ProfileRow> rows = engine::profile_rows(
-      grid, sums.finish(), static_cast<int32_t>(value.size()));
+  std::vector<ProfileRow> rows =
+      engine::compute_profile(grid, value.data(), error.data(), value.size());
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (rows.empty()) return 0;
   return took.count();

@@ -1,4 +1,4 @@
-#include "statistics/parallel.h"
+#include "thread_pool.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -15,15 +14,13 @@
 #include <thread>
 #include <vector>
 
-namespace stats {
+#include "profile_engine.h"
+
+namespace engine {
 
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// Set on the threads of a loop while they run it: a loop started from
-// inside one runs on its own thread.
-thread_local bool in_loop = false;
 
 // The stop this thread's work heeds: its StopWhen's, or on a loop's
 // thread the loop's.
@@ -45,9 +42,11 @@ struct Loop {
   std::mutex failure_mutex;
   std::size_t failed_at = kNone;
   std::exception_ptr failure;
+  // Kept under the pool's lock.
+  std::size_t wanted = 0;   // helpers still to join
+  std::size_t running = 0;  // helpers joined and not yet done
 
   void run() {
-    in_loop = true;
     const std::atomic<bool>* outer = stop_asked;
     stop_asked = asked;
     while (!stop.load(std::memory_order_relaxed)) {
@@ -66,12 +65,15 @@ struct Loop {
       }
     }
     stop_asked = outer;
-    in_loop = false;
   }
 };
 
 // Threads started once and kept for every loop of the run: a map's steps
-// run a few loops each, too short to start threads for every one.
+// and a profile's batches run many loops each, too short to start threads
+// for every one. Several loops may be open at once (from several threads,
+// or a loop inside an item of another): an idle worker joins the newest
+// that still wants helpers, and the thread that opened a loop works on it
+// too, so every loop ends even when no worker is free.
 class Workers {
  public:
   // The process's workers, started at the first loop (never stopped: they
@@ -98,20 +100,19 @@ class Workers {
   // Runs the loop on the calling thread and up to helpers others; returns
   // once every one of them is done with it.
   void run(Loop& loop, std::size_t helpers) {
-    std::unique_lock<std::mutex> one_loop(loop_mutex_);
+    bool opened = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      loop_ = &loop;
-      wanted_ = std::min(helpers, threads_.size());
-      joined_ = 0;
-      running_ = wanted_;
-      ++generation_;
+      loop.wanted = std::min(helpers, threads_.size());
+      opened = loop.wanted > 0;
+      if (opened) open_.push_back(&loop);
     }
-    wake_.notify_all();
+    if (opened) wake_.notify_all();
     loop.run();
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return running_ == 0; });
-    loop_ = nullptr;
+    // Every item is taken: a helper that has not joined yet need not.
+    close(loop);
+    done_.wait(lock, [&] { return loop.running == 0; });
   }
 
  private:
@@ -125,19 +126,22 @@ class Workers {
     }
   }
 
+  void close(Loop& loop) {
+    loop.wanted = 0;
+    open_.erase(std::remove(open_.begin(), open_.end(), &loop), open_.end());
+  }
+
   void serve() {
-    std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return generation_ != seen; });
-      seen = generation_;
-      if (joined_ >= wanted_) continue;
-      ++joined_;
-      Loop* loop = loop_;
+      wake_.wait(lock, [&] { return !open_.empty(); });
+      Loop* loop = open_.back();
+      ++loop->running;
+      if (--loop->wanted == 0) close(*loop);
       lock.unlock();
       loop->run();
       lock.lock();
-      if (--running_ == 0) done_.notify_one();
+      if (--loop->running == 0) done_.notify_all();
     }
   }
 
@@ -150,12 +154,9 @@ class Workers {
     return workers;
   }
 
-  std::mutex loop_mutex_;  // one loop at a time
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  Loop* loop_ = nullptr;
-  std::uint64_t generation_ = 0;
-  std::size_t wanted_ = 0, joined_ = 0, running_ = 0;
+  std::vector<Loop*> open_;  // loops that want helpers, the newest last
   std::vector<std::thread> threads_;
 };
 
@@ -178,22 +179,24 @@ unsigned usable_cpus() {
   return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }
 
-void parallel_for(std::size_t count,
-                  const std::function<void(std::size_t)>& work) {
-  const std::size_t threads = std::min<std::size_t>(usable_cpus(), count);
-  if (threads <= 1 || in_loop) {
-    for (std::size_t k = 0; k < count; ++k) {
-      stop_point();
-      work(k);
-    }
-    return;
-  }
+void run_items(std::size_t count, std::size_t helpers,
+               const std::function<void(std::size_t)>& work, bool heed_stops) {
   Loop loop;
   loop.work = &work;
-  loop.asked = stop_asked;
+  loop.asked = heed_stops ? stop_asked : nullptr;
   loop.count = count;
-  Workers::get().run(loop, threads - 1);
+  if (helpers == 0 || count <= 1) {
+    loop.run();
+  } else {
+    Workers::get().run(loop, std::min(helpers, count - 1));
+  }
   if (loop.failure) std::rethrow_exception(loop.failure);
 }
 
-}  // namespace stats
+void parallel_for(std::size_t count,
+                  const std::function<void(std::size_t)>& work) {
+  const std::size_t threads = std::min<std::size_t>(usable_cpus(), count);
+  run_items(count, threads > 0 ? threads - 1 : 0, work, true);
+}
+
+}  // namespace engine
