@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "mda_grains.h"
 #include "statistics/mda.h"
 
 namespace stats_test {
@@ -20,18 +21,6 @@ namespace {
 
 using stats::MdaResult;
 using stats::MdaSample;
-using Grains = std::vector<std::pair<double, double>>;  // age, 1 sigma
-
-MdaSample sample_of(const Grains& grains) {
-  std::vector<float> value, error;
-  std::vector<int64_t> line;
-  for (const auto& [age, sigma] : grains) {
-    value.push_back(static_cast<float>(age));
-    error.push_back(static_cast<float>(sigma));
-    line.push_back(static_cast<int64_t>(line.size()) + 1);
-  }
-  return stats::make_mda_sample(value, error, line, "s");
-}
 
 // Uniform and normal draws written out, so that a seed gives the same
 // samples with every standard library.

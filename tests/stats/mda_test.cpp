@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "mda_grains.h"
 #include "profiles/error.h"
 
 namespace stats_test {
@@ -21,19 +22,6 @@ namespace {
 using stats::MdaMethod;
 using stats::MdaResult;
 using stats::MdaSample;
-using Grains = std::vector<std::pair<double, double>>;  // age, 1 sigma
-
-// A sample of the grains in file order, one a line from line 1.
-MdaSample sample_of(const Grains& grains) {
-  std::vector<float> value, error;
-  std::vector<int64_t> line;
-  for (const auto& [age, sigma] : grains) {
-    value.push_back(static_cast<float>(age));
-    error.push_back(static_cast<float>(sigma));
-    line.push_back(static_cast<int64_t>(line.size()) + 1);
-  }
-  return stats::make_mda_sample(value, error, line, "s");
-}
 
 MdaResult run(const Grains& grains, MdaMethod method) {
   MdaSample s = sample_of(grains);
