@@ -125,7 +125,8 @@ class Sample(SampleBase):
     arrays pdprofile is to read (``errors`` None for a values-only sample),
     the ``lines`` they came from, how many rows were ``left_out`` and the
     grains' ``labels`` (a list of str, "" for a grain without one; None
-    where none has one). ``values, errors = s`` unpacks it, and ``s[0]``,
+    where none has one), and for best ages read out of a lab's two U-Pb
+    ages, how they were chosen (``best``). ``values, errors = s`` unpacks it, and ``s[0]``,
     ``s[1]`` are the two.
 
     Attributes
@@ -142,6 +143,12 @@ class Sample(SampleBase):
         The rows of a table left out of the sample.
     labels : list of str or None
         The grains' labels.
+    best : dict of str to int or None
+        Where the table's reader chose the best ages (``best_age_cutoff``,
+        ``discordance_all``): the grains of each age, ``best_68`` and
+        ``best_76``, and those left out, ``discordant`` and
+        ``reverse_discordant``, as the columns of ``pdstats import``'s
+        table; None otherwise.
 
     Examples
     --------
@@ -149,16 +156,18 @@ class Sample(SampleBase):
     >>> len(s), s.lines[:2]
     """
 
-    __slots__ = ("name", "values", "errors", "lines", "left_out", "labels")
+    __slots__ = ("name", "values", "errors", "lines", "left_out", "labels",
+                 "best")
 
     def __init__(self, name, values, errors, lines=None, left_out=0,
-                 labels=None):
+                 labels=None, best=None):
         self.name = name
         self.values = values
         self.errors = errors
         self.lines = lines
         self.left_out = left_out
         self.labels = labels
+        self.best = None if best is None else dict(zip(_BEST_COLUMNS, best))
 
     def __iter__(self) -> Iterator[Optional[np.ndarray]]:
         return iter((self.values, self.errors))
@@ -239,6 +248,10 @@ class Sample(SampleBase):
                      overwrite=overwrite)
 
 
+# The counts of a sample's best ages, named as pdstats import's columns.
+_BEST_COLUMNS = ("best_68", "best_76", "discordant", "reverse_discordant")
+
+
 class Table(dict):
     """The samples of a table by name, in the order they first appear, with
     the reader's ``notes`` (rows left out and why, errors halved, errors
@@ -301,7 +314,10 @@ _WORKBOOK_ENDINGS = (".xlsx", ".xlsm", ".xls", ".ods")
 
 
 def _options(sample_column, value_column, error_column, sigmas,
-             error_percent, error):
+             error_percent, error, values_only=False, best_age_cutoff=None,
+             age68=None, age68_error=None, age76=None, age76_error=None,
+             max_discordance=None, max_reverse_discordance=None,
+             discordance_all=False):
     o = _core.TableOptions()
     o.sample_column = sample_column
     o.value_column = value_column
@@ -310,13 +326,31 @@ def _options(sample_column, value_column, error_column, sigmas,
         if sigmas not in (1, 2):
             raise ValueError(f"sigmas must be 1 or 2, not {sigmas!r}")
         o.sigmas = int(sigmas)
-    for name, v in (("error_percent", error_percent), ("error", error)):
+    numbers = {"error_percent": error_percent, "error": error,
+               "best_age_cutoff": best_age_cutoff,
+               "max_discordance": max_discordance,
+               "max_reverse_discordance": max_reverse_discordance}
+    for name, v in numbers.items():
         if v is not None and not (np.isfinite(v) and v > 0):
             raise ValueError(f"{name} must be a number above 0, not {v!r}")
+    numbers = {name: None if v is None else float(v)
+               for name, v in numbers.items()}
     if error_percent is not None and error is not None:
         raise ValueError("error_percent and error cannot both be given")
-    o.error_percent = None if error_percent is None else float(error_percent)
-    o.error_value = None if error is None else float(error)
+    if values_only and (error_percent is not None or error is not None):
+        raise ValueError("values_only writes no errors: it cannot go with "
+                         "error_percent or error")
+    o.error_percent = numbers["error_percent"]
+    o.error_value = numbers["error"]
+    o.best_age_cutoff = numbers["best_age_cutoff"]
+    o.max_discordance = numbers["max_discordance"]
+    o.max_reverse_discordance = numbers["max_reverse_discordance"]
+    o.age68_column = age68
+    o.age68_error_column = age68_error
+    o.age76_column = age76
+    o.age76_error_column = age76_error
+    o.values_only = bool(values_only)
+    o.discordance_all = bool(discordance_all)
     return o
 
 
@@ -360,7 +394,16 @@ def read_table(source: Union[Path, pd.DataFrame], *,
                error_column: Optional[str] = None,
                sigmas: Optional[int] = None,
                error_percent: Optional[float] = None,
-               error: Optional[float] = None) -> Table:
+               error: Optional[float] = None,
+               values_only: bool = False,
+               best_age_cutoff: Optional[float] = None,
+               age68: Optional[str] = None,
+               age68_error: Optional[str] = None,
+               age76: Optional[str] = None,
+               age76_error: Optional[str] = None,
+               max_discordance: Optional[float] = None,
+               max_reverse_discordance: Optional[float] = None,
+               discordance_all: bool = False) -> Table:
     """The samples of a table, read by the reader of ``pdstats import``
     with its rules: long tables (a sample column), pairs of columns under
     sample names, one sample, values alone; the value column of an age
@@ -389,12 +432,34 @@ def read_table(source: Union[Path, pd.DataFrame], *,
     error_percent, error : float, optional
         Errors for values alone: a percentage of each value, or one error
         for all (not both).
+    values_only : bool, default False
+        The values alone, without errors (for :func:`kde`, which needs
+        none): each sample's ``errors`` are None.
+    best_age_cutoff : float, optional
+        The best age out of a lab's two U-Pb ages: the 206Pb/238U age of a
+        grain whose 206Pb/238U age is below this age (its 207Pb/206Pb age
+        where it has none), the 207Pb/206Pb age above, each with its own
+        error. No default: a table of both ages and no best age is refused
+        without it.
+    age68, age68_error, age76, age76_error : str, optional
+        The header texts of the 206Pb/238U age, the 207Pb/206Pb age and
+        their errors, where the headers do not say.
+    max_discordance : float, optional
+        Leaves out grains whose discordance d = (1 - t68/t76) * 100 % is
+        above this percentage (and, without ``max_reverse_discordance``,
+        below its negative, with a note).
+    max_reverse_discordance : float, optional
+        Leaves out grains whose discordance is below minus this percentage.
+    discordance_all : bool, default False
+        The discordance filters judge every grain, not only those whose
+        best age is the 207Pb/206Pb one; without a cutoff, over the
+        table's own best age.
 
     Returns
     -------
     Table
         A dict of :class:`Sample` by name, with the reader's ``notes`` and
-        ``layout``.
+        ``layout``; with best ages, each sample's ``best`` counts.
 
     Raises
     ------
@@ -416,9 +481,16 @@ def read_table(source: Union[Path, pd.DataFrame], *,
     >>> list(table), table["S1"].values[:2]   # the ages of S1, as float32
     (['S1', 'S2'], array([1021.3,  564.2], dtype=float32))
     >>> profiles = {n: s.profile(0, 4000) for n, s in table.items()}
+    >>> lab = pdprofile.read_table("export.csv", best_age_cutoff=1000,
+    ...                            max_discordance=20)
+    >>> lab["A"].best
+    {'best_68': 2, 'best_76': 1, 'discordant': 1, 'reverse_discordant': 1}
     """
     options = _options(sample_column, value_column, error_column, sigmas,
-                       error_percent, error)
+                       error_percent, error, values_only, best_age_cutoff,
+                       age68, age68_error, age76, age76_error,
+                       max_discordance, max_reverse_discordance,
+                       discordance_all)
     try:
         import pandas as pd
         is_frame = isinstance(source, pd.DataFrame)

@@ -97,9 +97,11 @@ void write_sample(const std::string& path, const py::array& values,
   });
 }
 
-// The samples of a table, each as (name, values, errors, lines, left_out),
-// with the notes and the layout. `content` is the table's text; none reads
-// the file at `path`.
+// The samples of a table, each as (name, values, errors, lines, left_out,
+// labels, best), with the notes and the layout: errors None for values
+// alone, best the counts of the best ages ((from68, from76, discordant,
+// reverse)) or None where the table's best ages were not chosen by the
+// reader. `content` is the table's text; none reads the file at `path`.
 py::tuple read_table(const std::string& path,
                      const std::optional<std::string>& content,
                      const samples::TableOptions& options) {
@@ -117,9 +119,16 @@ py::tuple read_table(const std::string& path,
         names.push_back(s.grain(i));
       labels = py::cast(names);
     }
-    found.append(py::make_tuple(
-        s.name, numpy_of(std::move(s.value)), numpy_of(std::move(s.error)),
-        numpy_of(std::move(s.line)), s.left_out, labels));
+    py::object errors = py::none();
+    if (!s.values_only) errors = numpy_of(std::move(s.error));
+    py::object best = py::none();
+    if (read.best_ages) {
+      best = py::make_tuple(s.best.from68, s.best.from76, s.best.discordant,
+                            s.best.reverse);
+    }
+    found.append(py::make_tuple(s.name, numpy_of(std::move(s.value)), errors,
+                                numpy_of(std::move(s.line)), s.left_out, labels,
+                                best));
   }
   return py::make_tuple(found, read.notes, read.layout);
 }
@@ -134,7 +143,20 @@ void bind_samples(py::module_& m) {
       .def_readwrite("error_column", &samples::TableOptions::error_column)
       .def_readwrite("sigmas", &samples::TableOptions::sigmas)
       .def_readwrite("error_percent", &samples::TableOptions::error_percent)
-      .def_readwrite("error_value", &samples::TableOptions::error_value);
+      .def_readwrite("error_value", &samples::TableOptions::error_value)
+      .def_readwrite("values_only", &samples::TableOptions::values_only)
+      .def_readwrite("age68_column", &samples::TableOptions::age68_column)
+      .def_readwrite("age68_error_column",
+                     &samples::TableOptions::age68_error_column)
+      .def_readwrite("age76_column", &samples::TableOptions::age76_column)
+      .def_readwrite("age76_error_column",
+                     &samples::TableOptions::age76_error_column)
+      .def_readwrite("best_age_cutoff", &samples::TableOptions::best_age_cutoff)
+      .def_readwrite("max_discordance", &samples::TableOptions::max_discordance)
+      .def_readwrite("max_reverse_discordance",
+                     &samples::TableOptions::max_reverse_discordance)
+      .def_readwrite("discordance_all",
+                     &samples::TableOptions::discordance_all);
   m.def("read_sample", &read_sample, py::arg("path"),
         "(values, errors, lines, labels), read as pdprofile reads them; "
         "errors None for a values-only sample, labels None without names.");
@@ -145,8 +167,9 @@ void bind_samples(py::module_& m) {
         "A sample file pdprofile reads back as exactly these floats.");
   m.def("read_table", &read_table, py::arg("path"), py::arg("content"),
         py::arg("options"),
-        "([(name, values, errors, lines, left_out, labels)], notes, "
-        "layout).");
+        "([(name, values, errors, lines, left_out, labels, best)], notes, "
+        "layout); errors None for values alone, best (from68, from76, "
+        "discordant, reverse) or None.");
 }
 
 }  // namespace pymod
