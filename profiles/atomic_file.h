@@ -104,4 +104,10 @@ void recover_unfinished_writes(
     const std::string& folder,
     const std::function<void(const std::string&)>& note = {});
 
+// The same for the folder of each of `files` that is a regular file (a
+// stream's, such as /dev/stdin's, is left alone), each folder once.
+void recover_unfinished_writes_beside(
+    const std::vector<std::string>& files,
+    const std::function<void(const std::string&)>& note = {});
+
 }  // namespace profiles

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 #include "profiles/atomic_file.h"
+#include "profiles/file_steps.h"
 #include "profiles/folder_lock.h"
 
 namespace profiles::writing {
@@ -223,6 +225,19 @@ void recover_unfinished_writes(const std::string& folder,
   if (!f.empty() && f.back() != '/') f += '/';
   writing::FolderLock lock(f, {}, note);
   if (lock.held()) writing::recover_folder(f, note);
+}
+
+void recover_unfinished_writes_beside(const std::vector<std::string>& files,
+                                      const writing::Note& note) {
+  std::set<std::string> folders;
+  for (const std::string& file : files) {
+    // Only a regular file's folder: not /dev/ for a stream.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    folders.insert(writing::folder_of(file));
+  }
+  for (const std::string& folder : folders)
+    recover_unfinished_writes(folder, note);
 }
 
 }  // namespace profiles

@@ -68,6 +68,8 @@ PoolOutput run_pool(const CommandLine& cl) {
   }
   if (group.value.empty()) throw Error("the samples hold no pairs to pool");
   out.file = {cl.output, samples::sample_file_text(group)};
+  // A file made while the samples are read is not replaced either.
+  out.file.replace = cl.force;
   return out;
 }
 

@@ -1,9 +1,6 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -126,24 +123,6 @@ void print_notes(const std::vector<std::string>& notes) {
   }
 }
 
-// The unfinished writes that runs ended early left beside the samples
-// checked, undone before they are read.
-void recover_beside(const std::vector<std::string>& files) {
-  std::set<std::string> folders;
-  for (const std::string& file : files) {
-    // Only a sample file's folder: not /dev/ for a stream.
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    std::size_t slash = file.find_last_of('/');
-    folders.insert(slash == std::string::npos ? "" : file.substr(0, slash + 1));
-  }
-  for (const std::string& folder : folders) {
-    profiles::recover_unfinished_writes(folder, [](const std::string& text) {
-      std::fprintf(stderr, "pdstats: %s\n", profiles::one_line(text).c_str());
-    });
-  }
-}
-
 int run(const std::vector<std::string>& args) {
   stats::CommandLine cl = stats::parse_command_line(args);
   if (cl.help) {
@@ -157,7 +136,13 @@ int run(const std::vector<std::string>& args) {
   guard_outputs(cl);
   switch (cl.verb) {
     case stats::Verb::Check: {
-      recover_beside(cl.files);
+      // The unfinished writes that runs ended early left beside the
+      // samples checked are undone before they are read.
+      profiles::recover_unfinished_writes_beside(
+          cl.files, [](const std::string& text) {
+            std::fprintf(stderr, "pdstats: %s\n",
+                         profiles::one_line(text).c_str());
+          });
       stats::CheckReport report = stats::run_check(cl);
       emit(cl.output, report.text);
       return report.clean ? 0 : 1;
