@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "profiles/atomic_file.h"
 #include "samples/kde_file.h"
 #include "statistics/botev.h"
 #include "statistics/command_line.h"
 #include "statistics/verbs.h"
+#include "writing/atomic_file.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void BM_BotevKdeOf2_5MillionGrains(benchmark::State& state) {
   pairs.value = ages(rng, 2500000);
   pairs.error.assign(pairs.value.size(), 1);
   for (auto _ : state) {
-    auto h = stats::botev_bandwidth(pairs.value);
+    auto h = statistics::botev_bandwidth(pairs.value);
     samples::KdeRows rows = samples::kde_rows(
         pairs, botev_settings(static_cast<float>(h->bandwidth)));
     benchmark::DoNotOptimize(rows.density.data());
@@ -68,7 +68,8 @@ BENCHMARK(BM_BotevKdeOf2_5MillionGrains)
 void BM_BotevBandwidthOf2_5MillionGrains(benchmark::State& state) {
   std::mt19937_64 rng(25);
   std::vector<float> values = ages(rng, 2500000);
-  for (auto _ : state) benchmark::DoNotOptimize(stats::botev_bandwidth(values));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(statistics::botev_bandwidth(values));
 }
 BENCHMARK(BM_BotevBandwidthOf2_5MillionGrains)
     ->Unit(benchmark::kMillisecond)
@@ -78,7 +79,8 @@ BENCHMARK(BM_BotevBandwidthOf2_5MillionGrains)
 void BM_BotevBandwidthOf300Grains(benchmark::State& state) {
   std::mt19937_64 rng(3);
   std::vector<float> values = ages(rng, 300);
-  for (auto _ : state) benchmark::DoNotOptimize(stats::botev_bandwidth(values));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(statistics::botev_bandwidth(values));
 }
 BENCHMARK(BM_BotevBandwidthOf300Grains)->Unit(benchmark::kMicrosecond);
 
@@ -103,7 +105,7 @@ struct SampleFiles {
       std::string sample = "s";
       sample += std::to_string(i);
       paths.push_back((folder / sample).string());
-      profiles::write_file_atomically(paths.back(), text);
+      writing::write_file_atomically(paths.back(), text);
     }
   }
   ~SampleFiles() { std::filesystem::remove_all(folder); }
@@ -111,10 +113,10 @@ struct SampleFiles {
 
 void BM_KdeOf1000SamplesOf300Grains(benchmark::State& state) {
   static const SampleFiles files;
-  stats::CommandLine cl =
-      stats::parse_command_line({"kde", "s", "--range", "0:4000"});
+  statistics::CommandLine cl =
+      statistics::parse_command_line({"kde", "s", "--range", "0:4000"});
   cl.files = files.paths;
-  for (auto _ : state) benchmark::DoNotOptimize(stats::run_kde(cl));
+  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_kde(cl));
 }
 BENCHMARK(BM_KdeOf1000SamplesOf300Grains)
     ->Unit(benchmark::kMillisecond)

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "profiles/atomic_file.h"
 #include "statistics/command_line.h"
 #include "statistics/mda.h"
 #include "statistics/verbs.h"
+#include "writing/atomic_file.h"
 
 namespace {
 
@@ -55,12 +55,12 @@ struct Files {
     folder = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(folder);
     large = (folder / "large").string();
-    profiles::write_file_atomically(large, sample_text(1, 10000));
+    writing::write_file_atomically(large, sample_text(1, 10000));
     for (unsigned i = 0; i < 1000; ++i) {
       std::string name = "s";
       name += std::to_string(i);
       small.push_back((folder / name).string());
-      profiles::write_file_atomically(small.back(), sample_text(100 + i, 300));
+      writing::write_file_atomically(small.back(), sample_text(100 + i, 300));
     }
   }
   ~Files() { std::filesystem::remove_all(folder); }
@@ -71,7 +71,7 @@ const Files& files() {
   return f;
 }
 
-stats::MdaSample in_memory(unsigned seed, int grains) {
+statistics::MdaSample in_memory(unsigned seed, int grains) {
   std::vector<float> value, error;
   std::vector<int64_t> line;
   std::string text = sample_text(seed, grains);
@@ -84,27 +84,27 @@ stats::MdaSample in_memory(unsigned seed, int grains) {
     line.push_back(static_cast<int64_t>(line.size()) + 1);
     at += used;
   }
-  return stats::make_mda_sample(value, error, line, "bench");
+  return statistics::make_mda_sample(value, error, line, "bench");
 }
 
-void run_all(const stats::MdaSample& s) {
-  stats::MdaRun run(s, stats::kDefaultSeed);
-  for (stats::MdaMethod m : stats::all_mda_methods())
+void run_all(const statistics::MdaSample& s) {
+  statistics::MdaRun run(s, statistics::kDefaultSeed);
+  for (statistics::MdaMethod m : statistics::all_mda_methods())
     benchmark::DoNotOptimize(run.result(m));
 }
 
 void BM_AllMethodsOneSampleOf10000(benchmark::State& state) {
-  stats::MdaSample s = in_memory(1, 10000);
+  statistics::MdaSample s = in_memory(1, 10000);
   for (auto _ : state) run_all(s);
 }
 BENCHMARK(BM_AllMethodsOneSampleOf10000)->Unit(benchmark::kMillisecond);
 
 void BM_AllMethods1000SamplesOf300(benchmark::State& state) {
-  std::vector<stats::MdaSample> samples;
+  std::vector<statistics::MdaSample> samples;
   for (unsigned i = 0; i < 1000; ++i)
     samples.push_back(in_memory(100 + i, 300));
   for (auto _ : state) {
-    for (const stats::MdaSample& s : samples) run_all(s);
+    for (const statistics::MdaSample& s : samples) run_all(s);
   }
 }
 BENCHMARK(BM_AllMethods1000SamplesOf300)
@@ -114,7 +114,7 @@ BENCHMARK(BM_AllMethods1000SamplesOf300)
 // MLA on 1,000 tuffs' samples: 3 to 40 grains of one age from 1 to 300,
 // errors 0.5 to 5 % of it, where the likelihood is greatest at a boundary.
 void BM_MlaYoungSamples(benchmark::State& state) {
-  std::vector<stats::MdaSample> samples;
+  std::vector<statistics::MdaSample> samples;
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> normal(0, 1);
@@ -129,25 +129,25 @@ void BM_MlaYoungSamples(benchmark::State& state) {
       error.push_back(static_cast<float>(sigma));
       line.push_back(i + 1);
     }
-    samples.push_back(stats::make_mda_sample(value, error, line, "bench"));
+    samples.push_back(statistics::make_mda_sample(value, error, line, "bench"));
   }
   for (auto _ : state) {
-    for (const stats::MdaSample& s : samples)
-      benchmark::DoNotOptimize(stats::minimum_age_model(s));
+    for (const statistics::MdaSample& s : samples)
+      benchmark::DoNotOptimize(statistics::minimum_age_model(s));
   }
 }
 BENCHMARK(BM_MlaYoungSamples)->Unit(benchmark::kMillisecond);
 
 // The whole command but its output: reading, every method, the CSV.
 void BM_CommandFromFiles(benchmark::State& state) {
-  stats::CommandLine cl;
-  cl.verb = stats::Verb::Mda;
+  statistics::CommandLine cl;
+  cl.verb = statistics::Verb::Mda;
   if (state.range(0) == 0) {
     cl.files = {files().large};
   } else {
     cl.files = files().small;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(stats::run_mda(cl));
+  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_mda(cl));
 }
 BENCHMARK(BM_CommandFromFiles)
     ->Arg(0)
@@ -157,11 +157,11 @@ BENCHMARK(BM_CommandFromFiles)
     ->Iterations(3);
 
 void BM_EachMethod(benchmark::State& state) {
-  stats::MdaSample s = in_memory(1, static_cast<int>(state.range(1)));
-  auto method = static_cast<stats::MdaMethod>(state.range(0));
-  state.SetLabel(stats::mda_method_name(method));
+  statistics::MdaSample s = in_memory(1, static_cast<int>(state.range(1)));
+  auto method = static_cast<statistics::MdaMethod>(state.range(0));
+  state.SetLabel(statistics::mda_method_name(method));
   for (auto _ : state) {
-    stats::MdaRun run(s, stats::kDefaultSeed);
+    statistics::MdaRun run(s, statistics::kDefaultSeed);
     benchmark::DoNotOptimize(run.result(method));
   }
 }

@@ -43,12 +43,13 @@ void BM_ParseTwentyProfiles(benchmark::State& state) {
 BENCHMARK(BM_ParseTwentyProfiles)->Unit(benchmark::kMillisecond);
 
 void BM_RenderTwentyProfiles(benchmark::State& state) {
-  std::vector<plot::Series> profiles;
+  std::vector<plotting::Series> profiles;
   for (const auto& t : texts())
-    profiles.push_back(plot::series_of(profiles::parse_profile(t, "s.prob")));
+    profiles.push_back(
+        plotting::series_of(profiles::parse_profile(t, "s.prob")));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string svg = plot::render_svg(profiles, {});
+    std::string svg = plotting::render_svg(profiles, {});
     bytes = svg.size();
     benchmark::DoNotOptimize(svg);
   }
@@ -71,24 +72,24 @@ samples::SamplePairs large_sample(unsigned seed) {
 }
 
 void BM_StackedWithRugsHistogramsAndPeaks(benchmark::State& state) {
-  std::vector<plot::Series> three;
+  std::vector<plotting::Series> three;
   for (unsigned i = 0; i < 3; ++i) {
-    plot::Series one =
-        plot::series_of(profiles::parse_profile(texts()[i], "s.prob"));
+    plotting::Series one =
+        plotting::series_of(profiles::parse_profile(texts()[i], "s.prob"));
     std::vector<float> values = large_sample(i).value;
     one.values.emplace(values.begin(), values.end());
     for (const auto& p : profiles::find_peaks(one.profile, {}))
       one.peaks.push_back({p.x, p.density});
     three.push_back(std::move(one));
   }
-  plot::PlotSettings s;
+  plotting::PlotSettings s;
   s.stack = true;
   s.rug = true;
   s.histogram_width = 20;
   s.height = 490;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string svg = plot::render_svg(three, s);
+    std::string svg = plotting::render_svg(three, s);
     bytes = svg.size();
     benchmark::DoNotOptimize(svg);
   }

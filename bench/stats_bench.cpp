@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "profiles/atomic_file.h"
 #include "statistics/command_line.h"
 #include "statistics/distributions.h"
 #include "statistics/pair_metrics.h"
@@ -26,6 +25,7 @@
 #include "statistics/two_sample.h"
 #include "statistics/verbs.h"
 #include "synthetic_profiles.h"
+#include "writing/atomic_file.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ struct Files {
       name += ".prob";
       paths.push_back((folder / name).string());
     }
-    stats::parallel_for(paths.size(), [&](std::size_t i) {
-      profiles::write_file_atomically(
+    statistics::parallel_for(paths.size(), [&](std::size_t i) {
+      writing::write_file_atomically(
           paths[i],
           bench::synthetic_profile_text(static_cast<unsigned>(i), 20));
     });
@@ -63,11 +63,11 @@ const Files& files() {
 }
 
 void BM_CompareFromFiles(benchmark::State& state) {
-  stats::CommandLine cl;
-  cl.verb = stats::Verb::Compare;
+  statistics::CommandLine cl;
+  cl.verb = statistics::Verb::Compare;
   cl.files = files().paths;
   cl.no_samples = true;
-  for (auto _ : state) benchmark::DoNotOptimize(stats::run_compare(cl));
+  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_compare(cl));
 }
 BENCHMARK(BM_CompareFromFiles)
     ->Unit(benchmark::kMillisecond)
@@ -76,7 +76,7 @@ BENCHMARK(BM_CompareFromFiles)
 
 void BM_LoadProfiles(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(stats::load_profile_set(files().paths));
+    benchmark::DoNotOptimize(statistics::load_profile_set(files().paths));
 }
 BENCHMARK(BM_LoadProfiles)
     ->Unit(benchmark::kMillisecond)
@@ -84,8 +84,9 @@ BENCHMARK(BM_LoadProfiles)
     ->UseRealTime();
 
 void BM_MetricsOfLoadedProfiles(benchmark::State& state) {
-  stats::ProfileSet set = stats::load_profile_set(files().paths);
-  for (auto _ : state) benchmark::DoNotOptimize(stats::profile_metrics(set));
+  statistics::ProfileSet set = statistics::load_profile_set(files().paths);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(statistics::profile_metrics(set));
 }
 BENCHMARK(BM_MetricsOfLoadedProfiles)
     ->Unit(benchmark::kMillisecond)
@@ -93,10 +94,10 @@ BENCHMARK(BM_MetricsOfLoadedProfiles)
     ->UseRealTime();
 
 // 1,000 samples of 300 values, each a mix of a few age populations.
-stats::ProfileSamples grain_samples() {
+statistics::ProfileSamples grain_samples() {
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> centre(200, 3800), spread(10, 80);
-  stats::ProfileSamples samples;
+  statistics::ProfileSamples samples;
   for (int s = 0; s < kProfiles; ++s) {
     float c[4], w[4];
     for (int k = 0; k < 4; ++k) c[k] = centre(rng), w[k] = spread(rng);
@@ -113,13 +114,13 @@ stats::ProfileSamples grain_samples() {
 }
 
 void BM_KsOfEveryPair(benchmark::State& state) {
-  stats::ProfileSamples samples = grain_samples();
-  stats::ProfileSet set;  // only its size and names are used
+  statistics::ProfileSamples samples = grain_samples();
+  statistics::ProfileSet set;  // only its size and names are used
   set.profiles.resize(kProfiles);
   set.paths = samples.files;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        stats::metric_matrix(set, samples, stats::Metric::KsP));
+        statistics::metric_matrix(set, samples, statistics::Metric::KsP));
   }
 }
 BENCHMARK(BM_KsOfEveryPair)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -140,7 +141,8 @@ Eigen::MatrixXd scattered_dissimilarities(Eigen::Index n) {
 
 void BM_ClassicalMap(benchmark::State& state) {
   Eigen::MatrixXd d = scattered_dissimilarities(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(stats::classical_scaling(d));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(statistics::classical_scaling(d));
 }
 BENCHMARK(BM_ClassicalMap)
     ->Arg(kProfiles)
@@ -150,7 +152,8 @@ BENCHMARK(BM_ClassicalMap)
 // SMACOF's full 1,000 steps: these dissimilarities never settle sooner.
 void BM_NonmetricMap(benchmark::State& state) {
   Eigen::MatrixXd d = scattered_dissimilarities(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(stats::nonmetric_scaling(d));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(statistics::nonmetric_scaling(d));
 }
 BENCHMARK(BM_NonmetricMap)
     ->Arg(kProfiles)
@@ -166,8 +169,8 @@ void BM_TwoSampleTests(benchmark::State& state) {
   // Sorting counts: each sample is sorted once per comparison here. Both
   // p-values are asymptotic at this size.
   for (auto _ : state) {
-    benchmark::DoNotOptimize(stats::two_sample_tests(stats::sorted_values(a),
-                                                     stats::sorted_values(b)));
+    benchmark::DoNotOptimize(statistics::two_sample_tests(
+        statistics::sorted_values(a), statistics::sorted_values(b)));
   }
 }
 BENCHMARK(BM_TwoSampleTests)->Unit(benchmark::kMillisecond);
@@ -192,8 +195,8 @@ void BM_TwoSampleTestsExactKs(benchmark::State& state) {
   std::vector<float> a = normal_sample(10000, 0, 7),
                      b = normal_sample(10000, shift, 8);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(stats::two_sample_tests(stats::sorted_values(a),
-                                                     stats::sorted_values(b)));
+    benchmark::DoNotOptimize(statistics::two_sample_tests(
+        statistics::sorted_values(a), statistics::sorted_values(b)));
   }
 }
 BENCHMARK(BM_TwoSampleTestsExactKs)
@@ -211,7 +214,8 @@ void BM_ExactKuiperWorstCase(benchmark::State& state) {
     a.push_back(static_cast<float>(i));
   for (int64_t j = 0; j < state.range(1); ++j)
     b.push_back(static_cast<float>(state.range(0) + j));
-  for (auto _ : state) benchmark::DoNotOptimize(stats::two_sample_tests(a, b));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(statistics::two_sample_tests(a, b));
 }
 BENCHMARK(BM_ExactKuiperWorstCase)
     ->Unit(benchmark::kMillisecond)
@@ -223,7 +227,7 @@ BENCHMARK(BM_ExactKuiperWorstCase)
 void BM_ExactKsOf300By300(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        stats::kolmogorov_exact_upper_tail(kGrains, kGrains, 9000));
+        statistics::kolmogorov_exact_upper_tail(kGrains, kGrains, 9000));
   }
 }
 BENCHMARK(BM_ExactKsOf300By300)->Unit(benchmark::kMicrosecond);

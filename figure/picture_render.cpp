@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
 #if PDPLOT_PICTURES
 #include <cairo-pdf.h>
@@ -14,7 +14,7 @@
 
 namespace figure {
 
-using profiles::Error;
+using suite::Error;
 
 // The name's ending after its last dot, in lower case; empty without one.
 std::string ending_of(const std::string& path) {

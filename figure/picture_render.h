@@ -13,7 +13,7 @@ std::string ending_of(const std::string& path);
 
 // The format named by the output's ending, in either case: ".svg", ".png"
 // and ".pdf", and SVG for a name without an ending (as "/dev/stdout").
-// Throws profiles::Error, naming the tool, for any other ending (".jpg",
+// Throws suite::Error, naming the tool, for any other ending (".jpg",
 // ".txt", ...), and for PNG or PDF in a build without them.
 PictureFormat picture_format(const std::string& output, const char* tool);
 
@@ -22,7 +22,7 @@ bool can_render(PictureFormat format);
 
 // The SVG document drawn as a PNG image of `dpi` dots per inch (96 is one
 // dot a pixel) or as a one-page PDF of the same size, through librsvg and
-// cairo. Throws profiles::Error when the document cannot be drawn or the
+// cairo. Throws suite::Error when the document cannot be drawn or the
 // image would be too large.
 std::string render_picture(const std::string& svg, PictureFormat format,
                            int width, int height, int dpi);

@@ -9,19 +9,19 @@
 
 #include "engine/profile_engine.h"
 #include "pdprofile/console.h"
-#include "profiles/error.h"
-#include "profiles/options.h"
-#include "profiles/output_guard.h"
-#include "profiles/tool_run.h"
 #include "record_io.h"
 #include "samples/profile_text.h"
 #include "samples/sample_file.h"
+#include "suite/error.h"
+#include "suite/options.h"
+#include "writing/output_guard.h"
+#include "writing/tool_run.h"
 
-namespace app {
+namespace pdprofile {
 
 namespace {
 
-using profiles::Error;
+using suite::Error;
 
 struct Range {
   float low, high;
@@ -38,8 +38,7 @@ std::optional<double> answer_number(std::string_view text) {
 
 // LOW:HIGH as the dialogue reads its answers, LOW below HIGH.
 Range range_of(const std::string& text) {
-  profiles::RangeValue range =
-      profiles::range_value("--range", text, answer_number);
+  suite::RangeValue range = suite::range_value("--range", text, answer_number);
   // Exact: each number is a float.
   return {static_cast<float>(range.low), static_cast<float>(range.high)};
 }
@@ -83,11 +82,11 @@ int profile_all(const std::vector<std::string>& args) {
     throw Error("no sample file given (see pdprofile --help)");
   }
   // No profile may replace a sample of the run, nor another profile of it.
-  profiles::OutputGuard guard;
+  writing::OutputGuard guard;
   for (const std::string& name : names) guard.add_input(name);
   for (const std::string& name : names) {
     guard.check_output(name + ".prob", "profile of " + name, "sample name",
-                       profiles::OutputKind::Profile);
+                       writing::OutputKind::Profile);
   }
 
   // Step 2: one sample after another, each profile written whole.
@@ -105,12 +104,12 @@ int profile_all(const std::vector<std::string>& args) {
                   e.diagnosis());
     }
     std::string profile = name + ".prob";
-    profiles::OutputFile file{profile,
-                              profile_text(grid, pairs, form.record_end),
-                              form.new_file_mode};
-    profiles::WriteOptions unflushed;
+    writing::OutputFile file{profile,
+                             profile_text(grid, pairs, form.record_end),
+                             form.new_file_mode};
+    writing::WriteOptions unflushed;
     unflushed.flush_to_disk = false;
-    profiles::write_tool_files({std::move(file)}, unflushed);
+    writing::write_tool_files({std::move(file)}, unflushed);
     if (grid.step_lost) {
       rio::write_warning(
           "grid step too small for single precision; profile ends at x =",
@@ -129,8 +128,8 @@ int profile_all(const std::vector<std::string>& args) {
 void run_batch(int argc, const char* const* argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int status =
-      profiles::run_tool("pdprofile", [&] { return profile_all(args); });
+      writing::run_tool("pdprofile", [&] { return profile_all(args); });
   rio::end_run(status);
 }
 
-}  // namespace app
+}  // namespace pdprofile

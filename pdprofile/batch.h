@@ -2,7 +2,7 @@
 // one command, without the dialogue, each file as the dialogue writes it.
 #pragma once
 
-namespace app {
+namespace pdprofile {
 
 // Profiles every sample named after the range. A bad range, a missing
 // sample or one pdprofile cannot read ends the run with one line,
@@ -10,4 +10,4 @@ namespace app {
 // whole and a failed sample's earlier profile is left as it was.
 [[noreturn]] void run_batch(int argc, const char* const* argv);
 
-}  // namespace app
+}  // namespace pdprofile

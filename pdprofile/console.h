@@ -6,7 +6,7 @@
 
 #include "record_io.h"
 
-namespace app {
+namespace pdprofile {
 
 inline constexpr int32_t kConsole = rio::kDefaultUnit;
 // The sample is read through samples::kSampleUnit.
@@ -16,4 +16,4 @@ inline void say(std::string_view text) {
   rio::write_free_form(kConsole, {rio::text(text)});
 }
 
-}  // namespace app
+}  // namespace pdprofile

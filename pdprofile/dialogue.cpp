@@ -12,7 +12,7 @@
 #include "record_io.h"
 #include "samples/sample_table.h"
 
-namespace app {
+namespace pdprofile {
 
 using samples::kNameLength;
 using samples::kSampleUnit;
@@ -69,4 +69,4 @@ void run_dialogue() {
   rio::stop_run(" ");
 }
 
-}  // namespace app
+}  // namespace pdprofile

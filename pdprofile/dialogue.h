@@ -1,8 +1,8 @@
 // The console dialogue: banner, then one pass per sample name until "stop".
 #pragma once
 
-namespace app {
+namespace pdprofile {
 
 [[noreturn]] void run_dialogue();
 
-}  // namespace app
+}  // namespace pdprofile

@@ -7,15 +7,15 @@
 
 int main(int argc, char** argv) {
   try {
-    switch (app::requested_by(argc, argv)) {
-      case app::Request::Usage:
-        app::show_usage();
-      case app::Request::Version:
-        app::show_version();
-      case app::Request::Dialogue:
-        app::run_dialogue();
-      case app::Request::Batch:
-        app::run_batch(argc, argv);
+    switch (pdprofile::requested_by(argc, argv)) {
+      case pdprofile::Request::Usage:
+        pdprofile::show_usage();
+      case pdprofile::Request::Version:
+        pdprofile::show_version();
+      case pdprofile::Request::Dialogue:
+        pdprofile::run_dialogue();
+      case pdprofile::Request::Batch:
+        pdprofile::run_batch(argc, argv);
     }
   } catch (const std::bad_alloc&) {
     // The sample table or a profile's rows could not grow.

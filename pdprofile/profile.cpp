@@ -3,7 +3,7 @@
 #include "record_io.h"
 #include "samples/profile_text.h"
 
-namespace app {
+namespace pdprofile {
 
 void write_profile(int32_t unit, const Grid& grid,
                    const std::vector<engine::ProfileRow>& rows) {
@@ -17,4 +17,4 @@ void write_profile(int32_t unit, const Grid& grid,
   }
 }
 
-}  // namespace app
+}  // namespace pdprofile

@@ -7,7 +7,7 @@
 
 #include "engine/profile_engine.h"
 
-namespace app {
+namespace pdprofile {
 
 using engine::Grid;
 
@@ -16,4 +16,4 @@ using engine::Grid;
 void write_profile(int32_t unit, const Grid& grid,
                    const std::vector<engine::ProfileRow>& rows);
 
-}  // namespace app
+}  // namespace pdprofile

@@ -4,7 +4,7 @@
 #include "pdprofile/console.h"
 #include "record_io.h"
 
-namespace app {
+namespace pdprofile {
 
 int32_t read_sample(int32_t unit, samples::SampleTable& table,
                     engine::ProfileSums& sums) {
@@ -16,4 +16,4 @@ int32_t read_sample(int32_t unit, samples::SampleTable& table,
   });
 }
 
-}  // namespace app
+}  // namespace pdprofile

@@ -10,11 +10,11 @@ namespace engine {
 class ProfileSums;
 }
 
-namespace app {
+namespace pdprofile {
 
 // Reads the pairs of a unit to its end, echoing each, and hands each pair to
 // the profile sums as soon as it is read; returns their count.
 int32_t read_sample(int32_t unit, samples::SampleTable& table,
                     engine::ProfileSums& sums);
 
-}  // namespace app
+}  // namespace pdprofile

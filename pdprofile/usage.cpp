@@ -6,7 +6,7 @@
 #include "record_io.h"
 #include "suite/version.h"
 
-namespace app {
+namespace pdprofile {
 
 namespace {
 
@@ -61,4 +61,4 @@ void show_version() {
   rio::stop_run(" ");
 }
 
-}  // namespace app
+}  // namespace pdprofile

@@ -2,7 +2,7 @@
 // or the version. Every other argument is ignored, as it always was.
 #pragma once
 
-namespace app {
+namespace pdprofile {
 
 enum class Request { Dialogue, Usage, Version, Batch };
 
@@ -15,4 +15,4 @@ Request requested_by(int argc, const char* const* argv);
 [[noreturn]] void show_usage();
 [[noreturn]] void show_version();
 
-}  // namespace app
+}  // namespace pdprofile

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "profiles/arguments.h"
-#include "profiles/error.h"
-#include "profiles/options.h"
 #include "profiles/profile_file.h"
+#include "suite/arguments.h"
+#include "suite/error.h"
+#include "suite/options.h"
 #include "suite/version.h"
 
-namespace plot {
+namespace plotting {
 
 const char* const kUsage =
     "Usage: pdplot [options] FILE.prob [FILE.prob ...]\n"
@@ -67,12 +67,12 @@ constexpr int kStackedPanel = 130;
 constexpr int kStackedMargins = 100;
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
-  profiles::RangeValue range = profiles::range_value(option, text);
+  suite::RangeValue range = suite::range_value(option, text);
   return {range.low, range.high};
 }
 
 double parse_bin_width(const std::string& option, const std::string& text) {
-  std::optional<double> w = profiles::finite_number(text);
+  std::optional<double> w = suite::finite_number(text);
   if (!w || !(*w > 0)) {
     throw Error(option + " needs a bin width above 0 in x units, not \"" +
                 text + "\"");
@@ -97,10 +97,10 @@ std::string default_output_name(const std::string& input) {
 
 namespace {
 
-using profiles::Arguments;
+using suite::Arguments;
 
 void set_output(CommandLine& cl, Arguments& o) {
-  cl.output = profiles::file_name_value(o);
+  cl.output = suite::file_name_value(o);
 }
 
 void set_samples(CommandLine& cl, Arguments& o) {
@@ -125,8 +125,8 @@ void set_switch(CommandLine& cl, Arguments& o) {
   cl.settings.*setting = on;
 }
 
-using Option = profiles::Option<CommandLine>;
-constexpr unsigned kAll = profiles::kEveryCommand;
+using Option = suite::Option<CommandLine>;
+constexpr unsigned kAll = suite::kEveryCommand;
 
 const Option kOptions[] = {
     {"--output", "-o", kAll, set_output},
@@ -169,18 +169,17 @@ const Option kOptions[] = {
     {"--width", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.settings.width =
-           profiles::whole_number_value(o, "pixels", kMinSize, kMaxSize);
+           suite::whole_number_value(o, "pixels", kMinSize, kMaxSize);
      }},
     {"--height", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.settings.height =
-           profiles::whole_number_value(o, "pixels", kMinSize, kMaxSize);
+           suite::whole_number_value(o, "pixels", kMinSize, kMaxSize);
        cl.height_given = true;
      }},
     {"--dpi", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.dpi =
-           profiles::whole_number_value(o, "dots per inch", kMinDpi, kMaxDpi);
+       cl.dpi = suite::whole_number_value(o, "dots per inch", kMinDpi, kMaxDpi);
        cl.dpi_given = true;
      }},
 };
@@ -211,11 +210,11 @@ void finish(CommandLine& cl) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   Arguments words(args);
-  cl.help = profiles::read_options(words, std::span<const Option>(kOptions),
-                                   kAll, "", "pdplot", cl, cl.files);
+  cl.help = suite::read_options(words, std::span<const Option>(kOptions), kAll,
+                                "", "pdplot", cl, cl.files);
   if (cl.help || cl.version) return cl;
   finish(cl);
   return cl;
 }
 
-}  // namespace plot
+}  // namespace plotting

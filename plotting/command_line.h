@@ -9,7 +9,7 @@
 #include "plotting/svg_plot.h"
 #include "profiles/peaks.h"
 
-namespace plot {
+namespace plotting {
 
 struct CommandLine {
   std::vector<std::string> files;
@@ -30,7 +30,7 @@ struct CommandLine {
 extern const char* const kUsage;
 extern const char* const kVersion;  // "pdplot VERSION"
 
-// Reads the arguments after the program name. Throws profiles::Error for an
+// Reads the arguments after the program name. Throws suite::Error for an
 // unknown option, a missing or bad option value, or no file at all.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
@@ -38,4 +38,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // and gets ".svg" appended ("run1" -> "run1.svg", "a.txt" -> "a.txt.svg").
 std::string default_output_name(const std::string& input);
 
-}  // namespace plot
+}  // namespace plotting

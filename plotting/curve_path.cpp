@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace plot {
+namespace plotting {
 
 namespace {
 
@@ -196,4 +196,4 @@ std::string curve_path(std::span<const double> xs, std::span<const double> ys,
   return out;
 }
 
-}  // namespace plot
+}  // namespace plotting

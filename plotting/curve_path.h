@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace plot {
+namespace plotting {
 
 // Far-off points are pulled in to this many pixels from the picture's
 // origin: the plot area clips them anyway, and every coordinate written
@@ -53,4 +53,4 @@ struct Frame {
 std::string curve_path(std::span<const double> xs, std::span<const double> ys,
                        const Frame& frame);
 
-}  // namespace plot
+}  // namespace plotting

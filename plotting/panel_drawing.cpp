@@ -9,7 +9,7 @@
 #include "figure/svg_writer.h"
 #include "plotting/sample_marks.h"
 
-namespace plot {
+namespace plotting {
 
 using figure::curve_colour;
 using figure::kTickFont;
@@ -268,4 +268,4 @@ void draw_peak_labels(std::string& out, const std::vector<PanelTexts>& texts) {
   }
 }
 
-}  // namespace plot
+}  // namespace plotting

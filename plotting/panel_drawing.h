@@ -6,7 +6,7 @@
 
 #include "plotting/plot_layout.h"
 
-namespace plot {
+namespace plotting {
 
 // The clip rectangles of the panels' curves.
 void draw_clip_paths(std::string& out, const Layout& l, const PlotSettings& s);
@@ -43,4 +43,4 @@ std::vector<PanelTexts> place_panel_texts(const Layout& l,
 
 void draw_peak_labels(std::string& out, const std::vector<PanelTexts>& texts);
 
-}  // namespace plot
+}  // namespace plotting

@@ -8,7 +8,7 @@
 #include "figure/svg_writer.h"
 #include "plotting/sample_marks.h"
 
-namespace plot {
+namespace plotting {
 
 using figure::choose_ticks;
 using figure::curve_colour;
@@ -295,4 +295,4 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
   return l;
 }
 
-}  // namespace plot
+}  // namespace plotting

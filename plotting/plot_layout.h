@@ -12,7 +12,7 @@
 #include "plotting/sample_marks.h"
 #include "plotting/svg_plot.h"
 
-namespace plot {
+namespace plotting {
 
 using figure::kPad;
 using figure::kTickLength;
@@ -62,4 +62,4 @@ std::string legend_text(const Series& series, bool cumulative);
 
 Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s);
 
-}  // namespace plot
+}  // namespace plotting

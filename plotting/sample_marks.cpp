@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
-namespace plot {
+namespace plotting {
 
 std::vector<Bin> histogram_bins(const std::vector<double>& values,
                                 double width) {
@@ -23,7 +23,7 @@ std::vector<Bin> histogram_bins(const std::vector<double>& values,
       std::snprintf(buf, sizeof buf,
                     "--histogram %g: bins too narrow for the value %g", width,
                     v);
-      throw profiles::Error(buf);
+      throw suite::Error(buf);
     }
     numbers.push_back(k);
   }
@@ -46,7 +46,7 @@ std::vector<Bin> histogram_bins(const std::vector<double>& values,
                     "--histogram %g: bins too narrow to draw (their bars "
                     "would be infinitely high)",
                     width);
-      throw profiles::Error(buf);
+      throw suite::Error(buf);
     }
     // The edges of a bin at the end of the double range stay finite.
     bins.push_back(
@@ -79,4 +79,4 @@ std::string peak_label(double x, double span) {
   return label;
 }
 
-}  // namespace plot
+}  // namespace plotting

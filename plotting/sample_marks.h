@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace plot {
+namespace plotting {
 
 // One histogram bar: [left, right) in x, its height in density units.
 struct Bin {
@@ -22,4 +22,4 @@ std::vector<Bin> histogram_bins(const std::vector<double>& values,
 // A peak's x with as many decimals as a thousandth of the x span needs.
 std::string peak_label(double x, double span);
 
-}  // namespace plot
+}  // namespace plotting

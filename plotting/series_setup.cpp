@@ -6,12 +6,12 @@
 
 #include "profiles/peaks.h"
 #include "profiles/profile_file.h"
-#include "profiles/tool_run.h"
 #include "samples/kde_file.h"
 #include "samples/sample_file.h"
 #include "samples/sample_fit.h"
+#include "writing/tool_run.h"
 
-namespace plot {
+namespace plotting {
 
 namespace {
 
@@ -71,7 +71,7 @@ std::string sample_file_of(const CommandLine& cl, std::size_t i) {
                      ": its peaks are marked without the --min-pairs rule; "
                      "give its sample with --samples FILE..., or "
                      "--min-pairs 0";
-  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+  std::fprintf(stderr, "%s\n", writing::one_line(note).c_str());
   return "";
 }
 
@@ -120,4 +120,4 @@ std::vector<Series> load_series(const CommandLine& cl,
   return series;
 }
 
-}  // namespace plot
+}  // namespace plotting

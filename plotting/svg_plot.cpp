@@ -7,7 +7,7 @@
 #include "plotting/panel_drawing.h"
 #include "plotting/plot_layout.h"
 
-namespace plot {
+namespace plotting {
 
 using figure::curve_colour;
 using figure::kAxisFont;
@@ -159,4 +159,4 @@ std::string render_svg(const std::vector<Series>& series,
   return out;
 }
 
-}  // namespace plot
+}  // namespace plotting

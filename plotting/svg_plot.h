@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "figure/palette.h"
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
+#include "suite/error.h"
 
-namespace plot {
+namespace plotting {
 
-using profiles::Error;
 using profiles::Profile;
+using suite::Error;
 
 struct XRange {
   double low, high;  // low < high, both finite
@@ -63,4 +63,4 @@ bool nothing_to_draw(const Profile& profile, bool cumulative);
 std::string render_svg(const std::vector<Series>& series,
                        const PlotSettings& settings);
 
-}  // namespace plot
+}  // namespace plotting

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <string>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
 namespace profiles {
 
@@ -188,22 +188,22 @@ std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
   return peaks;
 }
 
-void set_peak_option(PeakOptions& options, Arguments& words) {
+void set_peak_option(PeakOptions& options, suite::Arguments& words) {
   const std::string name = words.name();
   const std::string text = words.value();
   if (name == "--min-pairs") {
-    std::optional<int> count = whole_number(text);
+    std::optional<int> count = suite::whole_number(text);
     if (!count || *count < 0) {
-      throw Error(name + " needs a whole number from 0 up, not \"" + text +
-                  "\"");
+      throw suite::Error(name + " needs a whole number from 0 up, not \"" +
+                         text + "\"");
     }
     options.min_pairs = *count;
     return;
   }
   bool fraction = name != "--min-gap";
-  std::optional<double> value = finite_number(text);
+  std::optional<double> value = suite::finite_number(text);
   if (!value || *value < 0 || (fraction && *value > 1)) {
-    throw Error(
+    throw suite::Error(
         name + " needs " +
         (fraction ? "a fraction from 0 to 1" : "a distance of 0 or more") +
         ", not \"" + text + "\"");
@@ -215,7 +215,7 @@ void set_peak_option(PeakOptions& options, Arguments& words) {
   } else if (name == "--min-gap") {
     options.min_gap = *value;
   } else {
-    throw Error(name + " is no peak option");
+    throw suite::Error(name + " is no peak option");
   }
 }
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "profiles/arguments.h"
 #include "profiles/profile_file.h"
+#include "suite/arguments.h"
 
 namespace profiles {
 
@@ -77,7 +77,7 @@ int pairs_holding(const PeakSample& sample, double x);
 
 // Reads the value of the peak option words.name() names (--min-height,
 // --min-prominence, --min-gap, --min-pairs) into options. Throws
-// profiles::Error for a bad value.
-void set_peak_option(PeakOptions& options, Arguments& words);
+// suite::Error for a bad value.
+void set_peak_option(PeakOptions& options, suite::Arguments& words);
 
 }  // namespace profiles

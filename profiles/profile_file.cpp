@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "profiles/error.h"
 #include "profiles/field_number.h"
+#include "suite/error.h"
 
 namespace profiles {
 
@@ -37,13 +37,13 @@ std::string quote_line(const char* begin, const char* end) {
   const char* p = line;
   while (p < eol && is_blank(*p)) ++p;
   std::string found = p == eol ? "an empty line" : quote_line(line, eol);
-  throw Error(name + ":" + std::to_string(line_no) +
-              ": expected three numbers, found " + found);
+  throw suite::Error(name + ":" + std::to_string(line_no) +
+                     ": expected three numbers, found " + found);
 }
 
 [[noreturn]] void long_line(const std::string& name, std::size_t line_no) {
-  throw Error(name + ":" + std::to_string(line_no) + ": line longer than " +
-              kLongestLineText);
+  throw suite::Error(name + ":" + std::to_string(line_no) +
+                     ": line longer than " + suite::kLongestLineText);
 }
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -70,7 +70,7 @@ ProfileRows::ProfileRows(std::string name, std::string* x_column,
 }
 
 void ProfileRows::reserve_for(std::size_t bytes) {
-  std::size_t rows = std::min(bytes / 40 + 1, kMostRows);
+  std::size_t rows = std::min(bytes / 40 + 1, suite::kMostRows);
   profile_.x.reserve(rows);
   profile_.density.reserve(rows);
   profile_.cumulative.reserve(rows);
@@ -80,17 +80,17 @@ void ProfileRows::reserve_for(std::size_t bytes) {
                                            const char* stop) const {
   const char* eol = first_line_end(line, stop);
   // A long line is that, whatever else it holds.
-  if (static_cast<std::size_t>(eol - line) > kLongestLine)
+  if (static_cast<std::size_t>(eol - line) > suite::kLongestLine)
     long_line(profile_.name, line_no_);
   bad_line(profile_.name, line_no_, line, eol);
 }
 
 const char* ProfileRows::take_row(const char* line, const char* stop) {
   ++line_no_;
-  if (profile_.x.size() == kMostRows) {
-    throw Error(profile_.name + ":" + std::to_string(line_no_) +
-                ": more than " + std::to_string(kMostRows) +
-                " rows: not a profile (pdprofile writes 2048 or 16384)");
+  if (profile_.x.size() == suite::kMostRows) {
+    throw suite::Error(profile_.name + ":" + std::to_string(line_no_) +
+                       ": more than " + std::to_string(suite::kMostRows) +
+                       " rows: not a profile (pdprofile writes 2048 or 16384)");
   }
   // Each field read as it is met, up to the line end: no field reaches
   // past one.
@@ -113,14 +113,14 @@ const char* ProfileRows::take_row(const char* line, const char* stop) {
   }
   // Two numbers on the first line: a value and its error, a sample.
   if (count == 2 && profile_.x.empty()) {
-    throw Error(profile_.name +
-                " is a sample (a value and its error a line), "
-                "not a profile: make its profile with pdprofile --range "
-                "LOW:HIGH " +
-                profile_.name);
+    throw suite::Error(profile_.name +
+                       " is a sample (a value and its error a line), "
+                       "not a profile: make its profile with pdprofile --range "
+                       "LOW:HIGH " +
+                       profile_.name);
   }
   if (count != 3) refuse_line(line, stop);
-  if (static_cast<std::size_t>(p - line) > kLongestLine)
+  if (static_cast<std::size_t>(p - line) > suite::kLongestLine)
     long_line(profile_.name, line_no_);
   profile_.x.push_back(values[0]);
   profile_.density.push_back(values[1]);
@@ -148,7 +148,8 @@ void ProfileRows::feed(std::string_view bytes) {
   }
   if (!partial_.empty()) {
     const char* eol = first_line_end(p, end);
-    if (partial_.size() + static_cast<std::size_t>(eol - p) > kLongestLine)
+    if (partial_.size() + static_cast<std::size_t>(eol - p) >
+        suite::kLongestLine)
       long_line(profile_.name, line_no_ + 1);
     partial_.append(p, eol);
     if (eol == end) return;
@@ -167,7 +168,7 @@ void ProfileRows::feed(std::string_view bytes) {
   }
   if (whole == end && whole[-1] == '\r') after_cr_ = true;
   // Step 3: the start of a line that ends in a later piece.
-  if (static_cast<std::size_t>(end - whole) > kLongestLine)
+  if (static_cast<std::size_t>(end - whole) > suite::kLongestLine)
     long_line(profile_.name, line_no_ + 1);
   partial_.assign(whole, end);
 }
@@ -189,8 +190,8 @@ Profile parse_profile(std::string_view text, const std::string& name) {
 
 Profile read_profile(const std::string& path, std::string* x_column,
                      std::string* row_texts) {
-  auto fail = [&](int err) -> Error {
-    return Error("cannot read " + path + ": " + std::strerror(err));
+  auto fail = [&](int err) -> suite::Error {
+    return suite::Error("cannot read " + path + ": " + std::strerror(err));
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw fail(errno);

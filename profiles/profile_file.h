@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "profiles/input_limits.h"
+#include "suite/input_limits.h"
 
 namespace profiles {
 
@@ -22,7 +22,7 @@ struct Profile {
 // pieces' bounds. Lines may end in LF, CR or CR LF, and the last line needs
 // no line end. Each line must hold exactly three numbers separated by
 // blanks or tabs; NaN and infinities are accepted as values. Throws
-// profiles::Error naming the file and the line number otherwise, for a line
+// suite::Error naming the file and the line number otherwise, for a line
 // longer than kLongestLine and for more than kMostRows rows.
 class ProfileRows {
  public:
@@ -54,7 +54,7 @@ class ProfileRows {
 Profile parse_profile(std::string_view text, const std::string& name);
 
 // Reads the file at `path` and parses it as it is read; throws
-// profiles::Error when it cannot be read or is not a profile file. The x
+// suite::Error when it cannot be read or is not a profile file. The x
 // column as written goes to `x_column` and the rows' text to `row_texts`
 // when given, as for ProfileRows.
 Profile read_profile(const std::string& path, std::string* x_column = nullptr,

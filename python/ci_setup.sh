@@ -5,7 +5,7 @@
 # openpyxl for workbooks, pytest for its tests (and mypy for the one that
 # type-checks a use of it), nbclient and ipykernel to run the example
 # notebook. The module also needs pdstats' Eigen and libcsv, which
-# stats/ci_setup.sh installs.
+# pdstats/ci_setup.sh installs.
 set -u
 cd "$(dirname "$0")/.."
 need=()

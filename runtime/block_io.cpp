@@ -11,7 +11,7 @@
 #include "error_report.h"
 #include "unit_table.h"
 
-namespace rt {
+namespace runtime {
 
 namespace {
 
@@ -118,4 +118,4 @@ int flush_output(fcb& f) {
   return physical_write(f);
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -1,7 +1,7 @@
 // Moving bytes between a connection's block buffer and the system.
 #pragma once
 
-namespace rt {
+namespace runtime {
 
 struct fcb;
 
@@ -21,4 +21,4 @@ int finish_replacement(fcb& f, bool keep);
 // Writes out pending output; returns as physical_write does.
 int flush_output(fcb& f);
 
-}  // namespace rt
+}  // namespace runtime

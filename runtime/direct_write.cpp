@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace rt {
+namespace runtime {
 
 void write_direct(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -15,4 +15,4 @@ void write_direct(int fd, std::string_view text) {
   }
 }
 
-}  // namespace rt
+}  // namespace runtime

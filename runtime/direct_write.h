@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace rt {
+namespace runtime {
 
 void write_direct(int fd, std::string_view text);
 
-}  // namespace rt
+}  // namespace runtime

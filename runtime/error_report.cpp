@@ -12,7 +12,7 @@
 #include "statement.h"
 #include "unit_table.h"
 
-namespace rt {
+namespace runtime {
 
 namespace {
 
@@ -135,4 +135,4 @@ void set_nul_record_limit(size_t bytes) {
   report_and_exit(code, nullptr);
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace rt {
+namespace runtime {
 
 struct io_comm;
 
@@ -80,4 +80,4 @@ inline void check_record_length(const io_comm& stmt, size_t length) {
   if (record_limit != 0 && length > record_limit) throw_record_too_long(stmt);
 }
 
-}  // namespace rt
+}  // namespace runtime

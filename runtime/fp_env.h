@@ -10,7 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
-namespace rt {
+namespace runtime {
 
 #if defined(__x86_64__)
 // Doubles are computed in SSE registers only, so MXCSR is the whole
@@ -50,4 +50,4 @@ inline void leave_statement_fp_env(const SavedFpEnv& saved) {
 }
 #endif
 
-}  // namespace rt
+}  // namespace runtime

@@ -14,7 +14,7 @@
 #include "statement.h"
 #include "unit_table.h"
 
-namespace rt {
+namespace runtime {
 
 namespace {
 
@@ -67,4 +67,4 @@ int create_scratch_file(fcb& f) {
   return fd;
 }
 
-}  // namespace rt
+}  // namespace runtime

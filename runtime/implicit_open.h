@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace rt {
+namespace runtime {
 
 struct fcb;
 struct io_comm;
@@ -21,4 +21,4 @@ int32_t unit9_stream(int32_t for_default);
 // close; returns its descriptor, or -1 with errno set.
 int create_scratch_file(fcb& f);
 
-}  // namespace rt
+}  // namespace runtime

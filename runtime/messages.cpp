@@ -3,7 +3,7 @@
 
 #include "error_report.h"
 
-namespace rt {
+namespace runtime {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string_view io_message(int code) {
   return io_messages[static_cast<size_t>(code - kRtCodeFirst)];
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -9,7 +9,7 @@
 #include "direct_write.h"
 #include "settings.h"
 
-namespace rt {
+namespace runtime {
 
 unsigned char EREC_CHR_var = '\n';
 unsigned char NON_EREC_var = '\r';
@@ -144,4 +144,4 @@ const char* scratch_directory() {
   return dir.c_str();
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -16,7 +16,7 @@
 #include "statement.h"
 #include "unit_table.h"
 
-namespace rt {
+namespace runtime {
 
 namespace {
 
@@ -225,4 +225,4 @@ bool _fb_fill(io_comm& stmt) {
   return true;
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace rt {
+namespace runtime {
 
 // Line ends of output records; input records end in LF, CR LF or CR alone.
 extern unsigned char EREC_CHR_var;  // ends every record written
@@ -33,4 +33,4 @@ void read_tab_size_once();
 // as it stood when the first scratch file was made.
 const char* scratch_directory();
 
-}  // namespace rt
+}  // namespace runtime

@@ -5,7 +5,7 @@
 
 #include "settings.h"
 
-namespace rt {
+namespace runtime {
 
 namespace {
 // One statement at a time in the process: 0 free, 1 taken, 2 taken while
@@ -64,4 +64,4 @@ void grow_in_steps(std::string& buffer, size_t needed) {
   buffer.reserve(room);
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -9,7 +9,7 @@
 
 #include "fp_env.h"
 
-namespace rt {
+namespace runtime {
 
 struct fcb;
 
@@ -82,13 +82,13 @@ inline void reserve_in_steps(std::string& buffer, size_t needed) {
   if (needed > buffer.capacity()) grow_in_steps(buffer, needed);
 }
 
-}  // namespace rt
+}  // namespace runtime
 
 #include <new>
 
 #include "error_report.h"
 
-namespace rt {
+namespace runtime {
 
 struct StatementEnd {
   StatementEnd() = default;
@@ -108,4 +108,4 @@ auto run_statement(StmtKind kind, int32_t unit, Body body) {
   }
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -15,7 +15,7 @@
 #include "settings.h"
 #include "statement.h"
 
-namespace rt {
+namespace runtime {
 
 FoundUnit last_found[2];
 
@@ -329,4 +329,4 @@ int _close_all() {
   return first_failure;
 }
 
-}  // namespace rt
+}  // namespace runtime

@@ -13,7 +13,7 @@
 
 #include "statement.h"
 
-namespace rt {
+namespace runtime {
 
 struct io_comm;
 
@@ -131,4 +131,4 @@ void put_record(io_comm& stmt, std::string_view text);
 // stmt.record; false at end of file, and the last record read stays.
 bool _fb_fill(io_comm& stmt);
 
-}  // namespace rt
+}  // namespace runtime

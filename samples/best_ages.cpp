@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "profiles/error.h"
 #include "samples/header_words.h"
 #include "samples/table_cells.h"
 #include "samples/table_text.h"
+#include "suite/error.h"
 
 namespace samples::table {
 
 namespace {
 
-using profiles::Error;
+using suite::Error;
 
 // The U-Pb age columns of the header: the named one, else the only one.
 std::optional<std::size_t> isotope_column(const Row& header, int which,
@@ -23,10 +23,10 @@ std::optional<std::size_t> isotope_column(const Row& header, int which,
   for (std::size_t i = 0; i < header.cells.size(); ++i) {
     if (isotope_age(header.cells[i]) != which) continue;
     if (found) {
-      throw Error(path + ": several columns could be the " +
-                  (which == 68 ? "206Pb/238U" : "207Pb/206Pb") + " age (" +
-                  names_of(header, {*found, i}) + "): choose one with " +
-                  option + " NAME");
+      throw suite::Error(path + ": several columns could be the " +
+                         (which == 68 ? "206Pb/238U" : "207Pb/206Pb") +
+                         " age (" + names_of(header, {*found, i}) +
+                         "): choose one with " + option + " NAME");
     }
     found = i;
   }
@@ -122,19 +122,19 @@ std::optional<BestAge> best_age_of(const Row& header, const TableOptions& o,
                                    std::vector<std::string>& notes) {
   if (!wants_best_age(o)) return std::nullopt;
   if (o.value_column && o.best_age_cutoff) {
-    throw Error(
+    throw suite::Error(
         "--value-column names the best age; --best-age-cutoff chooses "
         "it: give one of them");
   }
   if ((o.max_discordance || o.max_reverse_discordance) && !o.best_age_cutoff &&
       !o.discordance_all) {
-    throw Error(
+    throw suite::Error(
         "--max-discordance and --max-reverse-discordance leave out grains "
         "whose best age is the 207Pb/206Pb one: give --best-age-cutoff AGE "
         "to choose it, or --discordance-all to judge every grain");
   }
   if (!o.best_age_cutoff && !o.max_discordance && !o.max_reverse_discordance) {
-    throw Error(
+    throw suite::Error(
         "--age68, --age76 and --discordance-all go with --best-age-cutoff "
         "AGE or --max-discordance P");
   }
@@ -142,10 +142,10 @@ std::optional<BestAge> best_age_of(const Row& header, const TableOptions& o,
   auto age68 = isotope_column(header, 68, o.age68_column, path, "--age68");
   auto age76 = isotope_column(header, 76, o.age76_column, path, "--age76");
   if (!age68 || !age76) {
-    throw Error(path + ": no column of the header row is the " +
-                (!age68 ? "206Pb/238U" : "207Pb/206Pb") +
-                " age: name it with " + (!age68 ? "--age68" : "--age76") +
-                " NAME");
+    throw suite::Error(path + ": no column of the header row is the " +
+                       (!age68 ? "206Pb/238U" : "207Pb/206Pb") +
+                       " age: name it with " +
+                       (!age68 ? "--age68" : "--age76") + " NAME");
   }
   b.age68 = *age68;
   b.age76 = *age76;

@@ -52,7 +52,7 @@ void add_best(const BestAge& b, const std::string& sample, const Row& row,
 bool wants_best_age(const TableOptions& o);
 
 // The U-Pb columns and rules of a header, or none where the user asks for
-// no best age. Throws profiles::Error for options that do not go together
+// no best age. Throws suite::Error for options that do not go together
 // and for columns not found or not to be told apart.
 std::optional<BestAge> best_age_of(const Row& header, const TableOptions& o,
                                    const std::string& path,

@@ -11,14 +11,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "profiles/error.h"
-#include "profiles/sha256.h"
 #include "record_io.h"
 #include "samples/profile_text.h"
+#include "samples/sha256.h"
+#include "suite/error.h"
 
 namespace samples {
 
-using profiles::Error;
+using suite::Error;
 
 namespace {
 
@@ -62,15 +62,15 @@ engine::Grid kde_grid(const KdeGrid& grid) {
   }
   if (!std::isfinite(grid.low) || !std::isfinite(grid.high) ||
       !(grid.low < grid.high)) {
-    throw Error("a KDE's range needs LOW below HIGH, not " +
-                shortest(grid.low) + ":" + shortest(grid.high));
+    throw suite::Error("a KDE's range needs LOW below HIGH, not " +
+                       shortest(grid.low) + ":" + shortest(grid.high));
   }
   std::size_t points = grid.points;
   double step = grid.step;
   bool high_included = true;
   if (grid.kind == KdeGrid::Kind::Step) {
     if (!(step > 0) || !std::isfinite(step)) {
-      throw Error("a KDE's step must be above 0, not " + shortest(step));
+      throw suite::Error("a KDE's step must be above 0, not " + shortest(step));
     }
     // A range that is a whole number of steps but for the rounding of
     // decimal steps keeps its end.
@@ -79,16 +79,16 @@ engine::Grid kde_grid(const KdeGrid& grid) {
     high_included = std::fabs(steps - whole) <= 1e-9 * std::max(1.0, whole);
     double last = high_included ? whole : std::floor(steps);
     if (last + 1 > static_cast<double>(kMostKdePoints)) {
-      throw Error("a step of " + shortest(step) + " gives more than " +
-                  std::to_string(kMostKdePoints) + " points");
+      throw suite::Error("a step of " + shortest(step) + " gives more than " +
+                         std::to_string(kMostKdePoints) + " points");
     }
     points = static_cast<std::size_t>(last) + 1;
   } else {
     step = (grid.high - grid.low) / static_cast<double>(points - 1);
   }
   if (points < 2 || points > kMostKdePoints) {
-    throw Error("a KDE needs 2 to " + std::to_string(kMostKdePoints) +
-                " points, not " + std::to_string(points));
+    throw suite::Error("a KDE needs 2 to " + std::to_string(kMostKdePoints) +
+                       " points, not " + std::to_string(points));
   }
   engine::Grid out;
   out.x.resize(points);
@@ -104,15 +104,15 @@ namespace {
 
 [[noreturn]] void bad_value(const std::string& sample, std::size_t k, float v,
                             const std::string& why) {
-  throw Error(sample + ": grain " + std::to_string(k + 1) + " has the value " +
-              shortest(v) + ": " + why);
+  throw suite::Error(sample + ": grain " + std::to_string(k + 1) +
+                     " has the value " + shortest(v) + ": " + why);
 }
 
 }  // namespace
 
 std::vector<float> kde_centres(const SamplePairs& pairs, bool log,
                                const std::string& sample) {
-  if (pairs.value.empty()) throw Error(sample + " has no grains");
+  if (pairs.value.empty()) throw suite::Error(sample + " has no grains");
   std::vector<float> centres(pairs.value.size());
   for (std::size_t k = 0; k < centres.size(); ++k) {
     float v = pairs.value[k];
@@ -166,9 +166,10 @@ AbramsonWidths abramson_widths(const std::vector<float>& centres, float pilot) {
     double at = span > 0 ? (c - x[k]) / span : 0.0;
     f[j] = left + at * (right - left);
     if (!(f[j] > 0)) {
-      throw Error("the pilot density is 0 at grain " + std::to_string(j + 1) +
-                  ": its bandwidth " + shortest(pilot) +
-                  " is too narrow for Abramson's widths; give --bandwidth");
+      throw suite::Error(
+          "the pilot density is 0 at grain " + std::to_string(j + 1) +
+          ": its bandwidth " + shortest(pilot) +
+          " is too narrow for Abramson's widths; give --bandwidth");
     }
     log_sum += std::log(f[j]);
   }
@@ -188,7 +189,8 @@ KdeRows kde_rows(const SamplePairs& pairs, const KdeSettings& settings) {
   rows.grid = kde_grid(settings.grid);
   const std::vector<float>& x = rows.grid.x;
   if (settings.log && !(x.front() > 0)) {
-    throw Error("--log needs a range above 0, not from " + shortest(x.front()));
+    throw suite::Error("--log needs a range above 0, not from " +
+                       shortest(x.front()));
   }
   if (settings.method == KdeMethod::Adaptive) {
     AbramsonWidths widths = abramson_widths(centres, settings.bandwidth);
@@ -271,7 +273,7 @@ std::string kde_record_text(const KdeSettings& s, const KdeRows& rows,
   if (s.grid.kind == KdeGrid::Kind::Step) line("step", shortest(s.grid.step));
   line("rows", std::to_string(rows.density.size()));
   line("kde_sha256",
-       profiles::sha256_hex(kde_file_text ? *kde_file_text : kde_text(rows)));
+       samples::sha256_hex(kde_file_text ? *kde_file_text : kde_text(rows)));
   return out;
 }
 
@@ -289,8 +291,8 @@ class RecordFields {
       if (line.empty() || line.front() == '#') continue;
       std::size_t eq = line.find('=');
       if (eq == std::string_view::npos || eq == 0) {
-        throw Error(path_ + ":" + std::to_string(line_no) +
-                    ": expected key=value");
+        throw suite::Error(path_ + ":" + std::to_string(line_no) +
+                           ": expected key=value");
       }
       fields_[std::string(line.substr(0, eq))] =
           std::string(line.substr(eq + 1));
@@ -301,7 +303,7 @@ class RecordFields {
 
   const std::string& text(const std::string& key) const {
     auto at = fields_.find(key);
-    if (at == fields_.end()) throw Error(path_ + " has no " + key + "=");
+    if (at == fields_.end()) throw suite::Error(path_ + " has no " + key + "=");
     return at->second;
   }
 
@@ -311,7 +313,7 @@ class RecordFields {
     Number value{};
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (ec != std::errc{} || end != t.data() + t.size()) {
-      throw Error(path_ + ": " + key + "=" + t + " is not a number");
+      throw suite::Error(path_ + ": " + key + "=" + t + " is not a number");
     }
     return value;
   }
@@ -319,7 +321,7 @@ class RecordFields {
   bool yes(const std::string& key) const {
     const std::string& t = text(key);
     if (t != "yes" && t != "no") {
-      throw Error(path_ + ": " + key + " must be yes or no, not " + t);
+      throw suite::Error(path_ + ": " + key + " must be yes or no, not " + t);
     }
     return t == "yes";
   }
@@ -331,7 +333,7 @@ class RecordFields {
     for (const auto& [word, value] : words) {
       if (t == word) return value;
     }
-    throw Error(path_ + ": unknown " + key + "=" + t);
+    throw suite::Error(path_ + ": unknown " + key + "=" + t);
   }
 
  private:
@@ -383,7 +385,7 @@ KdeSettings parse_kde_settings(std::string_view text,
     s.own_bandwidth = f.number<float>("own_bandwidth");
   }
   if (!(s.bandwidth > 0) || !std::isfinite(s.bandwidth)) {
-    throw Error(record_path + ": the bandwidth must be above 0");
+    throw suite::Error(record_path + ": the bandwidth must be above 0");
   }
   return s;
 }
@@ -395,11 +397,11 @@ constexpr std::size_t kLargestRecord = std::size_t{1} << 20;
 
 std::string record_file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("cannot read " + path);
+  if (!in) throw suite::Error("cannot read " + path);
   std::string text(kLargestRecord + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad() || in.gcount() > static_cast<std::streamsize>(kLargestRecord)) {
-    throw Error("cannot read " + path);
+    throw suite::Error("cannot read " + path);
   }
   text.resize(static_cast<std::size_t>(in.gcount()));
   return text;
@@ -412,20 +414,22 @@ KdeSettings read_kde_settings(const std::string& kde_path) {
   std::string text;
   try {
     text = record_file_text(record);
-  } catch (const Error&) {
-    throw Error(kde_path + " has no record of how it was made (" + record +
-                " cannot be read)");
+  } catch (const suite::Error&) {
+    throw suite::Error(kde_path + " has no record of how it was made (" +
+                       record + " cannot be read)");
   }
   KdeSettings settings = parse_kde_settings(text, record);
   if (settings.sample.empty()) settings.sample = kde_path;
   if (!settings.kde_sha256.empty()) {
     std::ifstream in(kde_path, std::ios::binary);
     std::ostringstream kde;
-    if (!in || !(kde << in.rdbuf())) throw Error("cannot read " + kde_path);
-    if (profiles::sha256_hex(kde.str()) != settings.kde_sha256) {
-      throw Error(record + " is not the record of " + kde_path +
-                  ": its checksum is of another KDE (the two were left by "
-                  "different runs)");
+    if (!in || !(kde << in.rdbuf()))
+      throw suite::Error("cannot read " + kde_path);
+    if (samples::sha256_hex(kde.str()) != settings.kde_sha256) {
+      throw suite::Error(
+          record + " is not the record of " + kde_path +
+          ": its checksum is of another KDE (the two were left by "
+          "different runs)");
     }
   }
   return settings;
@@ -477,14 +481,14 @@ SampleSearch find_sample_of(const std::string& profile_path) {
   std::string record;
   try {
     record = record_file_text(profiles::kde_record_path(profile_path));
-  } catch (const Error&) {
+  } catch (const suite::Error&) {
     return search;
   }
   KdeSettings settings;
   try {
     settings =
         parse_kde_settings(record, profiles::kde_record_path(profile_path));
-  } catch (const Error&) {
+  } catch (const suite::Error&) {
     return search;
   }
   if (settings.sample_file.empty()) return search;
@@ -505,14 +509,15 @@ void check_sample_of_kde(const SamplePairs& pairs,
   KdeSettings settings;
   try {
     settings = read_kde_settings(kde.name);
-  } catch (const Error& e) {
-    throw Error(std::string(e.what()) +
-                ": make it again with pdstats kde, or give no sample for it");
+  } catch (const suite::Error& e) {
+    throw suite::Error(
+        std::string(e.what()) +
+        ": make it again with pdstats kde, or give no sample for it");
   }
   settings.sample = sample_path;
   auto refuse = [&](const std::string& why) {
-    throw Error(sample_path + " is not the sample of " + kde.name + ": " + why +
-                "; give --samples in the files' order");
+    throw suite::Error(sample_path + " is not the sample of " + kde.name +
+                       ": " + why + "; give --samples in the files' order");
   };
   if (pairs.value.size() != settings.grains) {
     refuse("it has " + std::to_string(pairs.value.size()) +
@@ -520,9 +525,9 @@ void check_sample_of_kde(const SamplePairs& pairs,
   }
   KdeRows rows = kde_rows(pairs, settings);
   if (rows.density.size() != kde.density.size()) {
-    throw Error(profiles::kde_record_path(kde.name) + " gives " +
-                std::to_string(rows.density.size()) + " rows, " + kde.name +
-                " has " + std::to_string(kde.density.size()));
+    throw suite::Error(profiles::kde_record_path(kde.name) + " gives " +
+                       std::to_string(rows.density.size()) + " rows, " +
+                       kde.name + " has " + std::to_string(kde.density.size()));
   }
   for (std::size_t i = 0; i < rows.density.size(); ++i) {
     double theirs = rows.density[i], file = kde.density[i];

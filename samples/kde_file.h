@@ -60,12 +60,12 @@ struct KdeSettings {
 };
 
 // The points of the grid and the step the cumulative column adds with.
-// Throws profiles::Error for a grid that cannot be made (low not below
+// Throws suite::Error for a grid that cannot be made (low not below
 // high, no step, too many points).
 engine::Grid kde_grid(const KdeGrid& grid);
 
 // Where the kernels are centred: the grains' values or their natural logs
-// (which needs values above 0). Throws profiles::Error naming `sample` for
+// (which needs values above 0). Throws suite::Error naming `sample` for
 // no grains, a value that is NaN or infinite, or, with log, one of 0 or
 // below.
 std::vector<float> kde_centres(const SamplePairs& pairs, bool log,
@@ -88,7 +88,7 @@ std::optional<BotevMesh> botev_mesh(const std::vector<float>& centres);
 // fixed KDE of width h (the pilot) at the grain and g the geometric mean of
 // f over the grains. The pilot is summed by the engine on Botev's mesh and
 // read at each grain by linear interpolation; without spread every width
-// is h. Throws profiles::Error where the pilot is 0 at a grain.
+// is h. Throws suite::Error where the pilot is 0 at a grain.
 struct AbramsonWidths {
   std::vector<float> width;
   double geometric_mean = NAN;  // g
@@ -119,7 +119,7 @@ std::string kde_text(const KdeRows& rows);
 std::string kde_record_text(const KdeSettings& settings, const KdeRows& rows,
                             const std::string* kde_file_text = nullptr);
 
-// The settings the record of a .kde file holds; throws profiles::Error when
+// The settings the record of a .kde file holds; throws suite::Error when
 // it cannot be read or lacks what makes the rows again (the record of a
 // KDE without one is refused, not guessed), and when its checksum is not
 // the KDE file's: the pair was left by two runs.
@@ -146,7 +146,7 @@ struct SampleSearch {
 };
 SampleSearch find_sample_of(const std::string& profile_path);
 
-// Throws profiles::Error when the pairs cannot be the sample the KDE file was
+// Throws suite::Error when the pairs cannot be the sample the KDE file was
 // made of: the rows are made again from them and the record, and each
 // density must be the file's to the digits it is written with.
 void check_sample_of_kde(const SamplePairs& pairs,

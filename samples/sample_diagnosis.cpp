@@ -6,11 +6,11 @@
 #include <cctype>
 #include <vector>
 
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "samples/header_words.h"
 #include "samples/kde_file.h"
 #include "samples/record_fields.h"
+#include "suite/error.h"
 
 namespace samples {
 
@@ -188,7 +188,7 @@ MadeFromSample profile_given_as_sample(const std::string& path) {
   }
   try {
     profiles::read_profile(path);
-  } catch (const profiles::Error&) {
+  } catch (const suite::Error&) {
     return made;  // not a profile: read as the sample it is given for
   }
   made.sample = profiles::without_profile_ending(path);

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "profiles/input_limits.h"
 #include "record_io.h"
 #include "samples/record_fields.h"
 #include "samples/sample_diagnosis.h"
 #include "samples/sample_table.h"
+#include "suite/input_limits.h"
 
 namespace samples {
 
@@ -61,7 +61,7 @@ std::string_view SamplePairs::label_of(std::size_t grain) const {
 SampleReadError::SampleReadError(std::string file, int64_t line,
                                  std::string finding, std::string diagnosis,
                                  bool values_only)
-    : profiles::Error(describe(file, line, finding, values_only)),
+    : suite::Error(describe(file, line, finding, values_only)),
       file_(std::move(file)),
       line_(line),
       finding_(std::move(finding)),
@@ -72,14 +72,14 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
                              GrainNames names, LineBound bound) {
   MadeFromSample made = profile_given_as_sample(std::string(name));
   if (!made.what.empty()) {
-    throw profiles::Error(profile_as_sample_message(std::string(name), made));
+    throw suite::Error(profile_as_sample_message(std::string(name), made));
   }
   // A bad sample is the caller's exception, not the run-time's report and
   // the end of the run; a line too long to be a sample's is one too.
   rio::set_failures_throw(true);
   bool bounded = bound == LineBound::Companions;
-  rio::set_record_limit(bounded ? profiles::kLongestLine : 0);
-  rio::set_nul_record_limit(bounded ? 0 : profiles::kLongestLine);
+  rio::set_record_limit(bounded ? suite::kLongestLine : 0);
+  rio::set_nul_record_limit(bounded ? 0 : suite::kLongestLine);
   SampleTable table;
   int32_t n = 0;
   SamplePairs pairs;

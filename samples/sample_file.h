@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
 namespace samples {
 
@@ -41,7 +41,7 @@ enum class GrainNames { Skipped, Kept };
 // message, the line 0 when the file could not be opened at all. what() is
 // "FILE:LINE: finding", or "cannot read FILE: finding"; for a values-only
 // sample met by a reader of pairs, the finding then what such a sample is.
-class SampleReadError : public profiles::Error {
+class SampleReadError : public suite::Error {
  public:
   SampleReadError(std::string file, int64_t line, std::string finding,
                   std::string diagnosis = {}, bool values_only = false);
@@ -64,7 +64,7 @@ class SampleReadError : public profiles::Error {
 };
 
 // How long a line the reader takes: the companions' bound (1 MB,
-// profiles::kLongestLine, tabs expanded), or any length, as pdprofile reads
+// suite::kLongestLine, tabs expanded), or any length, as pdprofile reads
 // it, but for a line that runs on past that bound with NUL bytes
 // (/dev/zero, a file that is no text).
 enum class LineBound { Companions, Pdprofile };

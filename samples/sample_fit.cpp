@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/profile_engine.h"
-#include "profiles/error.h"
 #include "profiles/x_column.h"
 #include "samples/kde_file.h"
 #include "samples/profile_grid.h"
 #include "samples/profile_text.h"
+#include "suite/error.h"
 
 namespace samples {
 
@@ -131,10 +131,10 @@ std::optional<ProfileRange> likeliest_range(
 [[noreturn]] void refuse(const std::string& sample_path,
                          const profiles::Profile& profile, std::size_t pairs,
                          const std::string& finding) {
-  throw profiles::Error(sample_path + " is not the sample of " + profile.name +
-                        ": its " + std::to_string(pairs) +
-                        " pairs do not make it (" + finding +
-                        "); give --samples in the profiles' order");
+  throw suite::Error(sample_path + " is not the sample of " + profile.name +
+                     ": its " + std::to_string(pairs) +
+                     " pairs do not make it (" + finding +
+                     "); give --samples in the profiles' order");
 }
 
 // Where no grid writes the x column: each row's density within the
@@ -202,8 +202,8 @@ void check_sample_of_profile(const SamplePairs& pairs,
   const Curves curves{pairs.value, errors};
   std::vector<profiles::RowTexts> rows = profiles::row_texts(text);
   if (rows.size() != profile.x.size())
-    throw profiles::Error(profile.name +
-                          " changed while it was read: read it again");
+    throw suite::Error(profile.name +
+                       " changed while it was read: read it again");
   std::vector<std::string_view> x;
   x.reserve(rows.size());
   for (const auto& row : rows) x.push_back(row.x);

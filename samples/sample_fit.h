@@ -11,7 +11,7 @@
 
 namespace samples {
 
-// Throws profiles::Error when the pairs did not make the profile: a sample
+// Throws suite::Error when the pairs did not make the profile: a sample
 // of another count or other values (the wrong file, --samples out of the
 // profiles' order, a sample changed since) makes other rows. `text` is the
 // profile file's text, `profile` its rows as parsed.

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "profiles/error.h"
 #include "samples/best_ages.h"
 #include "samples/table_cells.h"
+#include "suite/error.h"
 
 namespace samples::table {
 
-using profiles::Error;
+using suite::Error;
 
 std::optional<std::size_t> named_column(const Row& header,
                                         const std::optional<std::string>& name,
@@ -19,8 +19,8 @@ std::optional<std::size_t> named_column(const Row& header,
   for (std::size_t i = 0; i < header.cells.size(); ++i) {
     if (lower(trimmed(header.cells[i])) == lower(trimmed(*name))) return i;
   }
-  throw Error(path + ": " + option + " " + *name +
-              ": no column of the header row has that name");
+  throw suite::Error(path + ": " + option + " " + *name +
+                     ": no column of the header row has that name");
 }
 
 std::vector<std::size_t> columns_of(const Row& header, Kind kind) {
@@ -54,22 +54,23 @@ std::size_t value_column(const Row& header, const TableOptions& o,
   }
   if (best.size() == 1) return best.front();
   if (values.empty()) {
-    throw Error(path +
-                ": no column of the header row is a value (an age): "
-                "name it with --value-column NAME");
+    throw suite::Error(path +
+                       ": no column of the header row is a value (an age): "
+                       "name it with --value-column NAME");
   }
   bool two_ages =
       std::any_of(values.begin(), values.end(),
                   [&](auto c) { return isotope_age(header.cells[c]) == 68; }) &&
       std::any_of(values.begin(), values.end(),
                   [&](auto c) { return isotope_age(header.cells[c]) == 76; });
-  throw Error(path + ": several columns could be the value (" +
-              names_of(header, best.empty() ? values : best) +
-              "): choose one with --value-column NAME" +
-              (two_ages ? ", or give --best-age-cutoff AGE to take the "
-                          "206Pb/238U age below AGE and the 207Pb/206Pb age "
-                          "above (commonly 900 to 1500 Ma)"
-                        : ""));
+  throw suite::Error(path + ": several columns could be the value (" +
+                     names_of(header, best.empty() ? values : best) +
+                     "): choose one with --value-column NAME" +
+                     (two_ages
+                          ? ", or give --best-age-cutoff AGE to take the "
+                            "206Pb/238U age below AGE and the 207Pb/206Pb age "
+                            "above (commonly 900 to 1500 Ma)"
+                          : ""));
 }
 
 std::size_t error_column(const Row& header, std::size_t value,
@@ -88,16 +89,17 @@ std::size_t error_column(const Row& header, std::size_t value,
   if (own.size() == 1) return own.front();
   if (only && errors.size() == 1) return errors.front();
   if (errors.empty() || !only) {
-    throw Error(path + ": no column of the header row is an error of " +
-                quoted(trimmed(header.cells[value])) + ": name it with " +
-                option + " NAME" +
-                (only ? ", or give --error-percent P or --error VALUE, or "
-                        "--values-only"
-                      : ""));
+    throw suite::Error(
+        path + ": no column of the header row is an error of " +
+        quoted(trimmed(header.cells[value])) + ": name it with " + option +
+        " NAME" +
+        (only ? ", or give --error-percent P or --error VALUE, or "
+                "--values-only"
+              : ""));
   }
-  throw Error(path + ": several columns could be the error (" +
-              names_of(header, errors) + "): choose one with " + option +
-              " NAME");
+  throw suite::Error(path + ": several columns could be the error (" +
+                     names_of(header, errors) + "): choose one with " + option +
+                     " NAME");
 }
 
 ErrorRule decide_errors(const std::string& header, const TableOptions& o,

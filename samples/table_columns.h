@@ -27,7 +27,7 @@ struct ErrorRule {
 };
 
 // The column a user named, by its header text in any case; none where
-// the user names none. Throws profiles::Error where no column has the name.
+// the user names none. Throws suite::Error where no column has the name.
 std::optional<std::size_t> named_column(const Row& header,
                                         const std::optional<std::string>& name,
                                         const std::string& path,

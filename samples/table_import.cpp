@@ -15,7 +15,6 @@
 #include <set>
 #include <string_view>
 
-#include "profiles/error.h"
 #include "samples/best_ages.h"
 #include "samples/header_words.h"
 #include "samples/record_fields.h"
@@ -25,12 +24,13 @@
 #include "samples/table_gatherer.h"
 #include "samples/table_rows.h"
 #include "samples/table_text.h"
+#include "suite/error.h"
 
 namespace samples {
 
 namespace {
 
-using profiles::Error;
+using suite::Error;
 
 using table::add_best;
 using table::ages_of;
@@ -280,11 +280,12 @@ TableRead read_values_only(const std::string& path, Rows& rows,
                            const Row& names, char sep, const TableOptions& o,
                            std::vector<std::string>& notes) {
   if (!o.error_percent && !o.error_value && !o.values_only) {
-    throw Error(path +
-                " holds values without errors (one column a sample, "
-                "as for a KDE): a profile needs each value's error; give "
-                "--error-percent P or --error VALUE, or --values-only for "
-                "sample files of values alone");
+    throw suite::Error(
+        path +
+        " holds values without errors (one column a sample, "
+        "as for a KDE): a profile needs each value's error; give "
+        "--error-percent P or --error VALUE, or --values-only for "
+        "sample files of values alone");
   }
   Gatherer g(path, sep, o.values_only, notes);
   ErrorRule rule;
@@ -324,10 +325,11 @@ TableRead read_values_only(const std::string& path, Rows& rows,
 TableRead read_table(const std::string& path, const std::string& content,
                      const TableOptions& options) {
   if (is_workbook(path, content)) {
-    throw Error(path +
-                " is a spreadsheet workbook, not a CSV table: save "
-                "its sheet as CSV (File > Save As > CSV) and import that, or "
-                "read the workbook with the Python package");
+    throw suite::Error(
+        path +
+        " is a spreadsheet workbook, not a CSV table: save "
+        "its sheet as CSV (File > Save As > CSV) and import that, or "
+        "read the workbook with the Python package");
   }
   std::vector<std::string> notes;
   std::string decoded;
@@ -335,7 +337,7 @@ TableRead read_table(const std::string& path, const std::string& content,
   char sep = separator_of(text);
   Rows rows(path, text, sep, notes);
   Row first;
-  if (!rows.next(first)) throw Error(path + ": the table is empty");
+  if (!rows.next(first)) throw suite::Error(path + ": the table is empty");
 
   // Step 6: the layout, from the header row (or its absence).
   std::size_t numbers = 0, words = 0;
@@ -358,9 +360,9 @@ TableRead read_table(const std::string& path, const std::string& content,
     // after any grain label.
     std::size_t value = numeric(first.cells[0], sep) ? 0 : 1;
     if (first.cells.size() - value != 2) {
-      throw Error(path + " has no header row and " +
-                  std::to_string(first.cells.size() - value) +
-                  " numbers a row: add a header row naming the columns");
+      throw suite::Error(path + " has no header row and " +
+                         std::to_string(first.cells.size() - value) +
+                         " numbers a row: add a header row naming the columns");
     }
     return done(read_columns(path, rows, first, sep, options, false, value,
                              value + 1, notes));
@@ -400,27 +402,29 @@ TableRead read_table(const std::string& path, const std::string& content,
       }
     }
   }
-  throw Error(path +
-              ": cannot tell the layout from the header row: name "
-              "the columns with --sample-column, --value-column and "
-              "--error-column");
+  throw suite::Error(path +
+                     ": cannot tell the layout from the header row: name "
+                     "the columns with --sample-column, --value-column and "
+                     "--error-column");
 }
 
 TableRead read_table_file(const std::string& path,
                           const TableOptions& options) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("cannot read " + path + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw suite::Error("cannot read " + path + ": " + std::strerror(errno));
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    throw Error("cannot read " + path + ": " + std::strerror(errno));
+    throw suite::Error("cannot read " + path + ": " + std::strerror(errno));
   }
   if (S_ISDIR(st.st_mode)) {
-    throw Error(path + " is a folder, not a table: name the CSV files in it");
+    throw suite::Error(path +
+                       " is a folder, not a table: name the CSV files in it");
   }
   if (S_ISREG(st.st_mode) &&
       static_cast<std::size_t>(st.st_size) > kLargestTable) {
-    throw Error(path + " is larger than a table can be (1 GB)");
+    throw suite::Error(path + " is larger than a table can be (1 GB)");
   }
   // Step 1: the first bytes, which must be text, before the rest is read;
   // a regular file is read at its size, anything else in pieces.
@@ -443,20 +447,21 @@ TableRead read_table_file(const std::string& path,
       continue;
     }
     if (got < 0) {
-      throw Error("cannot read " + path + ": " + std::strerror(errno));
+      throw suite::Error("cannot read " + path + ": " + std::strerror(errno));
     }
     content.resize(have + static_cast<std::size_t>(got));
     if (!checked && (content.size() >= kPiece || got == 0)) {
       checked = true;
       if (!is_workbook(path, content) && looks_binary(content)) {
-        throw Error(path +
-                    " holds NUL bytes where a table has text: it is not a "
-                    "text table (save the sheet as CSV)");
+        throw suite::Error(
+            path +
+            " holds NUL bytes where a table has text: it is not a "
+            "text table (save the sheet as CSV)");
       }
     }
     if (got == 0) break;
     if (content.size() > kLargestTable) {
-      throw Error(path + " is larger than a table can be (1 GB)");
+      throw suite::Error(path + " is larger than a table can be (1 GB)");
     }
   }
   closer.reset();

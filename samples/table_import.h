@@ -75,7 +75,7 @@ struct TableRead {
 
 // Reads the table in `path`; `content` is its bytes (UTF-8, UTF-16 or
 // Latin-1). Every line after the header is read or told in a note. Throws
-// profiles::Error for a workbook (.xlsx, .ods), a binary file, a layout
+// suite::Error for a workbook (.xlsx, .ods), a binary file, a layout
 // that cannot be told, value columns that cannot be chosen between, or
 // values without errors.
 TableRead read_table(const std::string& path, const std::string& content,

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
 namespace samples {
 
@@ -73,7 +73,7 @@ Rows::Rows(const std::string& path, std::string_view text, char separator,
       notes_(notes),
       parser_(std::make_unique<csv_parser>()) {
   if (csv_init(parser_.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    throw profiles::Error("cannot read " + path + ": out of memory");
+    throw suite::Error("cannot read " + path + ": out of memory");
   }
   csv_set_delim(parser_.get(), static_cast<unsigned char>(separator));
   csv_set_space_func(parser_.get(), is_space);

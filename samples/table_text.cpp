@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
 namespace samples {
 
@@ -132,9 +132,9 @@ std::string_view table_utf8(const std::string& path, const std::string& content,
     return decoded;
   }
   if (looks_binary(text)) {
-    throw profiles::Error(path +
-                          " holds NUL bytes where a table has text: it is "
-                          "not a text table (save the sheet as CSV)");
+    throw suite::Error(path +
+                       " holds NUL bytes where a table has text: it is "
+                       "not a text table (save the sheet as CSV)");
   }
   // Step 3: UTF-8, or else the Windows code page (Latin-1).
   if (valid_utf8(text)) return text;

@@ -12,7 +12,7 @@ namespace samples {
 // The table's text as UTF-8. `content` is returned as it stands (less a
 // byte-order mark) when it is UTF-8 already; else the decoded text is
 // stored in `decoded` and a note for the user names the encoding read.
-// Throws profiles::Error for a file that is not text.
+// Throws suite::Error for a file that is not text.
 std::string_view table_utf8(const std::string& path, const std::string& content,
                             std::string& decoded,
                             std::vector<std::string>& notes);

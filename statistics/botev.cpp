@@ -10,10 +10,10 @@
 #include <new>
 #include <numbers>
 
-#include "profiles/error.h"
 #include "samples/kde_file.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -53,7 +53,7 @@ class CosineTransform {
     FftwArray in, out;
     plan_ = fftw_plan_r2r_1d(static_cast<int>(kBins), in.data(), out.data(),
                              FFTW_REDFT10, FFTW_ESTIMATE);
-    if (!plan_) throw profiles::Error("FFTW made no plan for the DCT");
+    if (!plan_) throw suite::Error("FFTW made no plan for the DCT");
   }
   fftw_plan plan_;
 };
@@ -231,4 +231,4 @@ std::optional<BotevBandwidth> botev_bandwidth(
   return result;
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace stats {
+namespace statistics {
 
 struct BotevBandwidth {
   double bandwidth = 0;  // in the units of the centres
@@ -28,4 +28,4 @@ struct BotevBandwidth {
 std::optional<BotevBandwidth> botev_bandwidth(
     const std::vector<float>& centres);
 
-}  // namespace stats
+}  // namespace statistics

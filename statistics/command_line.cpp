@@ -8,12 +8,12 @@
 #include <optional>
 #include <span>
 
-#include "profiles/arguments.h"
-#include "profiles/error.h"
-#include "profiles/options.h"
+#include "suite/arguments.h"
+#include "suite/error.h"
+#include "suite/options.h"
 #include "suite/version.h"
 
-namespace stats {
+namespace statistics {
 
 const char* const kUsage =
     "Usage: pdstats check SAMPLE...\n"
@@ -120,7 +120,7 @@ const char* const kVersion = "pdstats " PDPROFILE_VERSION "\n";
 
 namespace {
 
-using profiles::Error;
+using suite::Error;
 
 struct MetricName {
   Metric metric;
@@ -171,7 +171,7 @@ Metric parse_metric(const std::string& option, const std::string& text,
 }
 
 double parse_positive(const std::string& option, const std::string& text) {
-  std::optional<double> value = profiles::finite_number(text);
+  std::optional<double> value = suite::finite_number(text);
   if (!value || !(*value > 0)) {
     throw Error(option + " needs a number above 0, not \"" + text + "\"");
   }
@@ -182,7 +182,7 @@ double parse_positive(const std::string& option, const std::string& text) {
 std::vector<MdaMethod> parse_methods(const std::string& option,
                                      const std::string& text) {
   std::vector<MdaMethod> methods;
-  for (const std::string& name : profiles::split_list(text)) {
+  for (const std::string& name : suite::split_list(text)) {
     std::optional<MdaMethod> method = mda_method_named(name);
     if (!method) {
       std::string message = option + " needs a comma list of ";
@@ -231,20 +231,20 @@ Verb parse_verb(const std::string& word) {
               "(see pdstats --help)");
 }
 
-using profiles::Arguments;
+using suite::Arguments;
 
 // Which commands take an option: one bit a verb, in Verb's order.
 constexpr unsigned bit(Verb verb) { return 1u << static_cast<unsigned>(verb); }
-constexpr unsigned kEvery = profiles::kEveryCommand;
+constexpr unsigned kEvery = suite::kEveryCommand;
 constexpr unsigned kWithProfiles =
     bit(Verb::Compare) | bit(Verb::Peaks) | bit(Verb::Map);
 
-using Option = profiles::Option<CommandLine>;
+using Option = suite::Option<CommandLine>;
 
 // LOW:HIGH, two finite numbers, LOW below HIGH.
 void parse_range(CommandLine& cl, const std::string& option,
                  const std::string& text) {
-  profiles::RangeValue range = profiles::range_value(option, text);
+  suite::RangeValue range = suite::range_value(option, text);
   cl.kde_grid.low = range.low;
   cl.kde_grid.high = range.high;
   cl.kde_range = true;
@@ -269,7 +269,7 @@ void set_peak_option(CommandLine& cl, Arguments& o) {
 const Option kOptions[] = {
     {"--output", "-o", kEvery,
      [](CommandLine& cl, Arguments& o) {
-       cl.output = profiles::file_name_value(o);
+       cl.output = suite::file_name_value(o);
      }},
     {"--samples", "", kWithProfiles,
      [](CommandLine& cl, Arguments& o) {
@@ -300,11 +300,11 @@ const Option kOptions[] = {
      }},
     {"--csv", "", bit(Verb::Map),
      [](CommandLine& cl, Arguments& o) {
-       cl.csv_output = profiles::file_name_value(o);
+       cl.csv_output = suite::file_name_value(o);
      }},
     {"--dir", "-d", bit(Verb::Import) | bit(Verb::Kde),
      [](CommandLine& cl, Arguments& o) {
-       cl.folder = profiles::file_name_value(o);
+       cl.folder = suite::file_name_value(o);
      }},
     {"--force", "", bit(Verb::Import) | bit(Verb::Pool),
      [](CommandLine& cl, Arguments& o) {
@@ -379,11 +379,11 @@ const Option kOptions[] = {
      }},
     {"--plot", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
-       cl.plot_output = profiles::file_name_value(o);
+       cl.plot_output = suite::file_name_value(o);
      }},
     {"--shepard", "", bit(Verb::Map),
      [](CommandLine& cl, Arguments& o) {
-       cl.shepard_output = profiles::file_name_value(o);
+       cl.shepard_output = suite::file_name_value(o);
      }},
     {"--range", "", bit(Verb::Kde),
      [](CommandLine& cl, Arguments& o) {
@@ -393,7 +393,7 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        constexpr int kMost = static_cast<int>(samples::kMostKdePoints);
        cl.kde_grid.points = static_cast<std::size_t>(
-           profiles::whole_number_value(o, "points", 2, kMost));
+           suite::whole_number_value(o, "points", 2, kMost));
        cl.kde_grid.kind = samples::KdeGrid::Kind::Points;
      }},
     {"--step", "", bit(Verb::Kde),
@@ -403,7 +403,7 @@ const Option kOptions[] = {
      }},
     {"--grid-of", "", bit(Verb::Kde),
      [](CommandLine& cl, Arguments& o) {
-       cl.kde_grid_of = profiles::file_name_value(o);
+       cl.kde_grid_of = suite::file_name_value(o);
      }},
     {"--botev", "", bit(Verb::Kde),
      [](CommandLine& cl, Arguments& o) {
@@ -478,9 +478,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   cl.verb = parse_verb(args[0]);
   Arguments words(args, 1);
-  cl.help =
-      profiles::read_options(words, std::span<const Option>(kOptions),
-                             bit(cl.verb), args[0], "pdstats", cl, cl.files);
+  cl.help = suite::read_options(words, std::span<const Option>(kOptions),
+                                bit(cl.verb), args[0], "pdstats", cl, cl.files);
   if (cl.help) return cl;
 
   // Step 2: what each verb needs.
@@ -527,4 +526,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return cl;
 }
 
-}  // namespace stats
+}  // namespace statistics

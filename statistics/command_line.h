@@ -12,7 +12,7 @@
 #include "samples/table_import.h"
 #include "statistics/mda.h"
 
-namespace stats {
+namespace statistics {
 
 enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool };
 
@@ -65,8 +65,8 @@ struct CommandLine {
 extern const char* const kUsage;
 extern const char* const kVersion;  // "pdstats VERSION"
 
-// Reads the arguments after the program name. Throws profiles::Error for
+// Reads the arguments after the program name. Throws suite::Error for
 // an unknown verb or option, a missing or bad value, or no file at all.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-}  // namespace stats
+}  // namespace statistics

@@ -3,7 +3,7 @@
 #include "statistics/parallel.h"
 #include "statistics/verbs.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::string run_compare(const CommandLine& cl) {
   return long_table(set, pair_metrics(set, samples), samples.any());
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace stats {
+namespace statistics {
 
 std::string csv_number(double v) {
   if (std::isnan(v)) return "NaN";
@@ -39,4 +39,4 @@ std::string csv_row(const std::vector<std::string>& cells) {
   return row;
 }
 
-}  // namespace stats
+}  // namespace statistics

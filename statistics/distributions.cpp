@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -281,4 +281,4 @@ double kuiper_exact_upper_tail(int64_t m, int64_t n, int64_t vmn) {
   return std::clamp(spanned, 0.0, 1.0);
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace stats {
+namespace statistics {
 
 // Upper tail of Kolmogorov's limiting distribution:
 // Q(l) = 2 sum_{j>=1} (-1)^(j-1) exp(-2 j^2 l^2).
@@ -33,4 +33,4 @@ double kolmogorov_exact_upper_tail(int64_t m, int64_t n, int64_t dmn);
 // cell updates.
 double kuiper_exact_upper_tail(int64_t m, int64_t n, int64_t vmn);
 
-}  // namespace stats
+}  // namespace statistics

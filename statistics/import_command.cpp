@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "profiles/atomic_file.h"
-#include "profiles/error.h"
-#include "profiles/name_fold.h"
-#include "profiles/output_guard.h"
 #include "samples/table_import.h"
 #include "statistics/csv.h"
 #include "statistics/verbs.h"
+#include "suite/error.h"
+#include "writing/atomic_file.h"
+#include "writing/name_fold.h"
+#include "writing/output_guard.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
-using profiles::Error;
+using suite::Error;
 
 bool allowed(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -119,7 +119,7 @@ ImportReport run_import(const CommandLine& cl) {
   // existing file unless asked, never over a table read.
   std::string folder = cl.folder == "." ? "" : cl.folder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  profiles::OutputGuard guard;
+  writing::OutputGuard guard;
   for (const std::string& table : cl.files) guard.add_input(table);
   std::unordered_map<std::string, std::string> taken;  // folded, as written
   std::vector<std::string> files;
@@ -127,12 +127,12 @@ ImportReport run_import(const CommandLine& cl) {
     std::string name = file_name_of(s.name);
     std::string clash;
     for (int k = 2;; ++k) {
-      auto at = taken.find(profiles::folded_name(name));
+      auto at = taken.find(writing::folded_name(name));
       if (at == taken.end()) break;
       if (clash.empty()) clash = at->second;
       name = file_name_of(s.name) + "_" + std::to_string(k);
     }
-    taken.emplace(profiles::folded_name(name), name);
+    taken.emplace(writing::folded_name(name), name);
     if (name != s.name) {
       std::string note = "sample \"" + s.name + "\" written as " + name;
       if (!clash.empty() && clash != file_name_of(s.name)) {
@@ -155,7 +155,7 @@ ImportReport run_import(const CommandLine& cl) {
   report.table = table_head(best_ages);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const samples::TableSample& s = all[i];
-    profiles::OutputFile file{files[i], samples::sample_file_text(s)};
+    writing::OutputFile file{files[i], samples::sample_file_text(s)};
     file.replace = cl.force;
     report.files.push_back(std::move(file));
     report.table += table_row(s, files[i], best_ages);
@@ -163,4 +163,4 @@ ImportReport run_import(const CommandLine& cl) {
   return report;
 }
 
-}  // namespace stats
+}  // namespace statistics

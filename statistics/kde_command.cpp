@@ -4,8 +4,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "profiles/error.h"
-#include "profiles/name_fold.h"
 #include "profiles/profile_file.h"
 #include "samples/kde_file.h"
 #include "samples/table_import.h"
@@ -15,8 +13,10 @@
 #include "statistics/parallel.h"
 #include "statistics/sample_source.h"
 #include "statistics/verbs.h"
+#include "suite/error.h"
+#include "writing/name_fold.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -63,11 +63,11 @@ std::vector<std::string> kde_paths(const CommandLine& cl,
     std::string name =
         slash == std::string::npos ? sample : sample.substr(slash + 1);
     std::string file = name;
-    auto at = taken.find(profiles::folded_name(file));
-    for (int k = 2; taken.count(profiles::folded_name(file)) > 0; ++k) {
+    auto at = taken.find(writing::folded_name(file));
+    for (int k = 2; taken.count(writing::folded_name(file)) > 0; ++k) {
       file = name + "_" + std::to_string(k);
     }
-    taken.emplace(profiles::folded_name(file), paths.size());
+    taken.emplace(writing::folded_name(file), paths.size());
     paths.push_back(folder + file + ".kde");
     if (at != taken.end() && notes) {
       notes->push_back("the KDE of " + sample + " is written as " +
@@ -110,7 +110,7 @@ KdeOutput run_kde(const CommandLine& cl) {
     for (const Sample& s : all) {
       if (s.own) own.push_back(s.own->bandwidth);
     }
-    if (own.empty()) throw profiles::Error(no_bandwidth(all.front()));
+    if (own.empty()) throw suite::Error(no_bandwidth(all.front()));
     common = static_cast<float>(median(own));
   }
 
@@ -134,7 +134,7 @@ KdeOutput run_kde(const CommandLine& cl) {
       one.bandwidth = cl.kde_bandwidth;
       continue;
     }
-    if (!s.own && !common) throw profiles::Error(no_bandwidth(s));
+    if (!s.own && !common) throw suite::Error(no_bandwidth(s));
     if (s.own) {
       one.own_bandwidth = static_cast<float>(s.own->bandwidth);
       one.root = s.own->root;
@@ -182,4 +182,4 @@ KdeOutput run_kde(const CommandLine& cl) {
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

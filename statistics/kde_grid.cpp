@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/profile_engine.h"
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "record_io.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -171,8 +171,8 @@ std::optional<float> walk_bound(float low, const Rows& rows, bool long_walk) {
 }
 
 [[noreturn]] void no_walk(const std::string& path, const std::string& why) {
-  throw profiles::Error("cannot take the grid of " + path + ": " + why +
-                        "; give --range LOW:HIGH with --points or --step");
+  throw suite::Error("cannot take the grid of " + path + ": " + why +
+                     "; give --range LOW:HIGH with --points or --step");
 }
 
 }  // namespace
@@ -181,12 +181,12 @@ samples::KdeGrid grid_of(const std::string& path,
                          std::optional<std::pair<double, double>> bounds) {
   if (profiles::profile_kind(path) == profiles::ProfileKind::Kde) {
     if (bounds) {
-      throw profiles::Error("--grid-of " + path +
-                            " takes the KDE's own grid: give no --range");
+      throw suite::Error("--grid-of " + path +
+                         " takes the KDE's own grid: give no --range");
     }
     try {
       return samples::read_kde_settings(path).grid;
-    } catch (const profiles::Error& e) {
+    } catch (const suite::Error& e) {
       no_walk(path, e.what());
     }
   }
@@ -198,9 +198,9 @@ samples::KdeGrid grid_of(const std::string& path,
     auto low = static_cast<float>(bounds->first);
     auto high = static_cast<float>(bounds->second);
     if (walk_against(low, high, rows, !(high - low <= 400.0f)) != 0) {
-      throw profiles::Error("cannot take the grid of " + path +
-                            ": pdprofile's walk over " + written(low) + ":" +
-                            written(high) + " gives another x column");
+      throw suite::Error("cannot take the grid of " + path +
+                         ": pdprofile's walk over " + written(low) + ":" +
+                         written(high) + " gives another x column");
     }
     grid.low = low;
     grid.high = high;
@@ -223,4 +223,4 @@ samples::KdeGrid grid_of(const std::string& path,
   return grid;
 }
 
-}  // namespace stats
+}  // namespace statistics

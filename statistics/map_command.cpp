@@ -1,14 +1,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "profiles/error.h"
 #include "statistics/csv.h"
 #include "statistics/map_svg.h"
 #include "statistics/pair_metrics.h"
 #include "statistics/scaling.h"
 #include "statistics/verbs.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -38,10 +38,10 @@ MapOutput run_map(const CommandLine& cl) {
   if (cl.map_metric == Metric::Ks) samples = load_fitting_samples(cl, set);
   Eigen::MatrixXd values = metric_matrix(set, samples, cl.map_metric);
   if (!values.allFinite()) {
-    throw profiles::Error(std::string("the ") + metric_name(cl.map_metric) +
-                          " of some pair is NaN (a profile with constant "
-                          "densities has no r2, one with negative densities "
-                          "no similarity): choose another --metric");
+    throw suite::Error(std::string("the ") + metric_name(cl.map_metric) +
+                       " of some pair is NaN (a profile with constant "
+                       "densities has no r2, one with negative densities "
+                       "no similarity): choose another --metric");
   }
   Eigen::MatrixXd d = dissimilarities(values, cl.map_metric);
   Scaling s = cl.nonmetric ? nonmetric_scaling(d) : classical_scaling(d);
@@ -69,4 +69,4 @@ MapOutput run_map(const CommandLine& cl) {
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -9,7 +9,7 @@
 #include "figure/svg_writer.h"
 #include "figure/ticks.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -390,4 +390,4 @@ std::string render_shepard_svg(const Eigen::MatrixXd& dissimilarity,
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

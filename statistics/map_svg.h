@@ -8,7 +8,7 @@
 
 #include "figure/axes_box.h"
 
-namespace stats {
+namespace statistics {
 
 // The pictures' size in pixels, pdplot's default.
 inline constexpr int kMapWidth = 800, kMapHeight = 500;
@@ -74,4 +74,4 @@ std::string render_shepard_svg(const Eigen::MatrixXd& dissimilarity,
                                const std::string& dissimilarity_name,
                                const std::string& note);
 
-}  // namespace stats
+}  // namespace statistics

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -96,11 +96,11 @@ MdaSample make_mda_sample(const std::vector<float>& value,
       wrong = "a negative error";
     }
     if (wrong != nullptr) {
-      throw profiles::Error("sample " + file + ":" + std::to_string(line[i]) +
-                            ": " + wrong +
-                            ": each grain needs a finite age and an error "
-                            "above 0 (the methods weight a grain by "
-                            "1/error^2)");
+      throw suite::Error("sample " + file + ":" + std::to_string(line[i]) +
+                         ": " + wrong +
+                         ": each grain needs a finite age and an error "
+                         "above 0 (the methods weight a grain by "
+                         "1/error^2)");
     }
     s.value.push_back(v);
     s.error.push_back(e);
@@ -252,4 +252,4 @@ MdaResult MdaRun::result(MdaMethod method) {
   return {};
 }
 
-}  // namespace stats
+}  // namespace statistics

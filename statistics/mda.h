@@ -11,7 +11,7 @@
 
 #include "profiles/peaks.h"
 
-namespace stats {
+namespace statistics {
 
 // In the order of the table's rows when --methods is not given.
 enum class MdaMethod { Ysg, Yc1s2, Yc2s3, Y3za, Y3zo, Ysp, Ypp, Tau, Ydz, Mla };
@@ -30,7 +30,7 @@ struct MdaSample {
   std::size_t size() const { return age.size(); }
 };
 
-// Builds the sample from its pairs. Throws profiles::Error naming the file
+// Builds the sample from its pairs. Throws suite::Error naming the file
 // and line of the first pair with a NaN or infinite value or error, or an
 // error of 0 or below: every method weights a grain by 1/sigma^2.
 MdaSample make_mda_sample(const std::vector<float>& value,
@@ -120,4 +120,4 @@ class MdaRun {
   std::optional<MdaProfile> profile_;
 };
 
-}  // namespace stats
+}  // namespace statistics

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "statistics/csv.h"
 #include "statistics/mda.h"
@@ -14,8 +13,9 @@
 #include "statistics/parallel.h"
 #include "statistics/sample_source.h"
 #include "statistics/verbs.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -63,10 +63,10 @@ MdaSample values_only_sample(const samples::SamplePairs& pairs,
   for (std::size_t i = 0; i < pairs.value.size(); ++i) {
     float v = pairs.value[i];
     if (!std::isfinite(v)) {
-      throw profiles::Error("sample " + file + ":" +
-                            std::to_string(pairs.line[i]) +
-                            ": the value is not a finite number: each grain "
-                            "needs a finite age");
+      throw suite::Error("sample " + file + ":" +
+                         std::to_string(pairs.line[i]) +
+                         ": the value is not a finite number: each grain "
+                         "needs a finite age");
     }
     s.value.push_back(v);
     s.error.push_back(0);
@@ -234,4 +234,4 @@ MdaOutput run_mda(const CommandLine& cl) {
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

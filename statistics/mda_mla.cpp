@@ -54,7 +54,7 @@
 
 #include "statistics/mda.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -607,4 +607,4 @@ MdaResult minimum_age_model(const MdaSample& s) {
   return r;
 }
 
-}  // namespace stats
+}  // namespace statistics

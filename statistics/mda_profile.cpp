@@ -10,7 +10,7 @@
 #include "profiles/profile_file.h"
 #include "statistics/mda.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -83,4 +83,4 @@ MdaResult tau_method(const MdaSample& s, const MdaProfile& p) {
   return {};
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -10,7 +10,7 @@
 #include "figure/svg_writer.h"
 #include "figure/ticks.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -251,4 +251,4 @@ std::string render_mda_svg(const std::vector<MdaPanel>& panels) {
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

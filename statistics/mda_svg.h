@@ -8,7 +8,7 @@
 
 #include "statistics/mda.h"
 
-namespace stats {
+namespace statistics {
 
 // pdplot's default width; each sample's panel adds to the height.
 inline constexpr int kMdaWidth = 800;
@@ -25,4 +25,4 @@ struct MdaPanel {
 // methods are drawn).
 std::string render_mda_svg(const std::vector<MdaPanel>& panels);
 
-}  // namespace stats
+}  // namespace statistics

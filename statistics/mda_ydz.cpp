@@ -13,7 +13,7 @@
 
 #include "statistics/mda.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -145,4 +145,4 @@ MdaResult youngest_detrital_zircon(const MdaSample& s, uint64_t seed) {
   return r;
 }
 
-}  // namespace stats
+}  // namespace statistics

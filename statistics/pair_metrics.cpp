@@ -1,9 +1,9 @@
 #include "statistics/pair_metrics.h"
 
-#include "profiles/error.h"
 #include "statistics/parallel.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -73,10 +73,10 @@ Eigen::MatrixXd metric_matrix(const ProfileSet& set,
             tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)]
                 ? static_cast<std::size_t>(j)
                 : static_cast<std::size_t>(i);
-        throw profiles::Error(std::string(metric_name(metric)) +
-                              " needs the sample of every profile, and " +
-                              set.paths[missing] +
-                              " has none (no file beside it; give --samples)");
+        throw suite::Error(std::string(metric_name(metric)) +
+                           " needs the sample of every profile, and " +
+                           set.paths[missing] +
+                           " has none (no file beside it; give --samples)");
       }
       values(i, j) = values(j, i) = test_value(*r, metric);
     }
@@ -84,4 +84,4 @@ Eigen::MatrixXd metric_matrix(const ProfileSet& set,
   return values;
 }
 
-}  // namespace stats
+}  // namespace statistics

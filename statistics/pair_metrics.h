@@ -10,7 +10,7 @@
 #include "statistics/sample_source.h"
 #include "statistics/two_sample.h"
 
-namespace stats {
+namespace statistics {
 
 // Every metric of every pair of profiles: the profile metrics always, the
 // tests of the samples where both samples are there.
@@ -24,8 +24,8 @@ PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples);
 
 // One metric as a full symmetric matrix, computing only what it is made of:
 // the profiles for a profile metric, else the samples. Throws
-// profiles::Error for a sample metric when a profile has no sample.
+// suite::Error for a sample metric when a profile has no sample.
 Eigen::MatrixXd metric_matrix(const ProfileSet& set,
                               const ProfileSamples& samples, Metric metric);
 
-}  // namespace stats
+}  // namespace statistics

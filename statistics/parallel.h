@@ -5,7 +5,7 @@
 
 #include "engine/profile_engine.h"
 
-namespace stats {
+namespace statistics {
 
 using engine::parallel_for;
 using engine::stop_point;
@@ -13,4 +13,4 @@ using engine::Stopped;
 using engine::StopWhen;
 using engine::usable_cpus;
 
-}  // namespace stats
+}  // namespace statistics

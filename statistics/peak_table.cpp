@@ -6,7 +6,7 @@
 #include "statistics/sample_source.h"
 #include "statistics/verbs.h"
 
-namespace stats {
+namespace statistics {
 
 std::string run_peaks(const CommandLine& cl) {
   // Peaks are per profile: the files need not share a grid, but each must
@@ -45,4 +45,4 @@ std::string run_peaks(const CommandLine& cl) {
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -5,18 +5,18 @@
 #include <set>
 #include <system_error>
 
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "samples/table_import.h"
 #include "statistics/csv.h"
 #include "statistics/sample_source.h"
 #include "statistics/verbs.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
-using profiles::Error;
+using suite::Error;
 
 // Between a sample's name and its grain's in the pooled sample.
 constexpr char kPrefixEnd = ':';
@@ -73,4 +73,4 @@ PoolOutput run_pool(const CommandLine& cl) {
   return out;
 }
 
-}  // namespace stats
+}  // namespace statistics

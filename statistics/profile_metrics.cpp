@@ -7,7 +7,7 @@
 
 #include "statistics/parallel.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -125,4 +125,4 @@ ProfileMetrics profile_metrics(const ProfileSet& set) {
   return m;
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -6,7 +6,7 @@
 
 #include "statistics/profile_set.h"
 
-namespace stats {
+namespace statistics {
 
 // The point-by-point metrics of every pair of profiles, as symmetric
 // matrices (the diagonal holds each profile against itself). With masses
@@ -22,4 +22,4 @@ struct ProfileMetrics {
 
 ProfileMetrics profile_metrics(const ProfileSet& set);
 
-}  // namespace stats
+}  // namespace statistics

@@ -4,13 +4,13 @@
 #include <numeric>
 #include <optional>
 
-#include "profiles/error.h"
 #include "profiles/peaks.h"
 #include "profiles/x_column.h"
 #include "samples/profile_grid.h"
 #include "statistics/parallel.h"
+#include "suite/error.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -28,12 +28,11 @@ std::string row_text(std::string_view text, std::size_t row) {
 
 void refuse_bad_densities(const profiles::Profile& p) {
   if (p.x.size() < 2) {
-    throw profiles::Error(p.name +
-                          " has fewer than two rows: not a profile grid");
+    throw suite::Error(p.name + " has fewer than two rows: not a profile grid");
   }
   for (std::size_t i = 0; i < p.density.size(); ++i) {
     if (!std::isfinite(p.density[i])) {
-      throw profiles::Error(
+      throw suite::Error(
           p.name + ":" + std::to_string(i + 1) +
           ": the density is NaN or infinite (its sample has an error of 0, "
           "NaN or infinite values, or no pairs); check the sample with "
@@ -53,10 +52,9 @@ void refuse_mixed_kinds(const std::vector<std::string>& paths) {
     if (kind == profiles::ProfileKind::Kde && !kde) kde = &path;
   }
   if (prob && kde) {
-    throw profiles::Error(
-        "will not compare the profile " + *prob +
-        " with the kernel density estimate " + *kde +
-        ": compare profiles with profiles and KDEs with KDEs");
+    throw suite::Error("will not compare the profile " + *prob +
+                       " with the kernel density estimate " + *kde +
+                       ": compare profiles with profiles and KDEs with KDEs");
   }
 }
 
@@ -91,7 +89,7 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
       first_text = std::move(text);
     } else if (std::size_t row =
                    profiles::first_differing_x_row(first_text, text)) {
-      throw profiles::Error(
+      throw suite::Error(
           paths.front() + " and " + path + " lie on different grids: row " +
           std::to_string(row) + " has x " + row_text(first_text, row) +
           " and " + row_text(text, row) +
@@ -113,4 +111,4 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   return set;
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -8,7 +8,7 @@
 
 #include "profiles/profile_file.h"
 
-namespace stats {
+namespace statistics {
 
 // Profiles on one grid, as the metrics need them: every x column the same
 // text row by row, every density finite.
@@ -34,10 +34,10 @@ struct ProfileSet {
 std::vector<double> row_widths_of(std::string_view text,
                                   const profiles::Profile& profile);
 
-// Reads every file; throws profiles::Error for a file that cannot be read
+// Reads every file; throws suite::Error for a file that cannot be read
 // or parsed, one whose x column differs from the first file's (naming both
 // files and the row), fewer than two rows, or a density that is NaN or
 // infinite.
 ProfileSet load_profile_set(const std::vector<std::string>& paths);
 
-}  // namespace stats
+}  // namespace statistics

@@ -8,15 +8,15 @@
 #include <iterator>
 #include <map>
 
-#include "profiles/input_limits.h"
 #include "record_io.h"
 #include "samples/record_fields.h"
 #include "samples/sample_diagnosis.h"
 #include "samples/sample_table.h"
 #include "samples/table_import.h"
 #include "statistics/verbs.h"
+#include "suite/input_limits.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -391,7 +391,7 @@ CheckReport run_check(const CommandLine& cl) {
   CheckReport report{"", true};
   // Where pdprofile would end the run, check reports and goes on.
   rio::set_failures_throw(true);
-  rio::set_record_limit(profiles::kLongestLine);
+  rio::set_record_limit(suite::kLongestLine);
   for (const std::string& file : cl.files) {
     bool clean = true;
     report.text += check_file(file, clean);
@@ -400,4 +400,4 @@ CheckReport run_check(const CommandLine& cl) {
   return report;
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
-#include "profiles/tool_run.h"
 #include "samples/kde_file.h"
 #include "samples/sample_diagnosis.h"
 #include "samples/sample_fit.h"
 #include "statistics/parallel.h"
+#include "suite/error.h"
+#include "writing/tool_run.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -26,7 +26,7 @@ void check_samples_fit(const ProfileSamples& samples,
   // A profile is read again for its rows' text: a pipe or a FIFO cannot be.
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     if (samples.pairs[i] && !is_regular_file(profiles[i]->name)) {
-      throw profiles::Error(
+      throw suite::Error(
           profiles[i]->name +
           " is a pipe or a FIFO, which cannot be read again to check its "
           "sample " +
@@ -66,13 +66,13 @@ samples::SamplePairs read_sample_or_fail(const std::string& file,
     return samples::read_sample_file(file, kinds, names);
   } catch (const samples::SampleReadError& failure) {
     if (failure.values_only()) {
-      throw profiles::Error(file + " is " + samples::values_only_why() +
-                            "; this command needs its errors");
+      throw suite::Error(file + " is " + samples::values_only_why() +
+                         "; this command needs its errors");
     }
     std::string where = file;
     if (failure.line() > 0) where += ":" + std::to_string(failure.line());
-    throw profiles::Error("sample " + where + ": " + failure.finding() +
-                          " (pdstats check " + file + " says more)");
+    throw suite::Error("sample " + where + ": " + failure.finding() +
+                       " (pdstats check " + file + " says more)");
   }
 }
 
@@ -93,7 +93,7 @@ const char* left_without_sample(Verb verb) {
 
 // Said on standard error: a column is never left empty without a word.
 void tell(const std::string& note) {
-  std::fprintf(stderr, "%s\n", profiles::one_line(note).c_str());
+  std::fprintf(stderr, "%s\n", writing::one_line(note).c_str());
 }
 
 void tell_sample_missing(const CommandLine& cl, const std::string& profile,
@@ -163,4 +163,4 @@ ProfileSamples load_fitting_samples(const CommandLine& cl,
   return load_fitting_samples(cl, profiles);
 }
 
-}  // namespace stats
+}  // namespace statistics

@@ -11,7 +11,7 @@
 #include "statistics/command_line.h"
 #include "statistics/profile_set.h"
 
-namespace stats {
+namespace statistics {
 
 // The raw sample of each profile, read by the tool's own reader: the files
 // --samples names, else the file beside each profile named as it without
@@ -22,12 +22,12 @@ struct ProfileSamples {
   bool any() const;
 };
 
-// Throws profiles::Error naming the file and line where pdprofile would
+// Throws suite::Error naming the file and line where pdprofile would
 // stop reading a sample, or a --samples file that cannot be opened.
 ProfileSamples load_samples(const CommandLine& cl);
 
 // The samples as load_samples reads them, each checked against its profile:
-// throws profiles::Error where a sample cannot have made its profile (the
+// throws suite::Error where a sample cannot have made its profile (the
 // wrong file, --samples out of the profiles' order, a sample changed since
 // it was profiled), as pdplot refuses it.
 ProfileSamples load_fitting_samples(
@@ -36,7 +36,7 @@ ProfileSamples load_fitting_samples(
 ProfileSamples load_fitting_samples(const CommandLine& cl,
                                     const ProfileSet& set);
 
-// The pairs of one sample file, or profiles::Error saying where and why
+// The pairs of one sample file, or suite::Error saying where and why
 // reading stops; a values-only sample, unless `kinds` takes it, is refused
 // by name.
 samples::SamplePairs read_sample_or_fail(
@@ -44,4 +44,4 @@ samples::SamplePairs read_sample_or_fail(
     samples::SampleKinds kinds = samples::SampleKinds::Pairs,
     samples::GrainNames names = samples::GrainNames::Skipped);
 
-}  // namespace stats
+}  // namespace statistics

@@ -7,7 +7,7 @@
 
 #include "statistics/parallel.h"
 
-namespace stats {
+namespace statistics {
 
 namespace {
 
@@ -342,4 +342,4 @@ Scaling nonmetric_scaling(const Eigen::MatrixXd& dissimilarity) {
   return s;
 }
 
-}  // namespace stats
+}  // namespace statistics

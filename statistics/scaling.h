@@ -4,7 +4,7 @@
 
 #include <Eigen/Dense>
 
-namespace stats {
+namespace statistics {
 
 // Points in the plane for n samples, one a row, and how well their
 // distances fit the dissimilarities.
@@ -37,4 +37,4 @@ Scaling classical_scaling(const Eigen::MatrixXd& dissimilarity);
 // same result on any number of them.
 Scaling nonmetric_scaling(const Eigen::MatrixXd& dissimilarity);
 
-}  // namespace stats
+}  // namespace statistics

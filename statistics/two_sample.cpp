@@ -6,7 +6,7 @@
 
 #include "statistics/distributions.h"
 
-namespace stats {
+namespace statistics {
 
 std::vector<float> sorted_values(const std::vector<float>& values) {
   std::vector<float> sorted;
@@ -62,4 +62,4 @@ TwoSampleResult two_sample_tests(const std::vector<float>& a,
   return result;
 }
 
-}  // namespace stats
+}  // namespace statistics

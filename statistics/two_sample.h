@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace stats {
+namespace statistics {
 
 // A sample's values in ascending order, NaN left out (it has no place in
 // an ordering).
@@ -41,4 +41,4 @@ inline constexpr double kKuiperExactPairLimit = 10000;
 TwoSampleResult two_sample_tests(const std::vector<float>& a,
                                  const std::vector<float>& b);
 
-}  // namespace stats
+}  // namespace statistics

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "profiles/atomic_file.h"
 #include "statistics/command_line.h"
+#include "writing/atomic_file.h"
 
-namespace stats {
+namespace statistics {
 
 // The check report, and whether anything was found.
 struct CheckReport {
@@ -36,7 +36,7 @@ struct ImportReport {
   std::vector<std::string> notes;
   // The sample files, to be written as one set with the table; none may
   // replace a file unless --force.
-  std::vector<profiles::OutputFile> files;
+  std::vector<writing::OutputFile> files;
 };
 ImportReport run_import(const CommandLine& cl);
 // The maximum depositional ages as CSV and, with --plot, their picture as
@@ -54,7 +54,7 @@ MdaOutput run_mda(const CommandLine& cl);
 
 // The KDE of each sample and its record, and the table of the bandwidths.
 struct KdeOutput {
-  std::vector<profiles::OutputFile> files;
+  std::vector<writing::OutputFile> files;
   std::string table;
   std::vector<std::string> notes;  // KDEs named apart in -d's folder
 };
@@ -62,7 +62,7 @@ KdeOutput run_kde(const CommandLine& cl);
 
 // The pooled sample's file (-o) and the CSV of what went into it.
 struct PoolOutput {
-  profiles::OutputFile file;
+  writing::OutputFile file;
   std::string table;
 };
 PoolOutput run_pool(const CommandLine& cl);
@@ -74,4 +74,4 @@ PoolOutput run_pool(const CommandLine& cl);
 std::vector<std::string> kde_paths(const CommandLine& cl,
                                    std::vector<std::string>* notes = nullptr);
 
-}  // namespace stats
+}  // namespace statistics

@@ -5,10 +5,10 @@
 # always named by its folder. Prints each include that breaks this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools=(pdprofile plot stats python)
-named=(pdprofile plot stats samples figure profiles plotting statistics python)
+tools=(pdprofile pdplot pdstats python)
+named=(pdprofile pdplot pdstats suite writing samples figure profiles plotting statistics python)
 bad=0
-for dir in "${tools[@]}" python/src samples figure profiles plotting statistics; do
+for dir in "${tools[@]}" python/src suite writing samples figure profiles plotting statistics; do
   [ -d "$dir" ] || continue
   top=${dir%%/*}
   while IFS= read -r hit; do
@@ -32,7 +32,7 @@ for dir in "${tools[@]}" python/src samples figure profiles plotting statistics;
       echo "$file: includes \"$header\", inside the engine"; bad=1
     fi
     case " ${named[*]} engine " in
-      *" $folder "*) [ -f "$header" ] || { echo "$file: \"$header\" is not there"; bad=1; } ;;
+      *" $folder "*) [ -f "$header" ] || [ "$header" = suite/version.h ] || { echo "$file: \"$header\" is not there"; bad=1; } ;;
     esac
   done < <(grep -Hn '^#include "' "$dir"/*.cpp "$dir"/*.h 2>/dev/null || true)
 done

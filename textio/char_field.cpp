@@ -14,7 +14,7 @@ namespace {
 
 // Takes up to width characters from the read position; a shorter record is
 // padded with blanks.
-std::string_view _getinput(rt::io_comm& stmt, size_t width) {
+std::string_view _getinput(runtime::io_comm& stmt, size_t width) {
   size_t left = stmt.record.size() - stmt.rec_pos;
   size_t taken = std::min(width, left);
   std::string_view text(stmt.record.data() + stmt.rec_pos, taken);
@@ -34,13 +34,14 @@ void _ra_edit(std::string_view taken, char* field, size_t width) {
 namespace rio {
 
 void read_character_field(int32_t unit, char* field, int32_t field_len) {
-  rt::run_statement(rt::StmtKind::Read, unit, [&](rt::io_comm& stmt) {
-    rt::find_transfer_unit(stmt);
-    // This read never offers the end-of-file signal.
-    if (!rt::_fb_fill(stmt)) rt::_ioend(stmt);
-    auto width = static_cast<size_t>(std::max(field_len, 0));
-    textio::_ra_edit(textio::_getinput(stmt, width), field, width);
-  });
+  runtime::run_statement(
+      runtime::StmtKind::Read, unit, [&](runtime::io_comm& stmt) {
+        runtime::find_transfer_unit(stmt);
+        // This read never offers the end-of-file signal.
+        if (!runtime::_fb_fill(stmt)) runtime::_ioend(stmt);
+        auto width = static_cast<size_t>(std::max(field_len, 0));
+        textio::_ra_edit(textio::_getinput(stmt, width), field, width);
+      });
 }
 
 }  // namespace rio

@@ -16,11 +16,11 @@ namespace textio {
 
 namespace {
 
-bool record_used_up(const rt::io_comm& stmt) {
+bool record_used_up(const runtime::io_comm& stmt) {
   return stmt.rec_pos >= stmt.record.size();
 }
 
-char current(const rt::io_comm& stmt) { return stmt.record[stmt.rec_pos]; }
+char current(const runtime::io_comm& stmt) { return stmt.record[stmt.rec_pos]; }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
@@ -33,26 +33,27 @@ constexpr auto kStopsValue = [] {
 
 bool stops_value(char c) { return kStopsValue[static_cast<unsigned char>(c)]; }
 
-void _skipspace(rt::io_comm& stmt) {
+void _skipspace(runtime::io_comm& stmt) {
   while (!record_used_up(stmt) && is_blank_or_tab(current(stmt))) {
     ++stmt.rec_pos;
   }
 }
 
 // Skips blanks, tabs and record ends; false at end of file.
-bool skip_to_next_character(rt::io_comm& stmt) {
+bool skip_to_next_character(runtime::io_comm& stmt) {
   for (;;) {
     _skipspace(stmt);
     if (!record_used_up(stmt)) return true;
-    if (!rt::_fb_fill(stmt)) return false;
+    if (!runtime::_fb_fill(stmt)) return false;
   }
 }
 
 // The characters before a repeat asterisk: decimal digits only.
-int32_t repeat_count(const rt::io_comm& stmt) {
+int32_t repeat_count(const runtime::io_comm& stmt) {
   int64_t count = 0;
   for (char c : stmt.value) {
-    if (c < '0' || c > '9') _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+    if (c < '0' || c > '9')
+      _ioerr(runtime::RtCode::IllegalNumericCharacter, stmt);
     count = count * 10 + (c - '0');
     // A count beyond the items of any statement acts as the largest one.
     if (count > INT32_MAX) count = INT32_MAX;
@@ -64,7 +65,7 @@ enum class Comma { None, Null, EndOfFile };
 
 // A comma is a null, unless it separates a value that ended its record:
 // then the next character starts the item, and a second comma is its null.
-Comma take_comma(rt::io_comm& stmt) {
+Comma take_comma(runtime::io_comm& stmt) {
   if (current(stmt) != ',') return Comma::None;
   ++stmt.rec_pos;
   if (!stmt.record_end_mark) return Comma::Null;
@@ -78,7 +79,7 @@ Comma take_comma(rt::io_comm& stmt) {
 // Passes over what ends a value text: the record's end (marked), a comma,
 // blanks and a comma after them, or the asterisk of a repeat count. A slash
 // stays unread. True for the asterisk.
-bool end_value(rt::io_comm& stmt) {
+bool end_value(runtime::io_comm& stmt) {
   if (record_used_up(stmt)) {
     stmt.record_end_mark = true;
     return false;
@@ -103,7 +104,7 @@ bool end_value(rt::io_comm& stmt) {
 // The value text runs from the read position, whatever its first character,
 // to the next character that stops a value, within the record; stmt.value
 // views it in the record. True when it is a repeat count.
-bool gather_value(rt::io_comm& stmt) {
+bool gather_value(runtime::io_comm& stmt) {
   const std::string_view record = stmt.record;
   const size_t start = stmt.rec_pos;
   size_t end = start + 1;
@@ -115,7 +116,7 @@ bool gather_value(rt::io_comm& stmt) {
 
 // Scans the next value text into stmt.value (empty for a null); false at end
 // of file.
-bool _ldinput(rt::io_comm& stmt) {
+bool _ldinput(runtime::io_comm& stmt) {
   // 1. Start as a null.
   stmt.value = {};
   for (;;) {
@@ -143,8 +144,8 @@ bool _ldinput(rt::io_comm& stmt) {
 }
 
 // End of file: the signal when asked for, else the report.
-int meet_end_of_file(rt::io_comm& stmt, bool want_end_signal) {
-  if (!want_end_signal) rt::_ioend(stmt);
+int meet_end_of_file(runtime::io_comm& stmt, bool want_end_signal) {
+  if (!want_end_signal) runtime::_ioend(stmt);
   stmt.eof_latch = true;
   return rio::kReadEndOfFile;
 }
@@ -154,7 +155,8 @@ std::optional<float> real_of(std::string_view text) {
   // Most texts are plain decimals, checked and taken apart in one pass.
   std::optional<DecimalParts> parts = scan_plain_decimal(text);
   if (!parts) {
-    NumericCheck check{rt::relaxed_input_var, rt::strict_nan_input_var};
+    NumericCheck check{runtime::relaxed_input_var,
+                       runtime::strict_nan_input_var};
     if (!_numcheck(text, check)) return std::nullopt;
     parts = scan_decimal(text);
   }
@@ -162,19 +164,19 @@ std::optional<float> real_of(std::string_view text) {
 }
 
 // Checks and converts a value text into a real item.
-void _rdefg_edit(rt::io_comm& stmt, float* item) {
+void _rdefg_edit(runtime::io_comm& stmt, float* item) {
   std::optional<float> value = real_of(stmt.value);
-  if (!value) _ioerr(rt::RtCode::IllegalNumericCharacter, stmt);
+  if (!value) _ioerr(runtime::RtCode::IllegalNumericCharacter, stmt);
   *item = *value;
 }
 
-int _f_rinit3(rt::io_comm& stmt, bool want_end_signal) {
-  rt::find_transfer_unit(stmt);
-  if (!rt::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
+int _f_rinit3(runtime::io_comm& stmt, bool want_end_signal) {
+  runtime::find_transfer_unit(stmt);
+  if (!runtime::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
   return rio::kReadOk;
 }
 
-int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
+int _f_rone3(runtime::io_comm& stmt, float* item, bool want_end_signal) {
   if (stmt.eof_latch) return rio::kReadEndOfFile;
   stmt.repeat -= 1;
   if (stmt.repeat <= 0 && !_ldinput(stmt)) {
@@ -192,8 +194,8 @@ int _f_rone3(rt::io_comm& stmt, float* item, bool want_end_signal) {
 namespace rio {
 
 std::optional<float> real_value(std::string_view text) {
-  rt::IoLock lock;
-  rt::read_options_once();
+  runtime::IoLock lock;
+  runtime::read_options_once();
   // The read passes over blanks and tabs on either side; any other
   // character that ends a value would leave the rest of the text unread.
   std::size_t first = text.find_first_not_of(" \t");
@@ -207,14 +209,15 @@ std::optional<float> real_value(std::string_view text) {
 
 int read_free_form(int32_t unit, std::initializer_list<float*> items,
                    bool want_end_signal) {
-  return rt::run_statement(rt::StmtKind::Read, unit, [&](rt::io_comm& stmt) {
-    int status = textio::_f_rinit3(stmt, want_end_signal);
-    for (float* item : items) {
-      if (status != kReadOk) break;
-      status = textio::_f_rone3(stmt, item, want_end_signal);
-    }
-    return status;
-  });
+  return runtime::run_statement(
+      runtime::StmtKind::Read, unit, [&](runtime::io_comm& stmt) {
+        int status = textio::_f_rinit3(stmt, want_end_signal);
+        for (float* item : items) {
+          if (status != kReadOk) break;
+          status = textio::_f_rone3(stmt, item, want_end_signal);
+        }
+        return status;
+      });
 }
 
 }  // namespace rio

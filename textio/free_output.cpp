@@ -20,35 +20,35 @@ namespace {
 
 // Room for n more bytes after the record built so far: the whole length of
 // the buffer is usable, so that numbers are written into it in place.
-[[gnu::noinline]] void grow(rt::io_comm& stmt, size_t n) {
-  rt::reserve_in_steps(stmt.out, stmt.out_len + n);
+[[gnu::noinline]] void grow(runtime::io_comm& stmt, size_t n) {
+  runtime::reserve_in_steps(stmt.out, stmt.out_len + n);
   stmt.out.resize(stmt.out.capacity());
 }
 
-inline char* room(rt::io_comm& stmt, size_t n) {
+inline char* room(runtime::io_comm& stmt, size_t n) {
   if (stmt.out_len + n > stmt.out.size()) grow(stmt, n);
   return stmt.out.data() + stmt.out_len;
 }
 
-void append(rt::io_comm& stmt, std::string_view text) {
+void append(runtime::io_comm& stmt, std::string_view text) {
   std::memcpy(room(stmt, text.size()), text.data(), text.size());
   stmt.out_len += text.size();
 }
 
 // The record's leading blank, in a buffer of room for a typical record.
-void begin_record(rt::io_comm& stmt) {
+void begin_record(runtime::io_comm& stmt) {
   stmt.out_len = 0;
   *room(stmt, 1024) = ' ';
   stmt.out_len = 1;
   stmt.text_last = true;
 }
 
-void _f_winit3(rt::io_comm& stmt) {
-  rt::find_transfer_unit(stmt);
+void _f_winit3(runtime::io_comm& stmt) {
+  runtime::find_transfer_unit(stmt);
   begin_record(stmt);
 }
 
-void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
+void _f_wone3(runtime::io_comm& stmt, const rio::OutItem& item) {
   switch (item.kind) {
     case rio::OutItem::Kind::Text:
       if (!stmt.text_last) append(stmt, " ");
@@ -64,8 +64,8 @@ void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
       break;
     }
     case rio::OutItem::Kind::Real: {
-      int len =
-          _wg_edit(item.real, rt::no_lead_zero_var, room(stmt, kRealTextMax));
+      int len = _wg_edit(item.real, runtime::no_lead_zero_var,
+                         room(stmt, kRealTextMax));
       stmt.out_len += static_cast<size_t>(len);
       stmt.text_last = false;
       break;
@@ -73,8 +73,8 @@ void _f_wone3(rt::io_comm& stmt, const rio::OutItem& item) {
   }
 }
 
-void _f_wterm3(rt::io_comm& stmt) {
-  rt::put_record(stmt, std::string_view(stmt.out.data(), stmt.out_len));
+void _f_wterm3(runtime::io_comm& stmt) {
+  runtime::put_record(stmt, std::string_view(stmt.out.data(), stmt.out_len));
   stmt.out_len = 0;
   stmt.text_last = false;
 }
@@ -86,11 +86,13 @@ void _f_wterm3(rt::io_comm& stmt) {
 namespace rio {
 
 void write_free_form(int32_t unit, std::initializer_list<OutItem> items) {
-  rt::run_statement(rt::StmtKind::Write, unit, [&](rt::io_comm& stmt) {
-    textio::_f_winit3(stmt);
-    for (const OutItem& item : items) textio::_f_wone3(stmt, item);
-    textio::_f_wterm3(stmt);
-  });
+  runtime::run_statement(runtime::StmtKind::Write, unit,
+                         [&](runtime::io_comm& stmt) {
+                           textio::_f_winit3(stmt);
+                           for (const OutItem& item : items)
+                             textio::_f_wone3(stmt, item);
+                           textio::_f_wterm3(stmt);
+                         });
 }
 
 std::string record_text(std::initializer_list<OutItem> items) {
@@ -99,17 +101,17 @@ std::string record_text(std::initializer_list<OutItem> items) {
   // records can be made on many threads at once.
   static std::once_flag options_read;
   std::call_once(options_read, [] {
-    rt::IoLock lock;
-    rt::read_options_once();
+    runtime::IoLock lock;
+    runtime::read_options_once();
   });
   struct FpFrame {
-    rt::SavedFpEnv caller = rt::enter_statement_fp_env();
+    runtime::SavedFpEnv caller = runtime::enter_statement_fp_env();
     FpFrame() = default;
     FpFrame(const FpFrame&) = delete;
     FpFrame& operator=(const FpFrame&) = delete;
-    ~FpFrame() { rt::leave_statement_fp_env(caller); }
+    ~FpFrame() { runtime::leave_statement_fp_env(caller); }
   } frame;
-  thread_local rt::io_comm record;
+  thread_local runtime::io_comm record;
   textio::begin_record(record);
   for (const OutItem& item : items) textio::_f_wone3(record, item);
   // As a file without carriage control receives it: the other line-end
@@ -117,7 +119,7 @@ std::string record_text(std::initializer_list<OutItem> items) {
   std::string text;
   text.reserve(record.out_len);
   for (size_t i = 0; i < record.out_len; ++i) {
-    if (static_cast<unsigned char>(record.out[i]) != rt::NON_EREC_var)
+    if (static_cast<unsigned char>(record.out[i]) != runtime::NON_EREC_var)
       text += record.out[i];
   }
   return text;
@@ -128,17 +130,18 @@ std::string record_text(std::initializer_list<OutItem> items) {
 namespace rio {
 
 void write_warning(std::string_view text, float x) {
-  rt::run_statement(rt::StmtKind::Write, kDefaultUnit, [&](rt::io_comm&) {
-    char number[textio::kRealTextMax];
-    int len = textio::_wg_edit(x, rt::no_lead_zero_var, number);
-    std::string line = "Warning: ";
-    line += text;
-    std::string_view shown(number, static_cast<size_t>(len));
-    line += ' ';
-    line += shown.substr(shown.find_first_not_of(' '));
-    line += '\n';
-    rt::write_direct(2, line);
-  });
+  runtime::run_statement(
+      runtime::StmtKind::Write, kDefaultUnit, [&](runtime::io_comm&) {
+        char number[textio::kRealTextMax];
+        int len = textio::_wg_edit(x, runtime::no_lead_zero_var, number);
+        std::string line = "Warning: ";
+        line += text;
+        std::string_view shown(number, static_cast<size_t>(len));
+        line += ' ';
+        line += shown.substr(shown.find_first_not_of(' '));
+        line += '\n';
+        runtime::write_direct(2, line);
+      });
 }
 
 }  // namespace rio

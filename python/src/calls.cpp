@@ -32,7 +32,7 @@ struct Call {
 
 // The work, heeding the call's stop; its failure, if any.
 std::exception_ptr work_of(Call& call) {
-  stats::StopWhen asked(call.stop);
+  statistics::StopWhen asked(call.stop);
   try {
     (*call.work)();
   } catch (...) {
@@ -194,7 +194,8 @@ void run_released(const std::function<void()>& work,
 }
 
 UnitsHeld::UnitsHeld() {
-  while (!record_lock().try_lock_for(kSignalCheck / 2)) stats::stop_point();
+  while (!record_lock().try_lock_for(kSignalCheck / 2))
+    statistics::stop_point();
 }
 
 UnitsHeld::~UnitsHeld() { record_lock().unlock(); }

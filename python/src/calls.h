@@ -2,7 +2,7 @@
 // on the interpreter's main thread answerable to the user's Ctrl-C. There
 // the work runs on a thread of its own while the main thread checks for
 // signals every 50 ms; once a check raises (KeyboardInterrupt), the work
-// is asked to stop (stats::StopWhen: the suite's loops start no new item)
+// is asked to stop (statistics::StopWhen: the suite's loops start no new item)
 // and the exception is raised when it has. Work started on any other
 // thread runs to its end, as Python's own calls there do. Nothing here
 // installs a signal handler: Python's own have the signals.
@@ -31,7 +31,7 @@ void run_released(const std::function<void()>& work,
                   const MainThreadStep& step = {});
 
 // The record interface's lock (see record_lock), taken so that a stop
-// asked meanwhile is heeded (stats::Stopped) rather than waited out.
+// asked meanwhile is heeded (statistics::Stopped) rather than waited out.
 class UnitsHeld {
  public:
   UnitsHeld();

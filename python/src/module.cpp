@@ -11,11 +11,11 @@
 #include <new>
 #include <string>
 
-#include "profiles/error.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "record_io.h"
 #include "samples/sample_file.h"
+#include "suite/error.h"
 
 namespace pymod {
 
@@ -111,7 +111,7 @@ void translate(std::exception_ptr failure) {  // NOLINT(performance-*)
     if (failure) std::rethrow_exception(failure);
   } catch (const samples::SampleReadError& e) {
     raise_sample_error(e);
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     PyErr_SetString(exceptions().error.ptr(), e.what());
   } catch (const rio::ReadFailure& e) {
     // Bindings name the file where they can; this is the last resort.

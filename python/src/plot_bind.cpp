@@ -11,11 +11,11 @@
 #include "plotting/command_line.h"
 #include "plotting/series_setup.h"
 #include "plotting/svg_plot.h"
-#include "profiles/atomic_file.h"
-#include "profiles/output_guard.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "statistics/parallel.h"
+#include "writing/atomic_file.h"
+#include "writing/output_guard.h"
 
 namespace pymod {
 
@@ -27,8 +27,8 @@ namespace {
 py::tuple plot_svg(const std::vector<std::string>& options,
                    const std::vector<std::string>& files,
                    const std::optional<std::vector<std::string>>& samples) {
-  plot::CommandLine cl =
-      plot::parse_command_line(staged_arguments(options, files.size()));
+  plotting::CommandLine cl =
+      plotting::parse_command_line(staged_arguments(options, files.size()));
   cl.files = files;
   if (samples) {
     check_one_sample_each(samples->size(), files.size());
@@ -38,9 +38,9 @@ py::tuple plot_svg(const std::vector<std::string>& options,
   std::vector<std::string> read;
   run_released([&] {
     UnitsHeld units;
-    std::vector<plot::Series> series = plot::load_series(cl, read);
-    stats::stop_point();
-    svg = plot::render_svg(series, cl.settings);
+    std::vector<plotting::Series> series = plotting::load_series(cl, read);
+    statistics::stop_point();
+    svg = plotting::render_svg(series, cl.settings);
   });
   return py::make_tuple(svg, cl.settings.width, cl.settings.height, cl.dpi,
                         read);
@@ -56,14 +56,14 @@ void save_picture(const std::string& svg, int width, int height, int dpi,
   run_released([&] {
     figure::PictureFormat format =
         figure::picture_format(path, "pdprofile Python package");
-    profiles::OutputGuard guard;
+    writing::OutputGuard guard;
     for (const std::string& file : profile_files) guard.add_profile(file);
     for (const std::string& file : inputs) guard.add_input(file);
     guard.check_output(path, "picture", "path");
     std::string picture =
         figure::render_picture(svg, format, width, height, dpi);
-    stats::stop_point();
-    profiles::write_file_atomically(path, picture);
+    statistics::stop_point();
+    writing::write_file_atomically(path, picture);
   });
 }
 
@@ -78,7 +78,7 @@ void bind_plot(py::module_& m) {
         py::arg("profile_files"), py::arg("inputs"),
         "An SVG written as SVG, PNG or PDF by the path's ending.");
   m.def(
-      "default_dpi", [] { return plot::CommandLine{}.dpi; },
+      "default_dpi", [] { return plotting::CommandLine{}.dpi; },
       "pdplot's PNG resolution unless asked for another.");
 }
 

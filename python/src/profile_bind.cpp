@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "engine/profile_engine.h"
-#include "profiles/error.h"
 #include "profiles/profile_file.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "record_io.h"
 #include "samples/profile_text.h"
 #include "statistics/parallel.h"
+#include "suite/error.h"
 
 namespace pymod {
 
@@ -48,7 +48,7 @@ void feed(engine::ProfileSums& sums, const Column& values,
   if (values.packed() && errors.packed()) {
     for (std::size_t first = 0; first < values.size();
          first += kPairsBetweenStops) {
-      stats::stop_point();
+      statistics::stop_point();
       std::size_t count = std::min(kPairsBetweenStops, values.size() - first);
       sums.add_pairs(values.floats() + first, errors.floats() + first, count);
     }
@@ -56,7 +56,7 @@ void feed(engine::ProfileSums& sums, const Column& values,
   }
   std::vector<float> v(kFeedPairs), e(kFeedPairs);
   for (std::size_t first = 0; first < values.size(); first += kFeedPairs) {
-    if (first % kPairsBetweenStops == 0) stats::stop_point();
+    if (first % kPairsBetweenStops == 0) statistics::stop_point();
     std::size_t count = std::min(kFeedPairs, values.size() - first);
     values.copy(first, count, v.data());
     errors.copy(first, count, e.data());
@@ -168,7 +168,7 @@ bool exists(const std::string& path) {
 // stop is heeded before the file is opened, never inside the write.
 void write_rows(const std::string& path, const RowView& view) {
   UnitsHeld units;
-  stats::stop_point();
+  statistics::stop_point();
   bool existed = exists(path);
   bool opened = false;
   try {
@@ -188,7 +188,7 @@ void write_rows(const std::string& path, const RowView& view) {
       }
     }
     if (!existed) ::unlink(path.c_str());
-    throw profiles::Error("cannot write " + path + ": " + failure.message);
+    throw suite::Error("cannot write " + path + ": " + failure.message);
   }
 }
 

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "profiles/atomic_file.h"
-#include "profiles/output_guard.h"
 #include "profiles/profile_file.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
@@ -18,6 +16,8 @@
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
 #include "statistics/parallel.h"
+#include "writing/atomic_file.h"
+#include "writing/output_guard.h"
 
 namespace pymod {
 
@@ -64,8 +64,8 @@ py::tuple read_sample(const std::string& path) {
 // (".prob", ".kde", ".kde.settings"), in the words of every output's guard.
 void check_sample_path(const std::string& path) {
   try {
-    profiles::OutputGuard().check_output(path, "sample", "path");
-  } catch (const profiles::Error& refused) {
+    writing::OutputGuard().check_output(path, "sample", "path");
+  } catch (const suite::Error& refused) {
     throw py::value_error(refused.what());
   }
 }
@@ -92,8 +92,8 @@ void write_sample(const std::string& path, const py::array& values,
   sample.value = vector_of(v);
   run_released([&] {
     std::string text = samples::sample_file_text(sample);
-    stats::stop_point();
-    profiles::write_file_atomically(path, text);
+    statistics::stop_point();
+    writing::write_file_atomically(path, text);
   });
 }
 

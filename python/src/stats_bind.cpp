@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "profiles/error.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "statistics/command_line.h"
@@ -17,6 +16,7 @@
 #include "statistics/mda_svg.h"
 #include "statistics/two_sample.h"
 #include "statistics/verbs.h"
+#include "suite/error.h"
 
 namespace pymod {
 
@@ -27,7 +27,7 @@ namespace {
 // their `samples` ("" for none). Stand-in file names let the parser check
 // the count; the real paths are set after, as given, so that no path is
 // ever read as an option.
-stats::CommandLine command_line(
+statistics::CommandLine command_line(
     const std::string& verb, const std::vector<std::string>& options,
     const std::vector<std::string>& files,
     const std::optional<std::vector<std::string>>& samples) {
@@ -35,8 +35,8 @@ stats::CommandLine command_line(
   args.insert(args.end(), options.begin(), options.end());
   // The map's picture comes back as text; the parser wants a name for it.
   if (verb == "map") args.emplace_back("--output=map.svg");
-  stats::CommandLine cl =
-      stats::parse_command_line(staged_arguments(args, files.size()));
+  statistics::CommandLine cl =
+      statistics::parse_command_line(staged_arguments(args, files.size()));
   cl.files = files;
   if (samples) {
     check_one_sample_each(samples->size(), files.size());
@@ -52,28 +52,28 @@ py::tuple run_verb(const std::string& verb,
                    const std::vector<std::string>& options,
                    const std::vector<std::string>& files,
                    const std::optional<std::vector<std::string>>& samples) {
-  stats::CommandLine cl = command_line(verb, options, files, samples);
+  statistics::CommandLine cl = command_line(verb, options, files, samples);
   std::string csv, svg;
   int height = 0;
   std::vector<std::string> notes;
   run_released([&] {
     UnitsHeld units;
     switch (cl.verb) {
-      case stats::Verb::Compare:
-        csv = stats::run_compare(cl);
+      case statistics::Verb::Compare:
+        csv = statistics::run_compare(cl);
         break;
-      case stats::Verb::Peaks:
-        csv = stats::run_peaks(cl);
+      case statistics::Verb::Peaks:
+        csv = statistics::run_peaks(cl);
         break;
-      case stats::Verb::Map: {
-        stats::MapOutput map = stats::run_map(cl);
+      case statistics::Verb::Map: {
+        statistics::MapOutput map = statistics::run_map(cl);
         csv = std::move(map.csv);
         // With --shepard the picture asked for is the Shepard plot.
         svg = std::move(cl.shepard_output.empty() ? map.svg : map.shepard_svg);
         break;
       }
-      case stats::Verb::Mda: {
-        stats::MdaOutput mda = stats::run_mda(cl);
+      case statistics::Verb::Mda: {
+        statistics::MdaOutput mda = statistics::run_mda(cl);
         csv = std::move(mda.csv);
         svg = std::move(mda.svg);
         height = mda.height;
@@ -81,7 +81,7 @@ py::tuple run_verb(const std::string& verb,
         break;
       }
       default:
-        throw profiles::Error(verb + " is not a table of profiles");
+        throw suite::Error(verb + " is not a table of profiles");
     }
   });
   return py::make_tuple(csv, svg, height, notes);
@@ -92,11 +92,12 @@ py::tuple run_verb(const std::string& verb,
 // write them (nothing is written).
 py::tuple run_kde(const std::vector<std::string>& options,
                   const std::vector<std::string>& files) {
-  stats::CommandLine cl = command_line("kde", options, files, std::nullopt);
-  stats::KdeOutput out;
+  statistics::CommandLine cl =
+      command_line("kde", options, files, std::nullopt);
+  statistics::KdeOutput out;
   run_released([&] {
     UnitsHeld units;
-    out = stats::run_kde(cl);
+    out = statistics::run_kde(cl);
   });
   py::list texts;
   for (std::size_t i = 0; i + 1 < out.files.size(); i += 2) {
@@ -110,10 +111,10 @@ py::tuple run_kde(const std::vector<std::string>& options,
 // (n_a, n_b, ks D, ks p, exact, Kuiper V, Kuiper p, exact).
 py::tuple two_sample(const py::array& a, const py::array& b) {
   Column ca(a, "a"), cb(b, "b");
-  stats::TwoSampleResult r{};
+  statistics::TwoSampleResult r{};
   run_released([&] {
-    r = stats::two_sample_tests(stats::sorted_values(vector_of(ca)),
-                                stats::sorted_values(vector_of(cb)));
+    r = statistics::two_sample_tests(statistics::sorted_values(vector_of(ca)),
+                                     statistics::sorted_values(vector_of(cb)));
   });
   return py::make_tuple(r.n_a, r.n_b, r.ks.statistic, r.ks.p, r.ks.exact,
                         r.kuiper.statistic, r.kuiper.p, r.kuiper.exact);
@@ -130,8 +131,9 @@ void bind_stats(py::module_& m) {
         "(table, [(kde text, record text)]) of pdstats kde over samples.");
   m.def("two_sample", &two_sample, py::arg("a"), py::arg("b"),
         "The KS and Kuiper tests of two samples' values.");
-  m.attr("map_size") = py::make_tuple(stats::kMapWidth, stats::kMapHeight);
-  m.attr("mda_width") = stats::kMdaWidth;
+  m.attr("map_size") =
+      py::make_tuple(statistics::kMapWidth, statistics::kMapHeight);
+  m.attr("mda_width") = statistics::kMdaWidth;
 }
 
 }  // namespace pymod

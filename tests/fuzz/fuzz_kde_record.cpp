@@ -2,7 +2,7 @@
 //
 // The input is the record's text, byte for byte. Properties:
 //  - parse_kde_settings gives settings whose bandwidth is finite and above
-//    0, or refuses with a profiles::Error that names the record;
+//    0, or refuses with a suite::Error that names the record;
 //  - the settings written as a record (kde_record_text) read back as the
 //    same settings, in every field the record keeps for them, with the
 //    checksum of the KDE text it was given;
@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "profiles/error.h"
-#include "profiles/sha256.h"
 #include "samples/kde_file.h"
+#include "samples/sha256.h"
+#include "suite/error.h"
 #include "tests/fuzz/property_failure.h"
 
 namespace {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   samples::KdeSettings settings;
   try {
     settings = samples::parse_kde_settings(text, kRecord);
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     if (std::string_view(e.what()).rfind(kRecord, 0) != 0)
       fail("refusal names no record", e.what());
     return 0;
@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   samples::KdeSettings back;
   try {
     back = samples::parse_kde_settings(record, kRecord);
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     fail("written record refused", record);
   }
   check_same(settings, back, record);
   if (back.rows != rows.density.size()) fail("rows read back", record);
-  if (back.kde_sha256 != profiles::sha256_hex(kde))
+  if (back.kde_sha256 != samples::sha256_hex(kde))
     fail("checksum read back", record);
   if (samples::kde_record_text(back, rows, &kde) != record)
     fail("record written again", record);

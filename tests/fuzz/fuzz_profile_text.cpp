@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "plain_number.h"
-#include "profiles/error.h"
 #include "profiles/field_number.h"
 #include "profiles/profile_file.h"
+#include "suite/error.h"
 #include "tests/fuzz/property_failure.h"
 
 namespace {
@@ -112,7 +112,7 @@ std::string outcome(std::string_view text, std::size_t cut) {
         bits += std::to_string(std::bit_cast<std::uint64_t>(v)) + " ";
     }
     return bits;
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     return e.what();
   }
 }
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           std::bit_cast<std::uint64_t>(p.cumulative[i]) != want.bits[3 * i + 2])
         fail("row values", text);
     }
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     const std::string named = want.sample
                                   ? "f is a sample "
                                   : "f:" + std::to_string(want.bad_line) + ": ";

@@ -3,7 +3,7 @@
 // The first byte of the input picks the options (values alone, sigmas, an
 // error for tables of values alone, discordance bounds, named columns); the
 // rest is the table's bytes. Properties:
-//  - read_table returns, or refuses with a profiles::Error that names the
+//  - read_table returns, or refuses with a suite::Error that names the
 //    table, on one line;
 //  - every note names the table and stands on one line, without NUL;
 //  - every sample's grains have a line each, in the table's order (columns
@@ -33,10 +33,10 @@
 #include <string_view>
 #include <vector>
 
-#include "profiles/error.h"
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
 #include "samples/table_rows.h"
+#include "suite/error.h"
 #include "tests/fuzz/property_failure.h"
 
 namespace {
@@ -129,7 +129,7 @@ void check_file_text(const samples::TableSample& s) {
   try {
     back = samples::read_sample_file(file, samples::SampleKinds::PairsOrValues,
                                      samples::GrainNames::Kept);
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     fail("sample file text not read back", e.what());
   }
   if (back.value != s.value || back.error != s.error)
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   try {
     samples::TableRead read = samples::read_table(kPath, content, options);
     check_read(content, read, options.values_only);
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     const std::string_view what = e.what();
     if (what.rfind(kPath, 0) != 0) fail("refusal names no table", what);
     if (!one_line(what)) fail("refusal of more than one line", what);

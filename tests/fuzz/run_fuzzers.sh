@@ -44,7 +44,8 @@ done
 
 # The companions' reading of profile files, from the profiles library alone.
 profile_objects=()
-for src in "$root"/profiles/profile_file.cpp "$root"/profiles/field_number.cpp; do
+for src in "$root"/profiles/profile_file.cpp "$root"/profiles/field_number.cpp \
+           "$root"/suite/*.cpp; do
   obj="$build/obj/profiles_$(basename "${src%.cpp}").o"
   "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   profile_objects+=("$obj")
@@ -61,7 +62,8 @@ targets+=(fuzz_profile_text)
 sample_objects=()
 kernel_objects=()
 pids=()
-for src in "$root"/samples/*.cpp "$root"/profiles/*.cpp "$root"/engine/*.cpp; do
+for src in "$root"/samples/*.cpp "$root"/profiles/*.cpp "$root"/suite/*.cpp \
+           "$root"/writing/*.cpp "$root"/engine/*.cpp; do
   part="$(basename "$(dirname "$src")")"
   obj="$build/obj/${part}_$(basename "${src%.cpp}").o"
   isa=()

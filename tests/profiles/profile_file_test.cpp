@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/error.h"
+#include "suite/error.h"
 
 namespace profiles {
 namespace {
@@ -100,7 +100,7 @@ TEST(ProfileParser, NamesFileAndLineOfABadRow) {
     try {
       parse_profile(c.text, "t.prob");
       ADD_FAILURE() << c.why << ": accepted";
-    } catch (const Error& e) {
+    } catch (const suite::Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.why;
     }
   }
@@ -122,7 +122,7 @@ TEST(ProfileParser, PiecesCutAnywhereReadAsTheWhole) {
         rows.feed(rest.substr(cut));
       }
       return rows_text(rows.finish());
-    } catch (const Error& e) {
+    } catch (const suite::Error& e) {
       return std::string(e.what());
     }
   };
@@ -146,11 +146,12 @@ TEST(ProfileParser, LinesAndRowsAreBounded) {
     try {
       Profile p = parse_profile(text, "t.prob");
       return std::to_string(p.x.size()) + " rows";
-    } catch (const Error& e) {
+    } catch (const suite::Error& e) {
       return e.what();
     }
   };
-  const std::string longest = "1 2 3" + std::string(kLongestLine - 5, ' ');
+  const std::string longest =
+      "1 2 3" + std::string(suite::kLongestLine - 5, ' ');
   EXPECT_EQ(message("0 0 0\n" + longest + "\n"), "2 rows");
   EXPECT_EQ(message("0 0 0\n" + longest + " \n"),
             "t.prob:2: line longer than 1 MB");
@@ -158,17 +159,17 @@ TEST(ProfileParser, LinesAndRowsAreBounded) {
             "t.prob:2: line longer than 1 MB")
       << "a last line without a line end";
   std::string rows;
-  for (std::size_t i = 0; i < kMostRows; ++i) rows += "0 0 0\n";
-  EXPECT_EQ(message(rows), std::to_string(kMostRows) + " rows");
+  for (std::size_t i = 0; i < suite::kMostRows; ++i) rows += "0 0 0\n";
+  EXPECT_EQ(message(rows), std::to_string(suite::kMostRows) + " rows");
   EXPECT_EQ(message(rows + "0 0 0\n"),
-            "t.prob:" + std::to_string(kMostRows + 1) + ": more than " +
-                std::to_string(kMostRows) +
+            "t.prob:" + std::to_string(suite::kMostRows + 1) + ": more than " +
+                std::to_string(suite::kMostRows) +
                 " rows: not a profile (pdprofile writes 2048 or 16384)");
   // A file that never ends a line, read until the bound.
   try {
     read_profile("/dev/zero");
     ADD_FAILURE() << "/dev/zero was read";
-  } catch (const Error& e) {
+  } catch (const suite::Error& e) {
     EXPECT_EQ(std::string(e.what()), "/dev/zero:1: line longer than 1 MB");
   }
 }
@@ -187,7 +188,7 @@ TEST(ProfileParser, UnreadableFilesAreNamed) {
   try {
     read_profile("/nonexistent-folder/run1.prob");
     FAIL() << "accepted";
-  } catch (const Error& e) {
+  } catch (const suite::Error& e) {
     EXPECT_EQ(
         std::string(e.what()),
         "cannot read /nonexistent-folder/run1.prob: No such file or directory");
@@ -195,7 +196,7 @@ TEST(ProfileParser, UnreadableFilesAreNamed) {
   try {
     read_profile("/tmp");
     FAIL() << "accepted";
-  } catch (const Error& e) {
+  } catch (const suite::Error& e) {
     EXPECT_EQ(std::string(e.what()), "cannot read /tmp: Is a directory");
   }
 }

@@ -22,40 +22,40 @@ namespace {
 
 TEST(MessageTable, HoldsEveryTextTheToolCanMeet) {
   struct Row {
-    rt::RtCode code;
+    runtime::RtCode code;
     const char* text;
   };
   const Row rows[] = {
-      {rt::RtCode::NotOpenForRead, "File not open for read"},
-      {rt::RtCode::NotOpenForWrite, "File not open for write"},
-      {rt::RtCode::BufferAllocation, "Buffer allocation failed"},
-      {rt::RtCode::BadIolistSpecifier, "Bad iolist specifier"},
-      {rt::RtCode::ReadPastEndOfFile, "Attempt to read past end of file"},
-      {rt::RtCode::BadFileSpecification, "Bad file specification"},
-      {rt::RtCode::IllegalNumericCharacter,
+      {runtime::RtCode::NotOpenForRead, "File not open for read"},
+      {runtime::RtCode::NotOpenForWrite, "File not open for write"},
+      {runtime::RtCode::BufferAllocation, "Buffer allocation failed"},
+      {runtime::RtCode::BadIolistSpecifier, "Bad iolist specifier"},
+      {runtime::RtCode::ReadPastEndOfFile, "Attempt to read past end of file"},
+      {runtime::RtCode::BadFileSpecification, "Bad file specification"},
+      {runtime::RtCode::IllegalNumericCharacter,
        "Illegal character in numeric input"},
-      {rt::RtCode::UnableToTruncate,
+      {runtime::RtCode::UnableToTruncate,
        "Unable to truncate file after rewind, backspace, or endfile"},
-      {rt::RtCode::IllegalUnit, "Unconnected or illegal unit specified"},
-      {rt::RtCode::OpenSpecsMismatch,
+      {runtime::RtCode::IllegalUnit, "Unconnected or illegal unit specified"},
+      {runtime::RtCode::OpenSpecsMismatch,
        "Specifications in OPEN statement must match currently open file"},
-      {rt::RtCode::NewForExistingFile,
+      {runtime::RtCode::NewForExistingFile,
        "Status 'NEW' specified for an existing file"},
-      {rt::RtCode{10038}, "Attempt to read past end of record"},
-      {rt::RtCode{10060},
+      {runtime::RtCode{10038}, "Attempt to read past end of record"},
+      {runtime::RtCode{10060},
        "Attempt to write a record longer than specified record length"},
-      {rt::RtCode::RuntimeAllocation, "Runtime memory allocation fails"},
+      {runtime::RtCode::RuntimeAllocation, "Runtime memory allocation fails"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(rt::io_message(static_cast<int>(row.code)), row.text);
+    EXPECT_EQ(runtime::io_message(static_cast<int>(row.code)), row.text);
   }
   for (int code = 10000; code < 10076; ++code) {
-    EXPECT_FALSE(rt::io_message(code).empty()) << code;
+    EXPECT_FALSE(runtime::io_message(code).empty()) << code;
   }
   // Anything else is a system error number.
-  EXPECT_TRUE(rt::io_message(9999).empty());
-  EXPECT_TRUE(rt::io_message(10076).empty());
-  EXPECT_TRUE(rt::io_message(2).empty());
+  EXPECT_TRUE(runtime::io_message(9999).empty());
+  EXPECT_TRUE(runtime::io_message(10076).empty());
+  EXPECT_TRUE(runtime::io_message(2).empty());
 }
 
 TEST(ReportDeath, ConsoleEndOfInputNamesTheDefaultUnit) {
@@ -72,7 +72,7 @@ TEST(ReportDeath, ConsoleEndOfInputNamesTheDefaultUnit) {
 
 TEST(ReportDeath, OutsideAStatementThereIsNoUnitLine) {
   EXPECT_EXIT(
-      rt::_lerror(rt::RtCode::RuntimeAllocation),
+      runtime::_lerror(runtime::RtCode::RuntimeAllocation),
       ::testing::ExitedWithCode(255),
       "^\\? QORVATH Runtime Error:\n\\? Runtime memory allocation fails\n$");
 }
@@ -94,8 +94,8 @@ TEST(StopDeath, StopTextsAndStatus) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
-          rt::read_options_once();
-          rt::print_stop_var = c.print_stop;
+          runtime::read_options_once();
+          runtime::print_stop_var = c.print_stop;
           rio::stop_run(c.code);
         },
         ::testing::ExitedWithCode(0), c.error_text)

@@ -20,7 +20,7 @@ class UnitFolder : public ::testing::Test {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
-    rt::_close_all();
+    runtime::_close_all();
     std::filesystem::current_path(old_cwd_);
     std::filesystem::remove_all(dir_);
   }

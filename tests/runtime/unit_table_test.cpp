@@ -103,7 +103,7 @@ TEST_F(UnitTable, FilesGoOutInWholeBlocksAndAreCompleteAfterClose) {
   const std::string line(99, 'b');  // 101 bytes a record with blank and LF
   for (int i = 0; i < 200; ++i) write_line(19, line);
   // 20200 bytes: two full blocks are out, the rest waits for the close.
-  EXPECT_EQ(fs::file_size("blocks"), 2u * rt::kFileBlockSize);
+  EXPECT_EQ(fs::file_size("blocks"), 2u * runtime::kFileBlockSize);
   rio::close_unit(19);
   EXPECT_EQ(fs::file_size("blocks"), 20200u);
 }
@@ -160,7 +160,7 @@ TEST_F(UnitTable, ClosingAnUnconnectedUnitDoesNothing) {
   write_line(26, "after");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " console\n");
-  EXPECT_EQ(rt::find_connection(25), nullptr);
+  EXPECT_EQ(runtime::find_connection(25), nullptr);
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator("."))
     names.push_back(e.path().filename().string());
@@ -274,7 +274,7 @@ const FailureCase failure_cases[] = {
        // The first write goes to a pipe, where the position cannot be found.
        int pipe_ends[2];
        if (::pipe(pipe_ends) != 0) std::abort();
-       ::dup2(pipe_ends[1], rt::find_connection(22)->fd);
+       ::dup2(pipe_ends[1], runtime::find_connection(22)->fd);
        write_line(22, "x");
        rio::close_unit(22);
      },

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "profiles/input_limits.h"
 #include "record_io.h"
 #include "scratch_folder.h"
+#include "suite/input_limits.h"
 
 namespace {
 
@@ -63,13 +63,11 @@ TEST(SampleFile, AMissingFileIsAFailureOfLineZero) {
 // is read, and the reader is then ready for the next file.
 TEST(SampleFile, ALineLongerThanTheBoundIsAFailureOfItsLine) {
   test_support::ScratchFolder folder;
-  const std::string longest =
-      "1 2" + std::string(profiles::kLongestLine - 3, ' ');
+  const std::string longest = "1 2" + std::string(suite::kLongestLine - 3, ' ');
   folder.write("longest", longest + "\n" + longest + "\n");
   folder.write("longer", longest + "\n" + longest + " \n3 4\n");
-  folder.write(
-      "tabbed",
-      "1 2\n" + std::string(profiles::kLongestLine / 8, '\t') + "3 4\n");
+  folder.write("tabbed",
+               "1 2\n" + std::string(suite::kLongestLine / 8, '\t') + "3 4\n");
   EXPECT_EQ(samples::read_sample_file(folder.file("longest")).value.size(), 2u);
   const struct {
     std::string file;

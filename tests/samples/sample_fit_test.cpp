@@ -15,11 +15,11 @@
 
 #include "child_process.h"
 #include "engine/profile_engine.h"
-#include "profiles/error.h"
 #include "profiles/x_column.h"
 #include "record_io.h"
 #include "samples/profile_grid.h"
 #include "scratch_folder.h"
+#include "suite/error.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string refusal(const ScratchFolder& folder, const std::string& sample,
     samples::check_sample_of_profile(
         pairs, sample, profiles::parse_profile(text, profile_name), text,
         errors);
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     return e.what();
   }
   return "";

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "profiles/error.h"
 #include "samples/sample_file.h"
 #include "scratch_folder.h"
+#include "suite/error.h"
 #include "table_expected.h"
 
 namespace {
@@ -143,7 +143,7 @@ TEST(TableImport, TablesThatCannotBeReadAreRefusedSayingWhatToDo) {
     try {
       samples::read_table(r.file, r.text, {});
       ADD_FAILURE() << r.file << " was read";
-    } catch (const profiles::Error& e) {
+    } catch (const suite::Error& e) {
       EXPECT_NE(std::string(e.what()).find(r.holding), std::string::npos)
           << e.what();
     }

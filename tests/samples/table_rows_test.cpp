@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "profiles/error.h"
 #include "samples/header_words.h"
 #include "samples/table_import.h"
 #include "scratch_folder.h"
+#include "suite/error.h"
 #include "table_expected.h"
 
 namespace {
@@ -204,7 +204,7 @@ TEST(TableRows, TextInOtherEncodingsIsDecodedAndSaidSo) {
   try {
     samples::read_table("z.csv", std::string(4096, '\0'), {});
     ADD_FAILURE() << "NUL bytes were read as a table";
-  } catch (const profiles::Error& e) {
+  } catch (const suite::Error& e) {
     EXPECT_STREQ(e.what(),
                  "z.csv holds NUL bytes where a table has text: it is not a "
                  "text table (save the sheet as CSV)");
@@ -286,7 +286,7 @@ TEST(TableRows, AFolderOrABinaryFileIsRefusedBeforeItIsRead) {
     try {
       samples::read_table_file(c.path, {});
       ADD_FAILURE() << c.path << " was read";
-    } catch (const profiles::Error& e) {
+    } catch (const suite::Error& e) {
       EXPECT_EQ(e.what(), c.message);
     }
   }
