@@ -96,9 +96,11 @@ def test_ctrl_c_during_a_write_raises_and_leaves_the_file_whole(tmp_path):
         pdprofile.write_sample("s", *big)
         raised = whole = 0
         for trial in range(24):
-            threading.Timer(random.uniform(0, 0.05), os.kill,
-                            (os.getpid(), signal.SIGINT)).start()
             try:
+                # Started inside the try: under load the signal may come
+                # before start() returns.
+                threading.Timer(random.uniform(0, 0.05), os.kill,
+                                (os.getpid(), signal.SIGINT)).start()
                 while True:
                     pdprofile.write_sample("s", *big, overwrite=True)
             except KeyboardInterrupt:
@@ -143,10 +145,10 @@ def test_ctrl_c_stops_a_long_call_early_and_the_next_call_is_whole(tmp_path):
         start = time.monotonic()
         pdprofile.mda(many, methods=["MLA"])
         took = time.monotonic() - start
-        threading.Timer(took / 5, os.kill,
-                        (os.getpid(), signal.SIGINT)).start()
         start = time.monotonic()
         try:
+            threading.Timer(took / 5, os.kill,
+                            (os.getpid(), signal.SIGINT)).start()
             pdprofile.mda(many, methods=["MLA"])
             print("not interrupted")
         except KeyboardInterrupt:
