@@ -89,3 +89,20 @@ def test_a_sample_not_found_is_a_note(tools, computed):
     assert [str(w.message) for w in told] == picture.notes
     # Without samples nothing is looked for, and nothing told.
     assert pdprofile.plot(files, peaks=True, samples=False).notes == []
+
+
+@pytest.mark.parametrize("keywords", [{}, dict(rug=True, peaks=True)])
+def test_kdes_in_memory_draw_as_their_files(tools, three_samples, keywords):
+    tools.run("pdstats", "kde", "--range", "0:4000", *three_samples)
+    files = [tools.folder / f"{n}.kde" for n in three_samples]
+    options = [f"--{k}" for k in keywords]
+    tools.run("pdplot", *options, "-o", "kde.svg", *files)
+    for samples in ([str(tools.folder / n) for n in three_samples],
+                    {n: pdprofile.read_sample(tools.folder / n)
+                     for n in three_samples}):
+        kdes = pdprofile.kde(samples, 0, 4000)
+        assert pdprofile.plot(kdes, **keywords).svg == \
+            (tools.folder / "kde.svg").read_text()
+    with pytest.raises(ValueError, match="KDE in memory"):
+        pdprofile.plot(kdes, samples=[str(tools.folder / n)
+                                      for n in three_samples])
