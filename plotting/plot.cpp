@@ -88,11 +88,15 @@ PlotResult plot(PlotRequest request) {
   settings.height = picture_height(options.picture, options.height_given,
                                    request.profiles.size());
 
+  // What the drawing does not use is let go as each series is made: the
+  // profiles' texts and each sample once its values are copied.
   std::vector<Series> series(request.profiles.size());
   for (std::size_t i = 0; i < series.size(); ++i) {
     Series& one = series[i];
-    one.profile = std::move(request.profiles[i].profile);
-    one.label = std::move(request.profiles[i].name);
+    samples::NamedProfile& profile = request.profiles[i];
+    one.profile = std::move(profile.profile);
+    one.label = std::move(profile.name);
+    profile = {};
     const samples::SamplePairs* pairs = nullptr;
     if (!request.samples.empty() && request.samples[i]) {
       pairs = &request.samples[i]->pairs;
@@ -100,6 +104,7 @@ PlotResult plot(PlotRequest request) {
     }
     if (options.peaks)
       one.peaks = peaks_of(one.profile, options.peak_options, pairs);
+    if (pairs) request.samples[i].reset();
   }
   PlotResult result;
   result.svg = render_svg(series, settings);

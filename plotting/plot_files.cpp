@@ -13,8 +13,13 @@ std::vector<samples::NamedProfile> read_profile_files(
   std::vector<samples::NamedProfile> read;
   read.reserve(files.size());
   std::vector<std::string> names = profiles::distinct_names(files);
-  for (std::size_t i = 0; i < files.size(); ++i)
-    read.push_back(samples::read_named_profile(files[i], std::move(names[i])));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // The x column's text is left out: the plot needs none.
+    samples::NamedProfile& one = read.emplace_back();
+    one.profile = profiles::read_profile(files[i], nullptr, &one.row_texts);
+    one.name = std::move(names[i]);
+    one.label = files[i];
+  }
   return read;
 }
 
@@ -61,6 +66,9 @@ samples::NamedSample given_sample(const std::string& path,
   samples::NamedSample sample{profiles::sample_name(path), path,
                               samples::read_sample_file(path)};
   check_sample_made(sample, profile);
+  // Only the pairs are drawn: their lines and grain names are let go.
+  sample.pairs.line = {};
+  sample.pairs.label = {};
   return sample;
 }
 

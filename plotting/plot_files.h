@@ -16,8 +16,9 @@
 namespace plotting {
 
 // The profile files, each labelled by its path as given and named by its
-// sample, two of one sample name told apart by the ends of their paths.
-// Throws suite::Error as profiles::read_profile does.
+// sample, two of one sample name told apart by the ends of their paths;
+// without the x column's text, which the plot needs not. Throws
+// suite::Error as profiles::read_profile does.
 std::vector<samples::NamedProfile> read_profile_files(
     const std::vector<std::string>& files);
 
@@ -35,7 +36,8 @@ void check_sample_made(const samples::NamedSample& sample,
                        const samples::NamedProfile& profile);
 
 // The sample file `path` given for `profile`, read and checked to have made
-// it; named by its sample name and labelled by its path.
+// it; named by its sample name and labelled by its path; its pairs without
+// their lines and grain names, which the plot does not draw.
 samples::NamedSample given_sample(const std::string& path,
                                   const samples::NamedProfile& profile);
 
