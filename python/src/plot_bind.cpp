@@ -108,7 +108,8 @@ GivenSample given_sample(const py::handle& item) {
 }
 
 // The profiles in memory, the files among them read and named as pdplot
-// names them.
+// names them; made on the engine's threads (a failure is the first
+// profile's that fails, as one after the other).
 std::vector<samples::NamedProfile> named_profiles(
     std::vector<GivenProfile>& given) {
   std::vector<std::string> unnamed;
@@ -118,23 +119,25 @@ std::vector<samples::NamedProfile> named_profiles(
   }
   std::vector<std::string> names = profiles::distinct_names(unnamed);
   std::size_t next = 0;
-  std::vector<samples::NamedProfile> out;
-  out.reserve(given.size());
   for (GivenProfile& p : given) {
+    if (p.kind == GivenProfile::Kind::File && p.name.empty())
+      p.name = std::move(names[next++]);
+  }
+  std::vector<samples::NamedProfile> out(given.size());
+  statistics::parallel_for(given.size(), [&](std::size_t k) {
+    GivenProfile& p = given[k];
     switch (p.kind) {
-      case GivenProfile::Kind::File: {
-        std::string name = p.name.empty() ? names[next++] : p.name;
-        out.push_back(samples::read_named_profile(p.label, std::move(name)));
+      case GivenProfile::Kind::File:
+        out[k] = samples::read_named_profile(p.label, std::move(p.name));
         break;
-      }
       case GivenProfile::Kind::Rows:
-        out.push_back(samples::profile_as_written(p.rows, p.name, p.label));
+        out[k] = samples::profile_as_written(p.rows, p.name, p.label);
         break;
       case GivenProfile::Kind::Text:
-        out.push_back(samples::named_profile_of_text(p.text, p.name, p.label));
+        out[k] = samples::named_profile_of_text(p.text, p.name, p.label);
         break;
     }
-  }
+  });
   return out;
 }
 
