@@ -1,15 +1,49 @@
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "figure/picture_render.h"
 #include "plotting/command_line.h"
-#include "plotting/series_setup.h"
-#include "plotting/svg_plot.h"
-#include "profiles/profile_file.h"
+#include "plotting/plot.h"
+#include "plotting/plot_files.h"
 #include "writing/output_guard.h"
 #include "writing/tool_run.h"
 
 namespace {
+
+plotting::PlotOptions options_of(const plotting::CommandLine& cl) {
+  plotting::PlotOptions options;
+  options.picture = cl.settings;
+  options.height_given = cl.height_given;
+  options.peaks = cl.peaks;
+  options.peak_options = cl.peak_options;
+  return options;
+}
+
+// The profiles and their samples, as the command line names them; each
+// note said on standard error as soon as it is found.
+plotting::PlotRequest read_request(const plotting::CommandLine& cl) {
+  plotting::PlotRequest request;
+  request.options = options_of(cl);
+  request.profiles = plotting::read_profile_files(cl.files);
+  plotting::apply_labels(request.profiles, cl.labels);
+  for (const samples::NamedProfile& profile : request.profiles) {
+    std::size_t i = request.samples.size();
+    if (!cl.samples.empty()) {
+      request.samples.emplace_back(
+          plotting::given_sample(cl.samples[i], profile));
+      continue;
+    }
+    suite::Notes notes;
+    request.samples.push_back(
+        plotting::sample_beside(profile, request.options, notes));
+    for (const suite::Note& note : notes)
+      std::fprintf(stderr, "%s\n", note.text.c_str());
+  }
+  return request;
+}
 
 void plot_files(const plotting::CommandLine& cl) {
   figure::PictureFormat format = figure::picture_format(cl.output, "pdplot");
@@ -19,17 +53,21 @@ void plot_files(const plotting::CommandLine& cl) {
   }
   // Every file is read before anything is written: a bad input leaves an
   // earlier plot in place.
-  std::vector<std::string> inputs = cl.files;
-  std::vector<plotting::Series> series = plotting::load_series(cl, inputs);
+  plotting::PlotRequest request = read_request(cl);
   // The samples a profile was made of are kept too, whether read or not.
   writing::OutputGuard guard;
   for (const std::string& file : cl.files) guard.add_profile(file);
-  for (const std::string& file : inputs) guard.add_input(file);
+  for (const std::string& file : cl.files) guard.add_input(file);
+  for (const auto& sample : request.samples) {
+    if (sample) guard.add_input(sample->label);
+  }
   guard.check_output(cl.output, "picture", "-o");
-  std::string svg = plotting::render_svg(series, cl.settings);
+  plotting::PlotResult plot = plotting::plot(std::move(request));
+  for (const suite::Note& note : plot.notes)
+    std::fprintf(stderr, "%s\n", note.text.c_str());
   writing::write_tool_files(
-      {{cl.output, figure::render_picture(svg, format, cl.settings.width,
-                                          cl.settings.height, cl.dpi)}});
+      {{cl.output, figure::render_picture(plot.svg, format, plot.width,
+                                          plot.height, cl.dpi)}});
 }
 
 int run(const std::vector<std::string>& args) {

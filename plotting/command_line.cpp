@@ -57,25 +57,18 @@ const char* const kVersion = "pdplot " PDPROFILE_VERSION "\n";
 
 namespace {
 
-constexpr int kMinSize = 200;
+constexpr int kMinSize = kSmallestPicture;
 constexpr int kMaxSize = kLargestPicture;
-constexpr int kMinDpi = 10;
-constexpr int kMaxDpi = 2400;
-
-// A stacked picture is as tall as its panels need unless a height is given.
-constexpr int kStackedPanel = 130;
-constexpr int kStackedMargins = 100;
 
 XRange parse_xrange(const std::string& option, const std::string& text) {
   suite::RangeValue range = suite::range_value(option, text);
   return {range.low, range.high};
 }
 
-double parse_bin_width(const std::string& option, const std::string& text) {
+double parse_bin_width(const std::string& text) {
   std::optional<double> w = suite::finite_number(text);
   if (!w || !(*w > 0)) {
-    throw Error(option + " needs a bin width above 0 in x units, not \"" +
-                text + "\"");
+    throw bin_width_refusal(text);
   }
   return *w;
 }
@@ -154,7 +147,7 @@ const Option kOptions[] = {
     {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
     {"--histogram", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.settings.histogram_width = parse_bin_width(o.name(), o.value());
+       cl.settings.histogram_width = parse_bin_width(o.value());
      }},
     {"--peaks", "", kAll,
      [](CommandLine& cl, Arguments& o) {
@@ -179,7 +172,8 @@ const Option kOptions[] = {
      }},
     {"--dpi", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.dpi = suite::whole_number_value(o, "dots per inch", kMinDpi, kMaxDpi);
+       cl.dpi =
+           suite::whole_number_value(o, "dots per inch", kLeastDpi, kMostDpi);
        cl.dpi_given = true;
      }},
 };
@@ -197,11 +191,8 @@ void finish(CommandLine& cl) {
   if (!cl.peak_option.empty() && !cl.peaks) {
     throw Error(cl.peak_option + " is for the peaks: give --peaks too");
   }
-  if (cl.settings.stack && !cl.height_given) {
-    std::size_t panels = std::min<std::size_t>(cl.files.size(), kMaxSize);
-    int wanted = kStackedMargins + kStackedPanel * static_cast<int>(panels);
-    cl.settings.height = std::clamp(wanted, cl.settings.height, kMaxSize);
-  }
+  cl.settings.height =
+      picture_height(cl.settings, cl.height_given, cl.files.size());
   if (cl.output.empty()) cl.output = default_output_name(cl.files.front());
 }
 

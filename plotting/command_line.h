@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "plotting/svg_plot.h"
+#include "plotting/plot.h"
 #include "profiles/peaks.h"
 
 namespace plotting {
+
+// The resolutions of a PNG picture pdplot makes, in dots per inch.
+inline constexpr int kLeastDpi = 10;
+inline constexpr int kMostDpi = 2400;
 
 struct CommandLine {
   std::vector<std::string> files;

@@ -4,12 +4,16 @@ Jupyter shows inline, or written as SVG, PNG or PDF."""
 from __future__ import annotations
 
 import os
+import warnings
 from typing import Mapping, Optional, Sequence, Tuple, Union
 
+import numpy as np
+
 from . import _core
-from ._staging import Staged
-from ._stats import _map_svg, _mda_run, _number
-from ._types import Path, Profiles, ProfileSamples, Samples
+from ._arrays import _column
+from ._messages import keyword_errors, keyword_words
+from ._stats import _map_svg, _mda_run
+from ._types import Path, ProfileBase, Profiles, ProfileSamples, Samples
 
 
 class Picture:
@@ -24,6 +28,9 @@ class Picture:
         The size in pixels.
     dpi : int
         The dots per inch of a PNG saved.
+    notes : list of str
+        What the drawing told (also given as warnings), e.g. a profile
+        whose peaks are marked without the pairs rule, its sample not found.
 
     Examples
     --------
@@ -31,12 +38,13 @@ class Picture:
     >>> picture.width, picture.height, picture.svg[:5]
     """
 
-    __slots__ = ("svg", "width", "height", "dpi", "_dpi_given", "_profiles",
-                 "_inputs")
+    __slots__ = ("svg", "width", "height", "dpi", "notes", "_dpi_given",
+                 "_profiles", "_inputs")
 
     def __init__(self, svg, width, height, dpi, dpi_given=False, profiles=(),
-                 inputs=()):
+                 inputs=(), notes=()):
         self.svg = svg
+        self.notes = list(notes)
         self.width = width
         self.height = height
         self.dpi = dpi
@@ -99,9 +107,10 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
     profiles
         As for :func:`compare`.
     samples : None, False or list, optional
-        As for :func:`compare` (None: each profile's own, read for the rug
-        and histogram as pdplot reads them; a list names one for every
-        profile).
+        As for :func:`compare` (None: each profile's own, the pairs a
+        computed profile was made of or the sample file beside a profile
+        file, read as pdplot reads it; False: none; a list names one for
+        every profile, each checked to have made it).
     title, xlabel, ylabel : str, optional
         The picture's texts (``x`` and ``Density`` unless given).
     labels : dict, optional
@@ -132,7 +141,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
     ------
     ValueError
         For rug or histogram without samples, a list of samples with a
-        gap, or a label's name with ``=``.
+        gap, a sample given for a KDE in memory (it draws its own), or a
+        sample of values alone.
     pdprofile.Error
         With pdplot's message, e.g. for an option out of range.
 
@@ -140,47 +150,127 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
     --------
     >>> pdprofile.plot({"S1": p1, "S2": p2}, xlabel="Age (Ma)", rug=True)
     """
-    options = []
-    for option, text in (("--title", title), ("--xlabel", xlabel),
-                         ("--ylabel", ylabel)):
-        if text is not None:
-            options.append(f"{option}={text}")
-    if xrange is not None:
-        low, high = xrange
-        options.append(f"--xrange={float(low)!r}:{float(high)!r}")
-    for option, on in (("--stack", stack), ("--rug", rug),
-                       ("--peaks", peaks), ("--no-cumulative", not cumulative)):
-        if on:
-            options.append(option)
-    if histogram is not None:
-        options.append(_number("--histogram", histogram))
-    for option, value in (("--width", width), ("--height", height),
-                          ("--dpi", dpi)):
-        if value is not None:
-            options.append(_number(option, value))
+    needed = rug or histogram is not None or peaks
     if samples is False and (rug or histogram is not None):
         raise ValueError("rug and histogram draw the samples: give "
                          "samples=None for each profile's own, or a list")
     if isinstance(samples, (list, tuple)) and any(s is None for s in samples):
         raise ValueError("samples names a sample for every profile; give "
                          "samples=None for each profile's own")
-    with Staged(profiles, samples) as staged, staged.errors():
-        named = dict(staged.labels)
-        shown = {theirs: ours for ours, theirs in staged.labels}
-        for path, text in named.items():
-            options.append(f"--label={path}={text}")
-        for name, text in (labels or {}).items():
-            name = shown.get(str(name), str(name))
-            if "=" in name:
-                raise ValueError(f"labels: a profile name with '=': {name!r}")
-            options.append(f"--label={name}={text}")
-        svg, w, h, d, read = _core.plot_svg(options, staged.files,
-                                            staged.samples)
-        svg = staged.rename(svg)
-        ours = set(named)
-        return Picture(svg, w, h, d, dpi is not None,
-                       [f for f in staged.files if f not in ours],
-                       [f for f in read if not f.startswith(staged._dir)])
+    if samples is not None and samples is not False and \
+            not isinstance(samples, (list, tuple)):
+        raise TypeError("samples is None (each profile's own), False "
+                        "(none) or a list, one entry a profile")
+    given, own = _given_profiles(profiles, needed)
+    if samples is None:
+        beside = own
+    elif samples is False:
+        beside = [None] * len(given)
+    else:
+        if len(samples) != len(given):
+            raise ValueError(f"one sample for each profile, not "
+                             f"{len(samples)} for {len(given)}")
+        beside = [_given_sample(i, s, given[i])
+                  for i, s in enumerate(samples)]
+    named = [(str(name), str(text)) for name, text in (labels or {}).items()]
+    with keyword_errors():
+        svg, w, h, d, notes, read = _core.plot_profiles(
+            given, beside, title=title, xlabel=xlabel, ylabel=ylabel,
+            labels=named,
+            xrange=None if xrange is None else
+            (_float("xrange", xrange[0]), _float("xrange", xrange[1])),
+            stack=stack, rug=rug,
+            histogram=None if histogram is None else
+            _float("histogram", histogram),
+            peaks=peaks, cumulative=cumulative,
+            width=_whole("width", width), height=_whole("height", height),
+            dpi=_whole("dpi", dpi))
+    notes = [keyword_words(note) for note in notes]
+    for note in notes:
+        warnings.warn(note, UserWarning, stacklevel=2)
+    files = [data for kind, data, _ in given if kind == "file"]
+    return Picture(svg, w, h, d, dpi is not None, files, read, notes)
+
+
+def _float(keyword, value):
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{keyword} needs a number, not {value!r}")
+    return float(value)
+
+
+def _whole(keyword, value):
+    if value is None:
+        return None
+    if isinstance(value, (bool, np.bool_)) or \
+            not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{keyword} needs a whole number, not {value!r}")
+    return int(value)
+
+
+def _items(profiles):
+    """(name given or None, profile or path) for each profile."""
+    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
+        return [(None, profiles)]
+    if isinstance(profiles, dict):
+        return [(str(k), v) for k, v in profiles.items()]
+    return [(None, p) for p in profiles]
+
+
+def _given_profiles(profiles, needed):
+    """Each profile as the module takes it, (kind, data, name), and its own
+    sample: a file's is looked for beside it, a computed profile's pairs and
+    a KDE's sample are those that made it (taken only where `needed`)."""
+    items = _items(profiles)
+    if not items:
+        raise ValueError("no profile given")
+    given, own = [], []
+    for i, (name, item) in enumerate(items):
+        if isinstance(item, ProfileBase) and not item.in_memory \
+                and getattr(item, "record", None) is None:
+            item = item.path
+        if isinstance(item, (str, os.PathLike)):
+            given.append(("file", os.fspath(item), name or ""))
+            own.append(("beside",))
+            continue
+        if not isinstance(item, ProfileBase):
+            raise TypeError(
+                "a profile is a pdprofile.Profile or the path of a "
+                f"profile file, not {type(item).__name__}")
+        shown = name or item.name or f"profile {i + 1}"
+        if getattr(item, "record", None) is not None:  # a Kde
+            given.append(("text", item.to_text(), shown))
+            sample = item._sample
+        else:
+            given.append(("rows", item._rows, shown))
+            sample = (item._values, item._errors)
+        if not needed or sample is None:
+            own.append(None)
+        elif isinstance(sample, str):
+            own.append(("file", sample, False))
+        else:
+            own.append(_pairs(sample, f"the sample of {shown}", False))
+    return given, own
+
+
+def _pairs(sample, label, check):
+    values, errors = sample
+    if errors is None:
+        raise ValueError(f"{label} is values alone: the plot draws a "
+                         "profile's sample as pairs (values and errors)")
+    return ("pairs", _column(values, "values"), _column(errors, "errors"),
+            label, check)
+
+
+def _given_sample(i, sample, profile):
+    """samples[i] as the module takes it, checked to have made its
+    profile."""
+    if profile[0] == "text":
+        raise ValueError(f"samples[{i}] is given for a KDE in memory, which "
+                         "draws the sample it was made of: give "
+                         "samples=None")
+    if isinstance(sample, (str, os.PathLike)):
+        return ("file", os.fspath(sample), True)
+    return _pairs(sample, f"sample {i + 1}", True)
 
 
 def plot_map(profiles: Profiles, *, metric: Optional[str] = None,

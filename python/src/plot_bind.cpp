@@ -1,16 +1,21 @@
-// pdplot's picture: the options read by its own parser, the profiles and
-// samples loaded as it loads them, the SVG it draws; and any SVG of the
-// suite written as SVG, PNG or PDF, never over what it was drawn from.
+// pdplot's picture of profiles and samples given as arrays, texts or
+// paths: the paths read as pdplot reads them, the rest taken as they are,
+// under the caller's names; and any SVG of the suite written as SVG, PNG
+// or PDF, never over what it was drawn from.
 #include <pybind11/stl.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/profile_engine.h"
 #include "figure/picture_render.h"
 #include "plotting/command_line.h"
-#include "plotting/series_setup.h"
-#include "plotting/svg_plot.h"
+#include "plotting/plot.h"
+#include "plotting/plot_files.h"
+#include "profiles/profile_file.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "statistics/parallel.h"
@@ -21,28 +26,227 @@ namespace pymod {
 
 namespace {
 
-// (svg, width, height, dpi, samples read) of pdplot with `options` over
-// `files`, with their `samples` where given. As for pdstats' verbs the
-// parser counts stand-in names and the paths are set after.
-py::tuple plot_svg(const std::vector<std::string>& options,
-                   const std::vector<std::string>& files,
-                   const std::optional<std::vector<std::string>>& samples) {
-  plotting::CommandLine cl =
-      plotting::parse_command_line(staged_arguments(options, files.size()));
-  cl.files = files;
-  if (samples) {
-    check_one_sample_each(samples->size(), files.size());
-    cl.samples = *samples;
+// One profile as the caller gave it: a file, a computed profile's rows, or
+// the text of a profile (a KDE's).
+struct GivenProfile {
+  enum class Kind { File, Rows, Text } kind = Kind::File;
+  std::string name;   // empty for a file: its sample's name
+  std::string label;  // a file's path; the caller's name otherwise
+  std::string text;   // of Text
+  std::vector<engine::ProfileRow> rows;
+};
+
+// One profile's sample as the caller gave it.
+struct GivenSample {
+  enum class Kind { None, Beside, File, Pairs } kind = Kind::None;
+  std::string label;  // a file's path, or "sample N"
+  std::vector<float> value, error;
+  bool check = true;  // whether it is checked to have made its profile
+};
+
+std::vector<engine::ProfileRow> rows_of(const py::handle& data) {
+  auto rows =
+      py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(
+          data);
+  if (!rows || rows.ndim() != 2 || rows.shape(1) != 3) {
+    throw py::value_error("rows must be an (n, 3) float32 array");
   }
-  std::string svg;
+  std::vector<engine::ProfileRow> out(static_cast<std::size_t>(rows.shape(0)));
+  if (!out.empty())
+    std::memcpy(out.data(), rows.data(),
+                out.size() * sizeof(engine::ProfileRow));
+  return out;
+}
+
+// (kind, data, name): ("file", path, name or ""), ("rows", rows, name) or
+// ("text", text, name).
+GivenProfile given_profile(const py::handle& item) {
+  auto t = item.cast<py::tuple>();
+  auto kind = t[0].cast<std::string>();
+  GivenProfile p;
+  p.name = t[2].cast<std::string>();
+  if (kind == "file") {
+    p.label = t[1].cast<std::string>();
+  } else if (kind == "rows") {
+    p.kind = GivenProfile::Kind::Rows;
+    p.rows = rows_of(t[1]);
+    p.label = p.name;
+  } else {
+    p.kind = GivenProfile::Kind::Text;
+    p.text = t[1].cast<std::string>();
+    p.label = p.name;
+  }
+  return p;
+}
+
+// None, ("beside",), ("file", path, check) or ("pairs", values, errors,
+// label, check).
+GivenSample given_sample(const py::handle& item) {
+  GivenSample s;
+  if (item.is_none()) return s;
+  auto t = item.cast<py::tuple>();
+  auto kind = t[0].cast<std::string>();
+  if (kind == "beside") {
+    s.kind = GivenSample::Kind::Beside;
+  } else if (kind == "file") {
+    s.kind = GivenSample::Kind::File;
+    s.label = t[1].cast<std::string>();
+    s.check = t[2].cast<bool>();
+  } else {
+    s.kind = GivenSample::Kind::Pairs;
+    s.value = vector_of(Column(t[1].cast<py::array>(), "values"));
+    s.error = vector_of(Column(t[2].cast<py::array>(), "errors"));
+    if (s.value.size() != s.error.size()) {
+      throw py::value_error("values and errors differ in length: " +
+                            std::to_string(s.value.size()) + " and " +
+                            std::to_string(s.error.size()));
+    }
+    s.label = t[3].cast<std::string>();
+    s.check = t[4].cast<bool>();
+  }
+  return s;
+}
+
+// The profiles in memory, the files among them read and named as pdplot
+// names them; made on the engine's threads (a failure is the first
+// profile's that fails, as one after the other).
+std::vector<samples::NamedProfile> named_profiles(
+    std::vector<GivenProfile>& given) {
+  std::vector<std::string> unnamed;
+  for (const GivenProfile& p : given) {
+    if (p.kind == GivenProfile::Kind::File && p.name.empty())
+      unnamed.push_back(p.label);
+  }
+  std::vector<std::string> names = profiles::distinct_names(unnamed);
+  std::size_t next = 0;
+  for (GivenProfile& p : given) {
+    if (p.kind == GivenProfile::Kind::File && p.name.empty())
+      p.name = std::move(names[next++]);
+  }
+  std::vector<samples::NamedProfile> out(given.size());
+  statistics::parallel_for(given.size(), [&](std::size_t k) {
+    GivenProfile& p = given[k];
+    switch (p.kind) {
+      case GivenProfile::Kind::File:
+        out[k] = samples::read_named_profile(p.label, std::move(p.name));
+        break;
+      case GivenProfile::Kind::Rows:
+        out[k] = samples::profile_as_written(p.rows, p.name, p.label);
+        break;
+      case GivenProfile::Kind::Text:
+        out[k] = samples::named_profile_of_text(p.text, p.name, p.label);
+        break;
+    }
+  });
+  return out;
+}
+
+std::optional<samples::NamedSample> named_sample(
+    GivenSample& s, const samples::NamedProfile& profile,
+    const plotting::PlotOptions& options, suite::Notes& notes) {
+  switch (s.kind) {
+    case GivenSample::Kind::None:
+      return std::nullopt;
+    case GivenSample::Kind::Beside:
+      return plotting::sample_beside(profile, options, notes);
+    case GivenSample::Kind::File:
+      if (s.check) return plotting::given_sample(s.label, profile);
+      return samples::NamedSample{profiles::sample_name(s.label), s.label,
+                                  samples::read_sample_file(s.label)};
+    case GivenSample::Kind::Pairs:
+      break;
+  }
+  samples::NamedSample sample{s.label, s.label, {}};
+  sample.pairs.value = std::move(s.value);
+  sample.pairs.error = std::move(s.error);
+  if (s.check) plotting::check_sample_made(sample, profile);
+  return sample;
+}
+
+plotting::PlotOptions plot_options(
+    const std::optional<std::string>& title,
+    const std::optional<std::string>& xlabel,
+    const std::optional<std::string>& ylabel,
+    const std::optional<std::pair<double, double>>& xrange, bool stack,
+    bool rug, const std::optional<double>& histogram, bool peaks,
+    bool cumulative, const std::optional<int>& width,
+    const std::optional<int>& height) {
+  plotting::PlotOptions o;
+  plotting::PlotSettings& s = o.picture;
+  if (title) s.title = *title;
+  if (xlabel) s.xlabel = *xlabel;
+  if (ylabel) s.ylabel = *ylabel;
+  if (xrange) s.xrange = plotting::XRange{xrange->first, xrange->second};
+  s.stack = stack;
+  s.rug = rug;
+  if (histogram) {
+    // 0 is no histogram to the drawing, and no bin width to the caller.
+    if (*histogram == 0) throw plotting::bin_width_refusal("0");
+    s.histogram_width = *histogram;
+  }
+  o.peaks = peaks;
+  s.cumulative = cumulative;
+  if (width) s.width = *width;
+  if (height) s.height = *height;
+  o.height_given = height.has_value();
+  plotting::check_plot_options(o);
+  return o;
+}
+
+int dpi_of(const std::optional<int>& dpi) {
+  if (!dpi) return plotting::CommandLine{}.dpi;
+  if (*dpi < plotting::kLeastDpi || *dpi > plotting::kMostDpi) {
+    throw suite::Error("--dpi needs a whole number of dots per inch from " +
+                       std::to_string(plotting::kLeastDpi) + " to " +
+                       std::to_string(plotting::kMostDpi) + ", not \"" +
+                       std::to_string(*dpi) + "\"");
+  }
+  return *dpi;
+}
+
+// (svg, width, height, dpi, notes, samples read) of pdplot's picture of
+// the profiles, each (kind, data, name), with their samples, one a profile.
+py::tuple plot_profiles(
+    const py::list& profiles, const py::list& samples,
+    const std::optional<std::string>& title,
+    const std::optional<std::string>& xlabel,
+    const std::optional<std::string>& ylabel,
+    const std::vector<std::pair<std::string, std::string>>& labels,
+    const std::optional<std::pair<double, double>>& xrange, bool stack,
+    bool rug, const std::optional<double>& histogram, bool peaks,
+    bool cumulative, const std::optional<int>& width,
+    const std::optional<int>& height, const std::optional<int>& dpi) {
+  check_one_sample_each(samples.size(), profiles.size());
+  std::vector<GivenProfile> given;
+  for (const py::handle& item : profiles) given.push_back(given_profile(item));
+  std::vector<GivenSample> given_samples;
+  for (const py::handle& item : samples)
+    given_samples.push_back(given_sample(item));
+  plotting::PlotRequest request;
+  request.options = plot_options(title, xlabel, ylabel, xrange, stack, rug,
+                                 histogram, peaks, cumulative, width, height);
+  int dots = dpi_of(dpi);
+  plotting::PlotResult result;
   std::vector<std::string> read;
   run_released([&] {
     UnitsHeld units;
-    std::vector<plotting::Series> series = plotting::load_series(cl, read);
+    request.profiles = named_profiles(given);
+    plotting::apply_labels(request.profiles, labels);
+    suite::Notes notes;
+    for (std::size_t i = 0; i < given_samples.size(); ++i) {
+      request.samples.push_back(named_sample(
+          given_samples[i], request.profiles[i], request.options, notes));
+      if (request.samples.back() &&
+          given_samples[i].kind != GivenSample::Kind::Pairs)
+        read.push_back(request.samples.back()->label);
+    }
     statistics::stop_point();
-    svg = plotting::render_svg(series, cl.settings);
+    result = plotting::plot(std::move(request));
+    result.notes.insert(result.notes.begin(), notes.begin(), notes.end());
   });
-  return py::make_tuple(svg, cl.settings.width, cl.settings.height, cl.dpi,
+  std::vector<std::string> notes;
+  for (const suite::Note& note : result.notes) notes.push_back(note.text);
+  return py::make_tuple(result.svg, result.width, result.height, dots, notes,
                         read);
 }
 
@@ -70,9 +274,14 @@ void save_picture(const std::string& svg, int width, int height, int dpi,
 }  // namespace
 
 void bind_plot(py::module_& m) {
-  m.def("plot_svg", &plot_svg, py::arg("options"), py::arg("files"),
-        py::arg("samples"),
-        "(svg, width, height, dpi, samples read) of pdplot's picture.");
+  m.def("plot_profiles", &plot_profiles, py::arg("profiles"),
+        py::arg("samples"), py::arg("title"), py::arg("xlabel"),
+        py::arg("ylabel"), py::arg("labels"), py::arg("xrange"),
+        py::arg("stack"), py::arg("rug"), py::arg("histogram"),
+        py::arg("peaks"), py::arg("cumulative"), py::arg("width"),
+        py::arg("height"), py::arg("dpi"),
+        "(svg, width, height, dpi, notes, samples read) of pdplot's "
+        "picture of the profiles.");
   m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),
         py::arg("height"), py::arg("dpi"), py::arg("path"),
         py::arg("profile_files"), py::arg("inputs"),
