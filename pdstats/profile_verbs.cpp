@@ -78,9 +78,9 @@ std::string pairs_table(const statistics::CompareResult& r) {
     for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
       const statistics::ComparePair& p = r.pairs[k];
       std::vector<std::string> row{
-          csv_text(r.names[p.a]),    csv_text(r.names[p.b]),
-          csv_number(p.similarity),  csv_number(p.likeness),
-          csv_number(p.r2),          csv_number(p.mass_a),
+          csv_text(r.names[p.a]),   csv_text(r.names[p.b]),
+          csv_number(p.similarity), csv_number(p.likeness),
+          csv_number(p.r2),         csv_number(p.mass_a),
           csv_number(p.mass_b)};
       if (r.with_tests) {
         // Empty cells where a sample is missing: read as missing values.
@@ -128,8 +128,8 @@ std::string matrix_table(const statistics::CompareResult& r) {
 
 std::string run_compare(const statistics::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
-  statistics::ProfileSamples samples = samples_of_files(
-      cl, profiles_of(set), statistics::kCompareWithoutSample);
+  statistics::ProfileSamples samples =
+      samples_of_files(cl, profiles_of(set), statistics::kCompareWithoutSample);
   statistics::CompareResult result =
       statistics::compare(set, samples, cl.matrix);
   return result.matrix_metric ? matrix_table(result) : pairs_table(result);

@@ -52,5 +52,4 @@ CompareResult compare(CompareRequest request);
 CompareResult compare(const ProfileSet& set, const ProfileSamples& samples,
                       std::optional<Metric> matrix);
 
-
 }  // namespace statistics

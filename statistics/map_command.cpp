@@ -60,17 +60,15 @@ MapResult map(const ProfileSet& set, const ProfileSamples& samples,
   std::string distance =
       options.metric == Metric::Ks
           ? "KS D"
-          : std::string("\u221A(1 \u2212 ") + metric_name(options.metric) +
-                ")";
-  std::string note = std::string(options.nonmetric ? "Non-metric"
-                                                   : "Classical") +
-                     " scaling of " + distance + ", stress-1 " +
-                     stress_text(s.stress);
+          : std::string("\u221A(1 \u2212 ") + metric_name(options.metric) + ")";
+  std::string note =
+      std::string(options.nonmetric ? "Non-metric" : "Classical") +
+      " scaling of " + distance + ", stress-1 " + stress_text(s.stress);
   out.svg = render_map_svg(set.names, s.points, d, note);
   if (options.shepard) {
     out.shepard_svg =
-        render_shepard_svg(d, map_distances(s.points), s.fit,
-                           options.nonmetric, distance, "Shepard plot: " + note);
+        render_shepard_svg(d, map_distances(s.points), s.fit, options.nonmetric,
+                           distance, "Shepard plot: " + note);
   }
   return out;
 }

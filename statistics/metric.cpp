@@ -22,10 +22,9 @@ constexpr MetricName kMetricNames[] = {{Metric::Similarity, "similarity"},
                                        {Metric::Kuiper, "kuiper"},
                                        {Metric::KuiperP, "kuiper_p"}};
 
-constexpr Metric kAllMetrics[] = {Metric::Similarity, Metric::Likeness,
-                                  Metric::R2,         Metric::Ks,
-                                  Metric::KsP,        Metric::Kuiper,
-                                  Metric::KuiperP};
+constexpr Metric kAllMetrics[] = {
+    Metric::Similarity, Metric::Likeness, Metric::R2,     Metric::Ks,
+    Metric::KsP,        Metric::Kuiper,   Metric::KuiperP};
 
 // The map takes only the distances, its default first.
 constexpr Metric kMapMetrics[] = {Metric::Likeness, Metric::Similarity,

@@ -58,11 +58,9 @@ PeaksResult find_peaks_table(const std::vector<ProfileSet>& sets,
     if (const auto& pairs = samples.pairs[i]) {
       sample = profiles::PeakSample{pairs->value, pairs->error};
     }
-    for (const profiles::Peak& peak :
-         profiles::find_peaks(sets[i].profiles.front(), options, sample,
-                              sets[i].row_width)) {
-      result.peaks.push_back(
-          {i, peak.x, peak.density, peak.share, peak.pairs});
+    for (const profiles::Peak& peak : profiles::find_peaks(
+             sets[i].profiles.front(), options, sample, sets[i].row_width)) {
+      result.peaks.push_back({i, peak.x, peak.density, peak.share, peak.pairs});
     }
   }
   return result;

@@ -114,7 +114,8 @@ ProfileSet set_of(ProfileInputs& inputs, std::size_t first, std::size_t last) {
   parallel_for(last - first, [&](std::size_t k) {
     const samples::NamedProfile& p = inputs.profiles[first + k];
     refuse_bad_densities(p.profile, p.label);
-    if (k > 0) refuse_other_grid(head.label, head.x_column, p.label, p.x_column);
+    if (k > 0)
+      refuse_other_grid(head.label, head.x_column, p.label, p.x_column);
   });
   for (std::size_t k = first; k < last; ++k) {
     samples::NamedProfile& p = inputs.profiles[k];
@@ -209,10 +210,11 @@ ProfileSamples samples_of(ProfileInputs& inputs,
                        std::to_string(inputs.samples.size()) + " for " +
                        std::to_string(n));
   if (!inputs.made_of_sample.empty() && inputs.made_of_sample.size() != n)
-    throw suite::Error("one word for each sample of whether it made its "
-                       "profile, not " +
-                       std::to_string(inputs.made_of_sample.size()) + " for " +
-                       std::to_string(n));
+    throw suite::Error(
+        "one word for each sample of whether it made its "
+        "profile, not " +
+        std::to_string(inputs.made_of_sample.size()) + " for " +
+        std::to_string(n));
   std::vector<profiles::ProfileKind> kinds = kinds_of(inputs);
   for (std::size_t i = 0; i < n; ++i) {
     const auto& sample = inputs.samples[i];
@@ -220,11 +222,10 @@ ProfileSamples samples_of(ProfileInputs& inputs,
     if (sample->pairs.values_only)
       throw suite::Error(needs_errors(sample->label));
     if (sample->pairs.error.size() != sample->pairs.value.size())
-      throw suite::Error(sample->label + " has " +
-                         std::to_string(sample->pairs.value.size()) +
-                         " values and " +
-                         std::to_string(sample->pairs.error.size()) +
-                         " errors: one error a value");
+      throw suite::Error(
+          sample->label + " has " + std::to_string(sample->pairs.value.size()) +
+          " values and " + std::to_string(sample->pairs.error.size()) +
+          " errors: one error a value");
   }
   auto checked = [&](std::size_t i) {
     return inputs.samples[i] &&

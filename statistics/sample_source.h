@@ -53,8 +53,7 @@ ProfileSamples load_samples(const SampleChoice& choice, suite::Notes& notes);
 // refuses it.
 ProfileSamples load_fitting_samples(
     const SampleChoice& choice,
-    const std::vector<const profiles::Profile*>& profiles,
-    suite::Notes& notes);
+    const std::vector<const profiles::Profile*>& profiles, suite::Notes& notes);
 ProfileSamples load_fitting_samples(const SampleChoice& choice,
                                     const ProfileSet& set, suite::Notes& notes);
 

@@ -19,6 +19,7 @@
 #include "statistics/compare.h"
 #include "statistics/map.h"
 #include "statistics/metric.h"
+#include "statistics/parallel.h"
 #include "statistics/peak_table.h"
 #include "statistics/sample_source.h"
 #include "suite/error.h"
@@ -46,8 +47,9 @@ struct SampleItem {
 };
 
 std::vector<engine::ProfileRow> rows_of(const py::handle& array) {
-  auto rows = py::array_t<float, py::array::c_style | py::array::forcecast>::
-      ensure(array);
+  auto rows =
+      py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(
+          array);
   if (!rows || rows.ndim() != 2 || rows.shape(1) != 3)
     throw py::value_error("a profile's rows are an n x 3 float32 array");
   std::vector<engine::ProfileRow> out(static_cast<std::size_t>(rows.shape(0)));
@@ -125,22 +127,28 @@ statistics::ProfileInputs read_inputs(
   std::size_t next_unnamed = 0;
   for (ProfileItem& p : profiles) {
     if (p.kind == "path") {
-      std::string name = p.named ? p.name : names[next_unnamed++];
-      samples::NamedProfile read = samples::read_named_profile(p.text, name);
-      if (p.named) read.label = p.name;
+      if (!p.named) p.name = names[next_unnamed++];
       in.kinds.push_back(profiles::profile_kind(p.text));
-      in.profiles.push_back(std::move(read));
-    } else if (p.kind == "rows") {
-      in.profiles.push_back(
-          samples::profile_as_written(p.rows, p.name, p.label));
-      std::vector<engine::ProfileRow>().swap(p.rows);
-      in.kinds.push_back(profiles::ProfileKind::Prob);
     } else {
-      in.profiles.push_back(
-          samples::named_profile_of_text(p.text, p.name, p.label));
-      in.kinds.push_back(profiles::ProfileKind::Kde);
+      in.kinds.push_back(p.kind == "rows" ? profiles::ProfileKind::Prob
+                                          : profiles::ProfileKind::Kde);
     }
   }
+  // Every profile on every core; the failure told is the first in the
+  // profiles' order.
+  in.profiles.resize(profiles.size());
+  statistics::parallel_for(profiles.size(), [&](std::size_t i) {
+    ProfileItem& p = profiles[i];
+    if (p.kind == "path") {
+      in.profiles[i] = samples::read_named_profile(p.text, p.name);
+      if (p.named) in.profiles[i].label = p.name;
+    } else if (p.kind == "rows") {
+      in.profiles[i] = samples::profile_as_written(p.rows, p.name, p.label);
+      std::vector<engine::ProfileRow>().swap(p.rows);
+    } else {
+      in.profiles[i] = samples::named_profile_of_text(p.text, p.name, p.label);
+    }
+  });
   if (!samples) return in;
   for (std::size_t i = 0; i < samples->size(); ++i) {
     std::optional<SampleItem>& s = (*samples)[i];
@@ -173,7 +181,8 @@ statistics::ProfileInputs read_inputs(
 
 py::list notes_of(const suite::Notes& notes) {
   py::list out;
-  for (const suite::Note& n : notes) out.append(py::make_tuple(n.subject, n.text));
+  for (const suite::Note& n : notes)
+    out.append(py::make_tuple(n.subject, n.text));
   return out;
 }
 
@@ -195,8 +204,8 @@ py::array counts(const std::vector<std::optional<double>>& cells) {
 // Runs `analyse` on the inputs read, without the interpreter lock.
 template <class Request, class Result>
 Result run_on(const py::list& profiles, const std::optional<py::list>& samples,
-              const char* left_out, Request request,
-              Result (*analyse)(Request), suite::Notes& notes) {
+              const char* left_out, Request request, Result (*analyse)(Request),
+              suite::Notes& notes) {
   std::vector<ProfileItem> p = profile_items(profiles);
   auto s = sample_items(samples, p.size());
   Result result;
@@ -215,7 +224,8 @@ py::tuple compare(const py::list& profiles,
                   const std::optional<py::list>& samples,
                   const std::optional<std::string>& matrix) {
   statistics::CompareRequest request;
-  if (matrix) request.matrix = statistics::parse_metric("--matrix", *matrix, false);
+  if (matrix)
+    request.matrix = statistics::parse_metric("--matrix", *matrix, false);
   suite::Notes notes;
   statistics::CompareResult r =
       run_on(profiles, samples, statistics::kCompareWithoutSample,
@@ -228,7 +238,8 @@ py::tuple compare(const py::list& profiles,
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j)
         cells(static_cast<py::ssize_t>(i), static_cast<py::ssize_t>(j)) =
-            r.matrix(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+            r.matrix(static_cast<Eigen::Index>(i),
+                     static_cast<Eigen::Index>(j));
     columns["matrix"] = m;
   } else {
     py::list a, b;
@@ -326,7 +337,8 @@ py::tuple map(const py::list& profiles, const std::optional<py::list>& samples,
               const std::optional<std::string>& metric, bool nonmetric,
               bool shepard) {
   statistics::MapRequest request;
-  if (metric) request.metric = statistics::parse_metric("--metric", *metric, true);
+  if (metric)
+    request.metric = statistics::parse_metric("--metric", *metric, true);
   request.nonmetric = nonmetric;
   request.shepard = shepard;
   suite::Notes notes;
@@ -361,8 +373,8 @@ void bind_profile_verbs(py::module_& m) {
         py::arg("min_height"), py::arg("min_prominence"), py::arg("min_gap"),
         py::arg("min_pairs"),
         "(names, columns, notes) of peaks over profiles in memory.");
-  m.def("map", &map, py::arg("profiles"), py::arg("samples"),
-        py::arg("metric"), py::arg("nonmetric"), py::arg("shepard"),
+  m.def("map", &map, py::arg("profiles"), py::arg("samples"), py::arg("metric"),
+        py::arg("nonmetric"), py::arg("shepard"),
         "(names, columns, notes, svg, shepard svg) of map over profiles in "
         "memory.");
 }
