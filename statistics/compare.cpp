@@ -50,7 +50,9 @@ CompareResult compare(CompareRequest request) {
   }
   ProfileSet set = profile_set_of(request);
   ProfileSamples samples = samples_of(request, set);
-  return compare(set, samples, request.matrix);
+  CompareResult result = compare(set, samples, request.matrix);
+  result.notes = std::move(request.notes);
+  return result;
 }
 
 }  // namespace statistics

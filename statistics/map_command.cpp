@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "statistics/map.h"
 #include "statistics/pair_metrics.h"
@@ -83,7 +84,9 @@ MapResult map(MapRequest request) {
   if (request.metric != Metric::Ks) request.samples.clear();
   ProfileSet set = profile_set_of(request);
   ProfileSamples samples = samples_of(request, set);
-  return map(set, samples, request);
+  MapResult result = map(set, samples, request);
+  result.notes = std::move(request.notes);
+  return result;
 }
 
 }  // namespace statistics

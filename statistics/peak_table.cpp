@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "suite/error.h"
 
@@ -75,7 +76,9 @@ PeaksResult find_peaks_table(PeaksRequest request) {
   std::vector<const profiles::Profile*> made;
   for (const ProfileSet& set : sets) made.push_back(&set.profiles.front());
   ProfileSamples samples = samples_of(request, made);
-  return find_peaks_table(sets, samples, request.options);
+  PeaksResult result = find_peaks_table(sets, samples, request.options);
+  result.notes = std::move(request.notes);
+  return result;
 }
 
 }  // namespace statistics

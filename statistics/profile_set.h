@@ -10,6 +10,7 @@
 #include "profiles/profile_file.h"
 #include "samples/named_inputs.h"
 #include "samples/sample_file.h"
+#include "suite/note.h"
 
 namespace statistics {
 
@@ -66,6 +67,9 @@ struct ProfileInputs {
   // taken as it is; every other sample is checked against its profile's
   // rows before it is used (samples::check_sample_of_profile).
   std::vector<bool> made_of_sample;
+  // What reading these inputs told (a profile file without its sample
+  // beside it), handed on in the result.
+  suite::Notes notes;
 };
 
 // The profiles of `inputs` on one grid, checked as load_profile_set checks

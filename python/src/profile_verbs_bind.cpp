@@ -118,7 +118,7 @@ std::optional<std::vector<std::optional<SampleItem>>> sample_items(
 statistics::ProfileInputs read_inputs(
     std::vector<ProfileItem>& profiles,
     std::optional<std::vector<std::optional<SampleItem>>>& samples,
-    const char* left_out, suite::Notes& notes) {
+    const char* left_out) {
   std::vector<std::string> unnamed;
   for (const ProfileItem& p : profiles)
     if (p.kind == "path" && !p.named) unnamed.push_back(p.text);
@@ -161,10 +161,10 @@ statistics::ProfileInputs read_inputs(
       sample->pairs.values_only = s->values_only;
       made_it = s->made_it;
     } else if (s) {
-      std::string file =
-          s->kind == "path"
-              ? s->label
-              : statistics::sample_file_of(profiles[i].text, left_out, notes);
+      std::string file = s->kind == "path"
+                             ? s->label
+                             : statistics::sample_file_of(profiles[i].text,
+                                                          left_out, in.notes);
       if (!file.empty()) {
         sample = samples::NamedSample{file, file,
                                       statistics::read_sample_or_fail(file)};
@@ -204,15 +204,15 @@ py::array counts(const std::vector<std::optional<double>>& cells) {
 // Runs `analyse` on the inputs read, without the interpreter lock.
 template <class Request, class Result>
 Result run_on(const py::list& profiles, const std::optional<py::list>& samples,
-              const char* left_out, Request request, Result (*analyse)(Request),
-              suite::Notes& notes) {
+              const char* left_out, Request request,
+              Result (*analyse)(Request)) {
   std::vector<ProfileItem> p = profile_items(profiles);
   auto s = sample_items(samples, p.size());
   Result result;
   run_released([&] {
     UnitsHeld units;
     static_cast<statistics::ProfileInputs&>(request) =
-        read_inputs(p, s, left_out, notes);
+        read_inputs(p, s, left_out);
     result = analyse(std::move(request));
   });
   return result;
@@ -226,10 +226,9 @@ py::tuple compare(const py::list& profiles,
   statistics::CompareRequest request;
   if (matrix)
     request.matrix = statistics::parse_metric("--matrix", *matrix, false);
-  suite::Notes notes;
   statistics::CompareResult r =
       run_on(profiles, samples, statistics::kCompareWithoutSample,
-             std::move(request), &statistics::compare, notes);
+             std::move(request), &statistics::compare);
   py::dict columns;
   if (r.matrix_metric) {
     const auto n = static_cast<std::size_t>(r.matrix.rows());
@@ -286,7 +285,7 @@ py::tuple compare(const py::list& profiles,
       columns["kuiper_p_method"] = kuiper_method;
     }
   }
-  return py::make_tuple(r.names, columns, notes_of(notes));
+  return py::make_tuple(r.names, columns, notes_of(r.notes));
 }
 
 // Each option given as a number; min_pairs must be whole.
@@ -309,10 +308,9 @@ py::tuple peaks(const py::list& profiles,
     }
     request.options.min_pairs = static_cast<int>(n);
   }
-  suite::Notes notes;
   statistics::PeaksResult r =
       run_on(profiles, samples, statistics::kPeaksWithoutSample,
-             std::move(request), &statistics::find_peaks_table, notes);
+             std::move(request), &statistics::find_peaks_table);
   py::list sample;
   std::vector<double> x, density, share;
   std::vector<std::optional<double>> pairs;
@@ -329,7 +327,7 @@ py::tuple peaks(const py::list& profiles,
   columns["density"] = numpy_of(std::move(density));
   columns["share"] = numpy_of(std::move(share));
   if (r.with_pairs) columns["pairs"] = counts(pairs);
-  return py::make_tuple(r.names, columns, notes_of(notes));
+  return py::make_tuple(r.names, columns, notes_of(r.notes));
 }
 
 // (names, columns, notes, map SVG, Shepard SVG).
@@ -341,12 +339,11 @@ py::tuple map(const py::list& profiles, const std::optional<py::list>& samples,
     request.metric = statistics::parse_metric("--metric", *metric, true);
   request.nonmetric = nonmetric;
   request.shepard = shepard;
-  suite::Notes notes;
   // Only the KS distance is made of the samples: no other looks for them.
   std::optional<py::list> used =
       request.metric == statistics::Metric::Ks ? samples : std::nullopt;
-  statistics::MapResult r = run_on(profiles, used, nullptr, std::move(request),
-                                   &statistics::map, notes);
+  statistics::MapResult r =
+      run_on(profiles, used, nullptr, std::move(request), &statistics::map);
   py::list names;
   std::vector<double> x, y, stress;
   for (const statistics::MapPoint& p : r.points) {
@@ -360,7 +357,8 @@ py::tuple map(const py::list& profiles, const std::optional<py::list>& samples,
   columns["x"] = numpy_of(std::move(x));
   columns["y"] = numpy_of(std::move(y));
   columns["stress"] = numpy_of(std::move(stress));
-  return py::make_tuple(names, columns, notes_of(notes), r.svg, r.shepard_svg);
+  return py::make_tuple(names, columns, notes_of(r.notes), r.svg,
+                        r.shepard_svg);
 }
 
 }  // namespace
