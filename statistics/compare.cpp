@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "statistics/pair_metrics.h"
-#include "suite/error.h"
 
 namespace statistics {
 
@@ -18,8 +17,7 @@ std::vector<ComparePair> pairs_of(const ProfileSet& set, PairMetrics m) {
       auto ii = static_cast<Eigen::Index>(i), jj = static_cast<Eigen::Index>(j);
       pairs.push_back({i, j, m.profile.similarity(ii, jj),
                        m.profile.likeness(ii, jj), m.profile.r2(ii, jj),
-                       set.window_mass[i], set.window_mass[j],
-                       std::move(m.tests[i][j])});
+                       set.window_mass[i], set.window_mass[j], m.tests[i][j]});
     }
     std::vector<std::optional<TwoSampleResult>>().swap(m.tests[i]);
   }
@@ -43,11 +41,7 @@ CompareResult compare(const ProfileSet& set, const ProfileSamples& samples,
 }
 
 CompareResult compare(CompareRequest request) {
-  if (request.profiles.size() < 2) {
-    throw suite::Error(
-        "compare needs at least two profiles, not " +
-        (request.profiles.empty() ? std::string("none") : std::string("one")));
-  }
+  refuse_fewer_than_two("compare", request);
   ProfileSet set = profile_set_of(request);
   ProfileSamples samples = samples_of(request, set);
   CompareResult result = compare(set, samples, request.matrix);

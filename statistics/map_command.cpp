@@ -75,11 +75,7 @@ MapResult map(const ProfileSet& set, const ProfileSamples& samples,
 }
 
 MapResult map(MapRequest request) {
-  if (request.profiles.size() < 2) {
-    throw suite::Error(
-        "map needs at least two profiles, not " +
-        (request.profiles.empty() ? std::string("none") : std::string("one")));
-  }
+  refuse_fewer_than_two("map", request);
   // Only the KS distance is made of the samples.
   if (request.metric != Metric::Ks) request.samples.clear();
   ProfileSet set = profile_set_of(request);

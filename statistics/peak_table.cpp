@@ -74,6 +74,7 @@ PeaksResult find_peaks_table(PeaksRequest request) {
   // must have finite densities.
   std::vector<ProfileSet> sets = profile_sets_of(request);
   std::vector<const profiles::Profile*> made;
+  made.reserve(sets.size());
   for (const ProfileSet& set : sets) made.push_back(&set.profiles.front());
   ProfileSamples samples = samples_of(request, made);
   PeaksResult result = find_peaks_table(sets, samples, request.options);

@@ -136,6 +136,14 @@ bool ProfileSamples::any() const {
   return false;
 }
 
+void refuse_fewer_than_two(const char* verb, const ProfileInputs& inputs) {
+  if (inputs.profiles.size() < 2) {
+    throw suite::Error(std::string(verb) +
+                       " needs at least two profiles, not " +
+                       (inputs.profiles.empty() ? "none" : "one"));
+  }
+}
+
 std::string needs_errors(const std::string& sample) {
   return sample + " is " + samples::values_only_why() +
          "; this command needs its errors";
@@ -153,6 +161,7 @@ std::vector<double> row_widths_of(std::string_view text,
 
 ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   std::vector<profiles::ProfileKind> kinds;
+  kinds.reserve(paths.size());
   for (const std::string& path : paths)
     kinds.push_back(profiles::profile_kind(path));
   refuse_mixed_kinds(paths, kinds);

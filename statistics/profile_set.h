@@ -90,6 +90,10 @@ ProfileSamples samples_of(ProfileInputs& inputs,
                           const std::vector<const profiles::Profile*>& made);
 ProfileSamples samples_of(ProfileInputs& inputs, const ProfileSet& set);
 
+// Throws suite::Error where `verb` (compare, map) is given fewer than two
+// profiles.
+void refuse_fewer_than_two(const char* verb, const ProfileInputs& inputs);
+
 // The refusal of a sample of values alone where a command needs errors.
 std::string needs_errors(const std::string& sample);
 

@@ -19,7 +19,7 @@ from ._arrays import _column
 from ._messages import keyword_errors, keyword_words
 from ._staging import StagedSamples
 from ._types import (ProfileBase, Profiles, ProfileSamples, SampleBase,
-                     Samples)
+                     Samples, profile_items)
 
 if TYPE_CHECKING:
     import pandas as pd
@@ -81,42 +81,23 @@ class SampleNote(UserWarning):
     """
 
 
-def _items(profiles):
-    """(name given or None, profile or path) for each profile."""
-    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
-        return [(None, profiles)]
-    if isinstance(profiles, dict):
-        return [(str(k), v) for k, v in profiles.items()]
-    return [(None, p) for p in profiles]
-
-
-def _own_sample(label, sample):
-    """A profile's own sample, which made it: a path or (values, errors)."""
+def _sample_entry(label, sample, made):
+    """A sample as the library takes it: a path or (values, errors), named
+    `label` in messages; `made`: the profile was made of it."""
     if sample is None:
         return None
     if isinstance(sample, (str, os.PathLike)):
-        return ("path", os.fspath(sample), True)
+        return ("path", os.fspath(sample), made)
     values, errors = sample
     return ("pairs", label, _column(values, "values"),
-            _column(errors, "errors"), True)
-
-
-def _given_sample(i, sample):
-    """A sample the caller gave for the profile at `i`, to be checked."""
-    if sample is None:
-        return None
-    if isinstance(sample, (str, os.PathLike)):
-        return ("path", os.fspath(sample), False)
-    values, errors = sample
-    return ("pairs", f"sample {i + 1}", _column(values, "values"),
-            None if errors is None else _column(errors, "errors"), False)
+            None if errors is None else _column(errors, "errors"), made)
 
 
 def _inputs(profiles, samples):
     """The profiles and samples as the library takes them, in memory and
     under the caller's names: a profile computed here as its rows, a KDE
     as its file's text, a file by its path (read as pdstats reads it)."""
-    items = _items(profiles)
+    items = profile_items(profiles)
     if not items:
         raise ValueError("no profile given")
     entries, own = [], []
@@ -128,12 +109,12 @@ def _inputs(profiles, samples):
             shown = name or item.name or f"profile {i + 1}"
             if hasattr(item, "_stage"):
                 entries.append(("kde", shown, shown, item.to_text()))
-                own.append(_own_sample(f"the sample of {shown}",
-                                       item._sample))
+                own.append(_sample_entry(f"the sample of {shown}",
+                                         item._sample, True))
             else:
                 entries.append(("rows", shown, shown, item._rows))
-                own.append(_own_sample(f"the sample of {shown}",
-                                       (item._values, item._errors)))
+                own.append(_sample_entry(f"the sample of {shown}",
+                                         (item._values, item._errors), True))
         elif isinstance(item, (str, os.PathLike)):
             entries.append(("path", name, os.fspath(item)))
             own.append(("beside",))
@@ -146,7 +127,8 @@ def _inputs(profiles, samples):
     if samples is False:
         return entries, None
     if isinstance(samples, (list, tuple)):
-        return entries, [_given_sample(i, s) for i, s in enumerate(samples)]
+        return entries, [_sample_entry(f"sample {i + 1}", s, False)
+                         for i, s in enumerate(samples)]
     raise TypeError("samples is None (each profile's own), False (none) or "
                     "a list, one entry a profile")
 

@@ -193,10 +193,12 @@ py::array counts(const std::vector<std::optional<double>>& cells) {
   for (const auto& c : cells) whole = whole && c.has_value();
   if (whole) {
     std::vector<long long> v;
+    v.reserve(cells.size());
     for (const auto& c : cells) v.push_back(static_cast<long long>(*c));
     return numpy_of(std::move(v));
   }
   std::vector<double> v;
+  v.reserve(cells.size());
   for (const auto& c : cells) v.push_back(c ? *c : NAN);
   return numpy_of(std::move(v));
 }
