@@ -1,7 +1,8 @@
-"""The analyses of pdstats: each verb run by pdstats' own code on the
-profiles as it reads them, its CSV table returned as a DataFrame with the
-very numbers the command prints; the two-sample tests also on raw
-samples."""
+"""The analyses of pdstats: compare, peaks and the map called in the
+library pdstats calls, on the profiles and samples in memory under the
+caller's names, their rows returned as DataFrames with the very numbers
+the command prints; mda run by pdstats' own code; the two-sample tests
+also on raw samples."""
 
 from __future__ import annotations
 
@@ -185,6 +186,12 @@ def compare(profiles: Profiles, *, samples: ProfileSamples = None,
         With the command's message, e.g. for profiles on different grids
         or an unknown metric.
 
+    Warns
+    -----
+    SampleNote
+        For a profile file with no sample beside it (its test columns stay
+        empty), as ``pdstats compare`` tells it.
+
     Examples
     --------
     >>> table = pdprofile.compare({"S1": p1, "S2": p2, "S3": p3})
@@ -235,6 +242,12 @@ def peaks(profiles: Profiles, *, samples: ProfileSamples = None,
     ------
     pdprofile.Error
         With the command's message, e.g. for an option out of range.
+
+    Warns
+    -----
+    SampleNote
+        For a profile file with no sample beside it (its peaks have no
+        pairs count), as ``pdstats peaks`` tells it.
 
     Examples
     --------
