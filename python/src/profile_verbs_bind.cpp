@@ -341,7 +341,9 @@ py::tuple map(const py::list& profiles, const std::optional<py::list>& samples,
     request.metric = statistics::parse_metric("--metric", *metric, true);
   request.nonmetric = nonmetric;
   request.shepard = shepard;
-  // Only the KS distance is made of the samples: no other looks for them.
+  // Only the KS distance is made of the samples: no other looks for them,
+  // though a list given must still be one a profile.
+  if (samples) check_one_sample_each(samples->size(), profiles.size());
   std::optional<py::list> used =
       request.metric == statistics::Metric::Ks ? samples : std::nullopt;
   statistics::MapResult r =
