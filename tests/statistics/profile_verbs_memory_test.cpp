@@ -89,11 +89,16 @@ std::vector<std::string> as_files(const ScratchFolder& folder,
   return paths;
 }
 
-ProfileSamples samples_beside(const std::vector<std::string>& paths,
-                              const ProfileSet& set, suite::Notes& notes) {
-  SampleChoice choice{paths, {}, false, kCompareWithoutSample};
-  return load_fitting_samples(choice, set, notes);
-}
+// The three profiles as files, read as pdstats reads them, with the
+// samples beside them.
+struct FromFiles {
+  ScratchFolder folder;
+  std::vector<std::string> paths = as_files(folder, 3);
+  ProfileSet set = load_profile_set(paths);
+  suite::Notes notes;
+  ProfileSamples beside = load_fitting_samples(
+      SampleChoice{paths, {}, false, kCompareWithoutSample}, set, notes);
+};
 
 void expect_same_test(const std::optional<TwoSampleResult>& a,
                       const std::optional<TwoSampleResult>& b) {
@@ -108,12 +113,10 @@ void expect_same_test(const std::optional<TwoSampleResult>& a,
 }
 
 TEST(ProfileVerbsInMemory, CompareGivesTheFilesNumbersUnderTheCallersNames) {
-  ScratchFolder folder;
-  std::vector<std::string> paths = as_files(folder, 3);
-  ProfileSet set = load_profile_set(paths);
-  suite::Notes notes;
-  ProfileSamples beside = samples_beside(paths, set, notes);
-  EXPECT_TRUE(notes.empty());
+  FromFiles files_read;
+  const ProfileSet& set = files_read.set;
+  const ProfileSamples& beside = files_read.beside;
+  EXPECT_TRUE(files_read.notes.empty());
 
   CompareRequest request;
   static_cast<ProfileInputs&>(request) = in_memory(3);
@@ -149,18 +152,16 @@ TEST(ProfileVerbsInMemory, CompareGivesTheFilesNumbersUnderTheCallersNames) {
 }
 
 TEST(ProfileVerbsInMemory, PeaksAndMapGiveTheFilesResults) {
-  ScratchFolder folder;
-  std::vector<std::string> paths = as_files(folder, 3);
-  ProfileSet set = load_profile_set(paths);
-  suite::Notes notes;
-  ProfileSamples beside = samples_beside(paths, set, notes);
+  FromFiles files_read;
+  const ProfileSet& set = files_read.set;
+  const ProfileSamples& beside = files_read.beside;
 
   PeaksRequest peaks;
   static_cast<ProfileInputs&>(peaks) = in_memory(3);
   peaks.options.min_pairs = 2;
   PeaksResult ours = find_peaks_table(peaks);
   std::vector<ProfileSet> sets;
-  for (const std::string& path : paths)
+  for (const std::string& path : files_read.paths)
     sets.push_back(load_profile_set({path}));
   PeaksResult files = find_peaks_table(sets, beside, peaks.options);
   ASSERT_EQ(ours.peaks.size(), files.peaks.size());
