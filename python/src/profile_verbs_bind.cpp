@@ -148,6 +148,10 @@ statistics::ProfileInputs read_inputs(
     } else {
       in.profiles[i] = samples::named_profile_of_text(p.text, p.name, p.label);
     }
+    // The rows' texts are kept only for a sample to be checked against.
+    const std::optional<SampleItem>* s = samples ? &(*samples)[i] : nullptr;
+    if (!s || !*s || (*s)->made_it)
+      std::string().swap(in.profiles[i].row_texts);
   });
   if (!samples) return in;
   for (std::size_t i = 0; i < samples->size(); ++i) {
@@ -171,8 +175,6 @@ statistics::ProfileInputs read_inputs(
         made_it = s->made_it;
       }
     }
-    // A profile's rows' texts are kept only to check a sample against.
-    if (!sample || made_it) std::string().swap(in.profiles[i].row_texts);
     in.samples.push_back(std::move(sample));
     in.made_of_sample.push_back(made_it);
   }
