@@ -3,7 +3,8 @@
 the engine's own time for the same profile (the pairs already in C++
 vectors, timed in the same process, runs taken in turn), and reading the
 sample file against pdprofile reading it (its run with a one-row profile,
-console to /dev/null). Each time is the least of its runs: the machine's
+console to /dev/null); then compare of 200 profiles made in memory against
+pdstats compare of the same profiles as files. Each time is the least of its runs: the machine's
 other load only ever adds to a time.
 
 Usage, with the package installed (see the README's Python section):
