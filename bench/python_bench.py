@@ -3,7 +3,8 @@
 the engine's own time for the same profile (the pairs already in C++
 vectors, timed in the same process, runs taken in turn), and reading the
 sample file against pdprofile reading it (its run with a one-row profile,
-console to /dev/null). Each time is the least of its runs: the machine's
+console to /dev/null); then compare of 200 profiles made in memory against
+pdstats compare of the same profiles as files. Each time is the least of its runs: the machine's
 other load only ever adds to a time.
 
 Usage, with the package installed (see the README's Python section):
@@ -79,6 +80,35 @@ def main():
             print(f"read_sample:                  {reading:.4f} s")
             print(f"pdprofile reading and echo:   {command:.4f} s "
                   f"({command / reading:.1f} times read_sample)")
+        compare_of_200(tool, folder)
+
+
+def compare_of_200(tool, folder):
+    """Python's compare of 200 profiles of 300 grains over 0 to 4,500
+    (16,386 rows) made in memory, with their samples, against pdstats
+    compare of the same profiles and samples as the files pdprofile
+    writes (the long table to a file, both with the KS and Kuiper tests)."""
+    rng = np.random.default_rng(7)
+    profiles = {}
+    for s in range(200):
+        centres, widths = 200 + 4000 * rng.random(4), 20 + 150 * rng.random(4)
+        k = rng.integers(0, 4, 300)
+        values = np.maximum(centres[k] + widths[k] * rng.standard_normal(300),
+                            1).astype(np.float32)
+        errors = (values * (0.01 + 0.02 * rng.random(300))).astype(np.float32)
+        name = f"s{s:04d}"
+        profiles[name] = pdprofile.profile(values, errors, 0, 4500, name=name)
+        pdprofile.write_sample(Path(folder) / name, values, errors)
+        pdprofile.write_profile(Path(folder) / f"{name}.prob", values, errors,
+                                0, 4500)
+    files = sorted(str(p) for p in Path(folder).glob("s*.prob"))
+    py = least(lambda: pdprofile.compare(profiles), 3)
+    command = least(lambda: subprocess.run(
+        [str(tool.parent / "pdstats"), "compare", "-o",
+         str(Path(folder) / "table.csv"), *files], check=True), 3)
+    print("== compare of 200 profiles of 16,386 rows, with their samples")
+    print(f"compare in memory:            {py:.4f} s")
+    print(f"pdstats compare of the files: {command:.4f} s")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "statistics/command_line.h"
+#include "statistics/compare.h"
 #include "statistics/distributions.h"
 #include "statistics/pair_metrics.h"
 #include "statistics/parallel.h"
@@ -63,11 +64,13 @@ const Files& files() {
 }
 
 void BM_CompareFromFiles(benchmark::State& state) {
-  statistics::CommandLine cl;
-  cl.verb = statistics::Verb::Compare;
-  cl.files = files().paths;
-  cl.no_samples = true;
-  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_compare(cl));
+  for (auto _ : state) {
+    statistics::ProfileSet set = statistics::load_profile_set(files().paths);
+    statistics::ProfileSamples none;
+    none.files.resize(set.size());
+    none.pairs.resize(set.size());
+    benchmark::DoNotOptimize(statistics::compare(set, none, std::nullopt));
+  }
 }
 BENCHMARK(BM_CompareFromFiles)
     ->Unit(benchmark::kMillisecond)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "figure/picture_render.h"
+#include "pdstats/profile_verbs.h"
 #include "profiles/profile_file.h"
 #include "statistics/command_line.h"
 #include "statistics/map_svg.h"
@@ -148,10 +149,10 @@ int run(const std::vector<std::string>& args) {
       return report.clean ? 0 : 1;
     }
     case statistics::Verb::Compare:
-      emit(cl.output, statistics::run_compare(cl));
+      emit(cl.output, pdstats::run_compare(cl));
       return 0;
     case statistics::Verb::Peaks:
-      emit(cl.output, statistics::run_peaks(cl));
+      emit(cl.output, pdstats::run_peaks(cl));
       return 0;
     case statistics::Verb::Import: {
       statistics::ImportReport report = statistics::run_import(cl);
@@ -162,7 +163,7 @@ int run(const std::vector<std::string>& args) {
     }
     case statistics::Verb::Map: {
       // Every file is made before any is written.
-      statistics::MapOutput map = statistics::run_map(cl);
+      pdstats::MapOutput map = pdstats::run_map(cl);
       std::vector<writing::OutputFile> files{
           {cl.output, picture_for(cl.output, map.svg, statistics::kMapWidth,
                                   statistics::kMapHeight)}};

@@ -122,54 +122,6 @@ namespace {
 
 using suite::Error;
 
-struct MetricName {
-  Metric metric;
-  const char* name;
-};
-
-// Compare's matrix takes every metric, in this order.
-constexpr MetricName kMetricNames[] = {{Metric::Similarity, "similarity"},
-                                       {Metric::Likeness, "likeness"},
-                                       {Metric::R2, "r2"},
-                                       {Metric::Ks, "ks"},
-                                       {Metric::KsP, "ks_p"},
-                                       {Metric::Kuiper, "kuiper"},
-                                       {Metric::KuiperP, "kuiper_p"}};
-
-// The map takes only the distances, its default first.
-constexpr Metric kMapMetrics[] = {Metric::Likeness, Metric::Similarity,
-                                  Metric::R2, Metric::Ks};
-
-}  // namespace
-
-const char* metric_name(Metric metric) {
-  for (const MetricName& entry : kMetricNames) {
-    if (entry.metric == metric) return entry.name;
-  }
-  return "";
-}
-
-namespace {
-
-std::array<Metric, std::size(kMetricNames)> all_metrics() {
-  std::array<Metric, std::size(kMetricNames)> all{};
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = kMetricNames[i].metric;
-  return all;
-}
-
-Metric parse_metric(const std::string& option, const std::string& text,
-                    bool for_map) {
-  const auto all = all_metrics();
-  std::span<const Metric> allowed =
-      for_map ? std::span<const Metric>(kMapMetrics) : all;
-  std::string names;
-  for (Metric m : allowed) {
-    if (text == metric_name(m)) return m;
-    names += (names.empty() ? "" : ", ") + std::string(metric_name(m));
-  }
-  throw Error(option + " needs one of " + names + ", not \"" + text + "\"");
-}
-
 double parse_positive(const std::string& option, const std::string& text) {
   std::optional<double> value = suite::finite_number(text);
   if (!value || !(*value > 0)) {

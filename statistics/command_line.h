@@ -11,16 +11,11 @@
 #include "samples/kde_file.h"
 #include "samples/table_import.h"
 #include "statistics/mda.h"
+#include "statistics/metric.h"
 
 namespace statistics {
 
 enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool };
-
-// What compare's matrix and map's distances can be made of.
-enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
-
-// The metric's name as options and CSV headers spell it.
-const char* metric_name(Metric metric);
 
 struct CommandLine {
   Verb verb = Verb::Check;

@@ -1,11 +1,10 @@
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-#include "statistics/csv.h"
-#include "statistics/map_svg.h"
+#include "statistics/map.h"
 #include "statistics/pair_metrics.h"
 #include "statistics/scaling.h"
-#include "statistics/verbs.h"
 #include "suite/error.h"
 
 namespace statistics {
@@ -29,44 +28,61 @@ std::string stress_text(double stress) {
   return buf;
 }
 
+bool is_distance(Metric metric) {
+  return metric == Metric::Likeness || metric == Metric::Similarity ||
+         metric == Metric::R2 || metric == Metric::Ks;
+}
+
 }  // namespace
 
-MapOutput run_map(const CommandLine& cl) {
-  ProfileSet set = load_profile_set(cl.files);
-  // Only the KS distance is made of the samples.
-  ProfileSamples samples;
-  if (cl.map_metric == Metric::Ks) samples = load_fitting_samples(cl, set);
-  Eigen::MatrixXd values = metric_matrix(set, samples, cl.map_metric);
+MapResult map(const ProfileSet& set, const ProfileSamples& samples,
+              const MapRequest& options) {
+  if (!is_distance(options.metric)) {
+    throw suite::Error(std::string("--metric needs one of likeness, "
+                                   "similarity, r2, ks, not \"") +
+                       metric_name(options.metric) + "\"");
+  }
+  Eigen::MatrixXd values = metric_matrix(set, samples, options.metric);
   if (!values.allFinite()) {
-    throw suite::Error(std::string("the ") + metric_name(cl.map_metric) +
+    throw suite::Error(std::string("the ") + metric_name(options.metric) +
                        " of some pair is NaN (a profile with constant "
                        "densities has no r2, one with negative densities "
                        "no similarity): choose another --metric");
   }
-  Eigen::MatrixXd d = dissimilarities(values, cl.map_metric);
-  Scaling s = cl.nonmetric ? nonmetric_scaling(d) : classical_scaling(d);
+  Eigen::MatrixXd d = dissimilarities(values, options.metric);
+  Scaling s = options.nonmetric ? nonmetric_scaling(d) : classical_scaling(d);
 
-  MapOutput out;
-  out.csv = csv_row({"sample", "x", "y", "stress"});
+  MapResult out;
+  out.stress = s.stress;
   for (std::size_t i = 0; i < set.size(); ++i) {
     auto row = static_cast<Eigen::Index>(i);
-    out.csv += csv_row({csv_text(set.names[i]), csv_number(s.points(row, 0)),
-                        csv_number(s.points(row, 1)), csv_number(s.stress)});
+    out.points.push_back({set.names[i], s.points(row, 0), s.points(row, 1)});
   }
   std::string distance =
-      cl.map_metric == Metric::Ks
+      options.metric == Metric::Ks
           ? "KS D"
-          : std::string("\u221A(1 \u2212 ") + metric_name(cl.map_metric) + ")";
-  std::string note = std::string(cl.nonmetric ? "Non-metric" : "Classical") +
-                     " scaling of " + distance + ", stress-1 " +
-                     stress_text(s.stress);
+          : std::string("\u221A(1 \u2212 ") + metric_name(options.metric) + ")";
+  std::string note =
+      std::string(options.nonmetric ? "Non-metric" : "Classical") +
+      " scaling of " + distance + ", stress-1 " + stress_text(s.stress);
   out.svg = render_map_svg(set.names, s.points, d, note);
-  if (!cl.shepard_output.empty()) {
+  if (options.shepard) {
     out.shepard_svg =
-        render_shepard_svg(d, map_distances(s.points), s.fit, cl.nonmetric,
+        render_shepard_svg(d, map_distances(s.points), s.fit, options.nonmetric,
                            distance, "Shepard plot: " + note);
   }
   return out;
+}
+
+MapResult map(MapRequest request) {
+  refuse_fewer_than_two("map", request);
+  // Only the KS distance is made of the samples.
+  if (request.metric != Metric::Ks) request.samples.clear();
+  ProfileSet set = profile_set_of(request);
+  ProfileSamples samples = samples_of(request, set);
+  MapResult result = map(set, samples, request);
+  result.notes = std::move(request.notes);
+  return result;
 }
 
 }  // namespace statistics

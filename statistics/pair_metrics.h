@@ -4,10 +4,9 @@
 #include <Eigen/Dense>
 #include <vector>
 
-#include "statistics/command_line.h"
+#include "statistics/metric.h"
 #include "statistics/profile_metrics.h"
 #include "statistics/profile_set.h"
-#include "statistics/sample_source.h"
 #include "statistics/two_sample.h"
 
 namespace statistics {

@@ -1,48 +1,85 @@
-#include <optional>
+#include "statistics/peak_table.h"
 
-#include "profiles/peaks.h"
-#include "statistics/csv.h"
-#include "statistics/profile_set.h"
-#include "statistics/sample_source.h"
-#include "statistics/verbs.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "suite/error.h"
 
 namespace statistics {
 
-std::string run_peaks(const CommandLine& cl) {
-  // Peaks are per profile: the files need not share a grid, but each must
-  // have finite densities.
-  std::vector<ProfileSet> sets;
-  for (const std::string& file : cl.files)
-    sets.push_back(load_profile_set({file}));
-  std::vector<const profiles::Profile*> profiles;
-  profiles.reserve(sets.size());
-  for (const auto& set : sets) profiles.push_back(&set.profiles.front());
-  ProfileSamples samples = load_fitting_samples(cl, profiles);
+namespace {
 
-  std::vector<std::string> header{"sample", "x", "density", "share"};
-  if (samples.any()) header.push_back("pairs");
-  std::string out = csv_row(header);
+// The shortest text that reads back as the same double, as a refusal
+// quotes the number given.
+std::string number_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  for (int digits = 1; digits < 17; ++digits) {
+    char shorter[32];
+    std::snprintf(shorter, sizeof shorter, "%.*g", digits, v);
+    if (std::strtod(shorter, nullptr) == v) return shorter;
+  }
+  return buf;
+}
+
+// The rules pdstats' options allow, refused in their words.
+void refuse_bad_options(const profiles::PeakOptions& o) {
+  if (o.min_pairs < 0) {
+    throw suite::Error("--min-pairs needs a whole number from 0 up, not \"" +
+                       std::to_string(o.min_pairs) + "\"");
+  }
+  for (auto [name, value, fraction] :
+       {std::tuple{"--min-height", o.min_height, true},
+        std::tuple{"--min-prominence", o.min_prominence, true},
+        std::tuple{"--min-gap", o.min_gap, false}}) {
+    if (!std::isfinite(value) || value < 0 || (fraction && value > 1)) {
+      throw suite::Error(
+          std::string(name) + " needs " +
+          (fraction ? "a fraction from 0 to 1" : "a distance of 0 or more") +
+          ", not \"" + number_text(value) + "\"");
+    }
+  }
+}
+
+}  // namespace
+
+PeaksResult find_peaks_table(const std::vector<ProfileSet>& sets,
+                             const ProfileSamples& samples,
+                             const profiles::PeakOptions& options) {
+  PeaksResult result;
+  result.with_pairs = samples.any();
   for (std::size_t i = 0; i < sets.size(); ++i) {
+    result.names.push_back(sets[i].names.front());
     // The pairs rule is the peak finder's own, as pdplot applies it.
     std::optional<profiles::PeakSample> sample;
     if (const auto& pairs = samples.pairs[i]) {
       sample = profiles::PeakSample{pairs->value, pairs->error};
     }
-    for (const profiles::Peak& peak :
-         profiles::find_peaks(sets[i].profiles.front(), cl.peak_options, sample,
-                              sets[i].row_width)) {
-      std::vector<std::string> row{csv_text(sets[i].names.front()),
-                                   csv_number(peak.x), csv_number(peak.density),
-                                   csv_number(peak.share)};
-      if (peak.pairs) {
-        row.push_back(std::to_string(*peak.pairs));
-      } else if (samples.any()) {
-        row.emplace_back();
-      }
-      out += csv_row(row);
+    for (const profiles::Peak& peak : profiles::find_peaks(
+             sets[i].profiles.front(), options, sample, sets[i].row_width)) {
+      result.peaks.push_back({i, peak.x, peak.density, peak.share, peak.pairs});
     }
   }
-  return out;
+  return result;
+}
+
+PeaksResult find_peaks_table(PeaksRequest request) {
+  if (request.profiles.empty()) throw suite::Error("peaks needs a profile");
+  refuse_bad_options(request.options);
+  // Peaks are per profile: the profiles need not share a grid, but each
+  // must have finite densities.
+  std::vector<ProfileSet> sets = profile_sets_of(request);
+  std::vector<const profiles::Profile*> made;
+  made.reserve(sets.size());
+  for (const ProfileSet& set : sets) made.push_back(&set.profiles.front());
+  ProfileSamples samples = samples_of(request, made);
+  PeaksResult result = find_peaks_table(sets, samples, request.options);
+  result.notes = std::move(request.notes);
+  return result;
 }
 
 }  // namespace statistics

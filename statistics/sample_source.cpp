@@ -2,15 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include "profiles/profile_file.h"
 #include "samples/kde_file.h"
-#include "samples/sample_diagnosis.h"
 #include "samples/sample_fit.h"
 #include "statistics/parallel.h"
 #include "suite/error.h"
-#include "writing/tool_run.h"
 
 namespace statistics {
 
@@ -47,14 +43,12 @@ void check_samples_fit(const ProfileSamples& samples,
   });
 }
 
-}  // namespace
-
-bool ProfileSamples::any() const {
-  for (const auto& p : pairs) {
-    if (p) return true;
-  }
-  return false;
+// A column is never left empty without a word.
+void tell(suite::Notes& notes, const std::string& profile, std::string text) {
+  notes.push_back({profile, std::move(text)});
 }
+
+}  // namespace
 
 samples::SamplePairs read_sample_or_fail(const std::string& file,
                                          samples::SampleKinds kinds,
@@ -65,10 +59,7 @@ samples::SamplePairs read_sample_or_fail(const std::string& file,
   try {
     return samples::read_sample_file(file, kinds, names);
   } catch (const samples::SampleReadError& failure) {
-    if (failure.values_only()) {
-      throw suite::Error(file + " is " + samples::values_only_why() +
-                         "; this command needs its errors");
-    }
+    if (failure.values_only()) throw suite::Error(needs_errors(file));
     std::string where = file;
     if (failure.line() > 0) where += ":" + std::to_string(failure.line());
     throw suite::Error("sample " + where + ": " + failure.finding() +
@@ -76,65 +67,39 @@ samples::SamplePairs read_sample_or_fail(const std::string& file,
   }
 }
 
-namespace {
-
-// What a command leaves out of a profile whose sample is not there.
-const char* left_without_sample(Verb verb) {
-  switch (verb) {
-    case Verb::Compare:
-      return "its n, KS and Kuiper columns stay empty";
-    case Verb::Peaks:
-      return "its peaks have no pairs count and no --min-pairs rule";
-    default:
-      // Map's KS distance refuses a profile without its sample by itself.
-      return nullptr;
+std::string sample_file_of(const std::string& profile, const char* left_out,
+                           suite::Notes& notes) {
+  // A stream's sample is never looked for beside it: it cannot be checked
+  // against the stream.
+  if (!is_regular_file(profile)) {
+    if (left_out) {
+      tell(notes, profile,
+           "pdstats: no sample is taken for " + profile +
+               ", a pipe or a FIFO, which cannot be read again to check one "
+               "against it: " +
+               left_out + "; save the profile to a file to use its sample");
+    }
+    return "";
   }
+  samples::SampleSearch search = samples::find_sample_of(profile);
+  if (search.found.empty() && left_out) {
+    tell(notes, profile,
+         "pdstats: no sample found for " + profile + search.places_tried() +
+             ": " + left_out +
+             "; give its sample with --samples FILE..., or --no-samples for "
+             "none");
+  }
+  return search.found;
 }
 
-// Said on standard error: a column is never left empty without a word.
-void tell(const std::string& note) {
-  std::fprintf(stderr, "%s\n", writing::one_line(note).c_str());
-}
-
-void tell_sample_missing(const CommandLine& cl, const std::string& profile,
-                         const samples::SampleSearch& search) {
-  if (left_without_sample(cl.verb) == nullptr) return;
-  std::string note =
-      "pdstats: no sample found for " + profile + search.places_tried() + ": " +
-      std::string(left_without_sample(cl.verb)) +
-      "; give its sample with --samples FILE..., or --no-samples for none";
-  tell(note);
-}
-
-void tell_stream_unchecked(const CommandLine& cl, const std::string& profile) {
-  if (left_without_sample(cl.verb) == nullptr) return;
-  std::string note =
-      "pdstats: no sample is taken for " + profile +
-      ", a pipe or a FIFO, which cannot be read again to check one against "
-      "it: " +
-      std::string(left_without_sample(cl.verb)) +
-      "; save the profile to a file to use its sample";
-  tell(note);
-}
-
-}  // namespace
-
-ProfileSamples load_samples(const CommandLine& cl) {
+ProfileSamples load_samples(const SampleChoice& choice, suite::Notes& notes) {
   ProfileSamples samples;
-  for (std::size_t i = 0; i < cl.files.size(); ++i) {
+  for (std::size_t i = 0; i < choice.profiles.size(); ++i) {
     std::string file;
-    if (!cl.samples.empty()) {
-      file = cl.samples[i];
-    } else if (!cl.no_samples) {
-      // A stream's sample is never looked for beside it: it cannot be
-      // checked against the stream.
-      if (!is_regular_file(cl.files[i])) {
-        tell_stream_unchecked(cl, cl.files[i]);
-      } else {
-        samples::SampleSearch search = samples::find_sample_of(cl.files[i]);
-        file = search.found;
-        if (file.empty()) tell_sample_missing(cl, cl.files[i], search);
-      }
+    if (!choice.samples.empty()) {
+      file = choice.samples[i];
+    } else if (!choice.none) {
+      file = sample_file_of(choice.profiles[i], choice.left_out, notes);
     }
     samples.files.push_back(file);
     // One file at a time: the reader's unit is the run-time's, one for the
@@ -149,18 +114,20 @@ ProfileSamples load_samples(const CommandLine& cl) {
 }
 
 ProfileSamples load_fitting_samples(
-    const CommandLine& cl,
-    const std::vector<const profiles::Profile*>& profiles) {
-  ProfileSamples samples = load_samples(cl);
+    const SampleChoice& choice,
+    const std::vector<const profiles::Profile*>& profiles,
+    suite::Notes& notes) {
+  ProfileSamples samples = load_samples(choice, notes);
   check_samples_fit(samples, profiles);
   return samples;
 }
 
-ProfileSamples load_fitting_samples(const CommandLine& cl,
-                                    const ProfileSet& set) {
+ProfileSamples load_fitting_samples(const SampleChoice& choice,
+                                    const ProfileSet& set,
+                                    suite::Notes& notes) {
   std::vector<const profiles::Profile*> profiles;
   for (const auto& p : set.profiles) profiles.push_back(&p);
-  return load_fitting_samples(cl, profiles);
+  return load_fitting_samples(choice, profiles, notes);
 }
 
 }  // namespace statistics

@@ -16,19 +16,6 @@ struct CheckReport {
 };
 CheckReport run_check(const CommandLine& cl);
 
-// CSV tables.
-std::string run_compare(const CommandLine& cl);
-std::string run_peaks(const CommandLine& cl);
-
-// The map's coordinates as CSV, its picture as SVG, and with --shepard
-// its Shepard plot as SVG.
-struct MapOutput {
-  std::string csv;
-  std::string svg;
-  std::string shepard_svg;
-};
-MapOutput run_map(const CommandLine& cl);
-
 // The table of the sample files written, and notes for standard error
 // (rows left out, errors halved, names changed).
 struct ImportReport {

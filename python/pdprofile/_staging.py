@@ -12,15 +12,7 @@ from . import _core
 from ._arrays import _column
 from ._messages import keyword_errors
 from ._types import ProfileBase, SampleBase
-
-
-def _items(profiles):
-    """(name given or None, profile or path) for each profile."""
-    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
-        return [(None, profiles)]
-    if isinstance(profiles, dict):
-        return [(str(k), v) for k, v in profiles.items()]
-    return [(None, p) for p in profiles]
+from ._types import profile_items as _items
 
 
 class Staged:

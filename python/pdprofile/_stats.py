@@ -1,12 +1,14 @@
-"""The analyses of pdstats: each verb run by pdstats' own code on the
-profiles as it reads them, its CSV table returned as a DataFrame with the
-very numbers the command prints; the two-sample tests also on raw
-samples."""
+"""The analyses of pdstats: compare, peaks and the map called in the
+library pdstats calls, on the profiles and samples in memory under the
+caller's names, their rows returned as DataFrames with the very numbers
+the command prints; mda run by pdstats' own code; the two-sample tests
+also on raw samples."""
 
 from __future__ import annotations
 
 import csv
 import io
+import os
 import warnings
 from typing import TYPE_CHECKING, NamedTuple, Optional, Sequence, Union
 
@@ -15,9 +17,10 @@ import numpy.typing as npt
 
 from . import _core
 from ._arrays import _column
-from ._staging import Staged, StagedSamples
+from ._messages import keyword_errors, keyword_words
+from ._staging import StagedSamples
 from ._types import (ProfileBase, Profiles, ProfileSamples, SampleBase,
-                     Samples)
+                     Samples, profile_items)
 
 if TYPE_CHECKING:
     import pandas as pd
@@ -64,14 +67,84 @@ def _frame(text, index=False, texts=()):
                        float_precision="round_trip")
 
 
-def _run(verb, options, profiles, samples):
-    """(frame, svg) of `verb` over `profiles`, in the caller's names."""
-    with Staged(profiles, samples) as staged, staged.errors():
-        if staged.no_samples:
-            options = options + ["--no-samples"]
-        table, svg, _, _ = _core.run_verb(verb, options, staged.files,
-                                          staged.samples)
-        return staged, table, svg
+class SampleNote(UserWarning):
+    """What :func:`compare` and :func:`peaks` tell of a profile file whose
+    sample is not found beside it: which columns stay empty, as ``pdstats``
+    tells it.
+
+    Examples
+    --------
+    >>> import warnings
+    >>> with warnings.catch_warnings(record=True) as told:
+    ...     warnings.simplefilter("always", pdprofile.SampleNote)
+    ...     table = pdprofile.compare(["a.prob", "b.prob"])
+    >>> [str(w.message) for w in told]
+    """
+
+
+def _sample_entry(label, sample, made):
+    """A sample as the library takes it: a path or (values, errors), named
+    `label` in messages; `made`: the profile was made of it."""
+    if sample is None:
+        return None
+    if isinstance(sample, (str, os.PathLike)):
+        return ("path", os.fspath(sample), made)
+    values, errors = sample
+    return ("pairs", label, _column(values, "values"),
+            None if errors is None else _column(errors, "errors"), made)
+
+
+def _inputs(profiles, samples):
+    """The profiles and samples as the library takes them, in memory and
+    under the caller's names: a profile computed here as its rows, a KDE
+    as its file's text, a file by its path (read as pdstats reads it)."""
+    items = profile_items(profiles)
+    if not items:
+        raise ValueError("no profile given")
+    entries, own = [], []
+    for i, (name, item) in enumerate(items):
+        if isinstance(item, ProfileBase) and not item.in_memory and \
+                not hasattr(item, "_stage"):
+            item = item.path
+        if isinstance(item, ProfileBase):
+            shown = name or item.name or f"profile {i + 1}"
+            if hasattr(item, "_stage"):
+                entries.append(("kde", shown, shown, item.to_text()))
+                own.append(_sample_entry(f"the sample of {shown}",
+                                         item._sample, True))
+            else:
+                entries.append(("rows", shown, shown, item._rows))
+                own.append(_sample_entry(f"the sample of {shown}",
+                                         (item._values, item._errors), True))
+        elif isinstance(item, (str, os.PathLike)):
+            entries.append(("path", name, os.fspath(item)))
+            own.append(("beside",))
+        else:
+            raise TypeError(
+                "a profile is a pdprofile.Profile or the path of a "
+                f"profile file, not {type(item).__name__}")
+    if samples is None:
+        return entries, own
+    if samples is False:
+        return entries, None
+    if isinstance(samples, (list, tuple)):
+        return entries, [_sample_entry(f"sample {i + 1}", s, False)
+                         for i, s in enumerate(samples)]
+    raise TypeError("samples is None (each profile's own), False (none) or "
+                    "a list, one entry a profile")
+
+
+def _tell(notes):
+    """The library's notes as warnings, in the caller's keywords."""
+    for _, text in notes:
+        text = text[len("pdstats: "):] if text.startswith("pdstats: ") \
+            else text
+        warnings.warn(keyword_words(text), SampleNote, stacklevel=3)
+
+
+def _table(columns):
+    import pandas as pd
+    return pd.DataFrame(columns)
 
 
 def compare(profiles: Profiles, *, samples: ProfileSamples = None,
@@ -113,17 +186,28 @@ def compare(profiles: Profiles, *, samples: ProfileSamples = None,
         With the command's message, e.g. for profiles on different grids
         or an unknown metric.
 
+    Warns
+    -----
+    SampleNote
+        For a profile file with no sample beside it (its test columns stay
+        empty), as ``pdstats compare`` tells it.
+
     Examples
     --------
     >>> table = pdprofile.compare({"S1": p1, "S2": p2, "S3": p3})
     >>> table[["a", "b", "likeness", "ks_p"]]
     >>> pdprofile.compare([p1, p2, p3], matrix="likeness")
     """
-    options = [] if matrix is None else [f"--matrix={matrix}"]
-    staged, table, _ = _run("compare", options, profiles, samples)
+    entries, given = _inputs(profiles, samples)
+    with keyword_errors():
+        names, columns, notes = _core.compare(
+            entries, given, None if matrix is None else str(matrix))
+    _tell(notes)
     if matrix is not None:
-        return staged.rename_frame(_frame(table, index=True), index=True)
-    return staged.rename_frame(_frame(table), columns=("a", "b"))
+        import pandas as pd
+        return pd.DataFrame(columns["matrix"], index=list(names),
+                            columns=list(names))
+    return _table(columns)
 
 
 def peaks(profiles: Profiles, *, samples: ProfileSamples = None,
@@ -159,23 +243,39 @@ def peaks(profiles: Profiles, *, samples: ProfileSamples = None,
     pdprofile.Error
         With the command's message, e.g. for an option out of range.
 
+    Warns
+    -----
+    SampleNote
+        For a profile file with no sample beside it (its peaks have no
+        pairs count), as ``pdstats peaks`` tells it.
+
     Examples
     --------
     >>> pdprofile.peaks(p1, min_prominence=0.2, min_pairs=1)
     """
-    options = []
-    for option, value in (("--min-height", min_height),
-                          ("--min-prominence", min_prominence),
-                          ("--min-gap", min_gap), ("--min-pairs", min_pairs)):
-        if value is not None:
-            options.append(_number(option, value))
-    staged, table, _ = _run("peaks", options, profiles, samples)
-    return staged.rename_frame(_frame(table), columns=("sample",))
+    numbers = []
+    for option, value in (("min_height", min_height),
+                          ("min_prominence", min_prominence),
+                          ("min_gap", min_gap), ("min_pairs", min_pairs)):
+        if isinstance(value, (bool, np.bool_)):
+            raise TypeError(f"{option} needs a number, not {value!r}")
+        numbers.append(None if value is None else float(value))
+    entries, given = _inputs(profiles, samples)
+    with keyword_errors():
+        _, columns, notes = _core.peaks(entries, given, *numbers)
+    _tell(notes)
+    return _table(columns)
 
 
-def _map_options(metric, nonmetric):
-    options = [] if metric is None else [f"--metric={metric}"]
-    return options + (["--nonmetric"] if nonmetric else [])
+def _map(profiles, metric, nonmetric, samples, shepard=False):
+    """(names, columns, svg, Shepard svg) of the map."""
+    entries, given = _inputs(profiles, samples)
+    with keyword_errors():
+        names, columns, notes, svg, shepard_svg = _core.map(
+            entries, given, None if metric is None else str(metric),
+            bool(nonmetric), shepard)
+    _tell(notes)
+    return names, columns, svg, shepard_svg
 
 
 def mds(profiles: Profiles, *, metric: Optional[str] = None,
@@ -209,17 +309,13 @@ def mds(profiles: Profiles, *, metric: Optional[str] = None,
     --------
     >>> pdprofile.mds([p1, p2, p3])
     """
-    staged, table, _ = _run("map", _map_options(metric, nonmetric), profiles,
-                            samples)
-    return staged.rename_frame(_frame(table), columns=("sample",))
+    return _table(_map(profiles, metric, nonmetric, samples)[1])
 
 
 def _map_svg(profiles, metric, nonmetric, samples, shepard=False):
-    options = _map_options(metric, nonmetric)
-    if shepard:
-        options.append("--shepard=shepard.svg")
-    staged, _, svg = _run("map", options, profiles, samples)
-    return staged.rename(svg)
+    _, _, svg, shepard_svg = _map(profiles, metric, nonmetric, samples,
+                                  shepard)
+    return shepard_svg if shepard else svg
 
 
 class TestResult(NamedTuple):

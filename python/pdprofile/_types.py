@@ -40,6 +40,15 @@ Samples = Union[OneSample, Sequence[OneSample], Mapping[str, OneSample]]
 ProfileSamples = Union[None, bool, Sequence[Optional[OneSample]]]
 
 
+def profile_items(profiles):
+    """(name given or None, profile or path) for each of `profiles`."""
+    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
+        return [(None, profiles)]
+    if isinstance(profiles, dict):
+        return [(str(k), v) for k, v in profiles.items()]
+    return [(None, p) for p in profiles]
+
+
 class ProfileBase:
     """What every profile is (:class:`Profile`, and so :class:`Kde`), for
     the modules that take profiles without importing their class, which

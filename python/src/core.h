@@ -88,6 +88,7 @@ std::vector<float> vector_of(const Column& column);
 void bind_samples(py::module_& m);
 void bind_profiles(py::module_& m);
 void bind_stats(py::module_& m);
+void bind_profile_verbs(py::module_& m);
 void bind_plot(py::module_& m);
 
 }  // namespace pymod

@@ -145,5 +145,6 @@ PYBIND11_MODULE(_core, m) {
   pymod::bind_samples(m);
   pymod::bind_profiles(m);
   pymod::bind_stats(m);
+  pymod::bind_profile_verbs(m);
   pymod::bind_plot(m);
 }

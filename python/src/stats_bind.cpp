@@ -59,19 +59,6 @@ py::tuple run_verb(const std::string& verb,
   run_released([&] {
     UnitsHeld units;
     switch (cl.verb) {
-      case statistics::Verb::Compare:
-        csv = statistics::run_compare(cl);
-        break;
-      case statistics::Verb::Peaks:
-        csv = statistics::run_peaks(cl);
-        break;
-      case statistics::Verb::Map: {
-        statistics::MapOutput map = statistics::run_map(cl);
-        csv = std::move(map.csv);
-        // With --shepard the picture asked for is the Shepard plot.
-        svg = std::move(cl.shepard_output.empty() ? map.svg : map.shepard_svg);
-        break;
-      }
       case statistics::Verb::Mda: {
         statistics::MdaOutput mda = statistics::run_mda(cl);
         csv = std::move(mda.csv);

@@ -1,0 +1,190 @@
+#include "pdstats/profile_verbs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "statistics/compare.h"
+#include "statistics/csv.h"
+#include "statistics/map.h"
+#include "statistics/parallel.h"
+#include "statistics/peak_table.h"
+#include "statistics/profile_set.h"
+#include "statistics/sample_source.h"
+#include "writing/tool_run.h"
+
+namespace pdstats {
+
+namespace {
+
+using statistics::csv_number;
+using statistics::csv_row;
+using statistics::csv_text;
+
+void tell(const suite::Notes& notes) {
+  for (const suite::Note& note : notes)
+    std::fprintf(stderr, "%s\n", writing::one_line(note.text).c_str());
+}
+
+// The samples of the command line's profile files, checked against them;
+// each note told on standard error, those before a failure too.
+statistics::ProfileSamples samples_of_files(
+    const statistics::CommandLine& cl,
+    const std::vector<const profiles::Profile*>& profiles,
+    const char* left_out) {
+  statistics::SampleChoice choice{cl.files, cl.samples, cl.no_samples,
+                                  left_out};
+  suite::Notes notes;
+  try {
+    statistics::ProfileSamples samples =
+        statistics::load_fitting_samples(choice, profiles, notes);
+    tell(notes);
+    return samples;
+  } catch (...) {
+    tell(notes);
+    throw;
+  }
+}
+
+std::vector<const profiles::Profile*> profiles_of(
+    const statistics::ProfileSet& set) {
+  std::vector<const profiles::Profile*> profiles;
+  for (const profiles::Profile& p : set.profiles) profiles.push_back(&p);
+  return profiles;
+}
+
+std::string method(const statistics::TestResult& t) {
+  return t.exact ? "exact" : "asymptotic";
+}
+
+std::string pairs_table(const statistics::CompareResult& r) {
+  std::vector<std::string> header{"a",  "b",      "similarity", "likeness",
+                                  "r2", "mass_a", "mass_b"};
+  if (r.with_tests) {
+    for (const char* h : {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method",
+                          "kuiper_v", "kuiper_p", "kuiper_p_method"})
+      header.push_back(h);
+  }
+  // The rows of each profile's pairs made on every core, then joined in
+  // their order.
+  const std::size_t n = r.names.size();
+  std::vector<std::size_t> first(n + 1, r.pairs.size());
+  for (std::size_t k = r.pairs.size(); k-- > 0;) first[r.pairs[k].a] = k;
+  for (std::size_t i = n; i-- > 0;) first[i] = std::min(first[i], first[i + 1]);
+  std::vector<std::string> rows_of(n);
+  statistics::parallel_for(n, [&](std::size_t i) {
+    std::string& rows = rows_of[i];
+    for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+      const statistics::ComparePair& p = r.pairs[k];
+      std::vector<std::string> row{
+          csv_text(r.names[p.a]),   csv_text(r.names[p.b]),
+          csv_number(p.similarity), csv_number(p.likeness),
+          csv_number(p.r2),         csv_number(p.mass_a),
+          csv_number(p.mass_b)};
+      if (r.with_tests) {
+        // Empty cells where a sample is missing: read as missing values.
+        if (const auto& t = p.tests) {
+          for (const std::string& cell :
+               {std::to_string(t->n_a), std::to_string(t->n_b),
+                csv_number(t->ks.statistic), csv_number(t->ks.p), method(t->ks),
+                csv_number(t->kuiper.statistic), csv_number(t->kuiper.p),
+                method(t->kuiper)})
+            row.push_back(cell);
+        } else {
+          row.resize(row.size() + 8);
+        }
+      }
+      rows += csv_row(row);
+    }
+  });
+  std::string out = csv_row(header);
+  std::size_t size = out.size();
+  for (const std::string& rows : rows_of) size += rows.size();
+  out.reserve(size);
+  for (std::string& rows : rows_of) {
+    out += rows;
+    std::string().swap(rows);
+  }
+  return out;
+}
+
+std::string matrix_table(const statistics::CompareResult& r) {
+  std::vector<std::string> header{""};
+  for (const std::string& name : r.names) header.push_back(csv_text(name));
+  std::string out = csv_row(header);
+  for (std::size_t i = 0; i < r.names.size(); ++i) {
+    std::vector<std::string> row{csv_text(r.names[i])};
+    for (std::size_t j = 0; j < r.names.size(); ++j) {
+      row.push_back(csv_number(r.matrix(static_cast<Eigen::Index>(i),
+                                        static_cast<Eigen::Index>(j))));
+    }
+    out += csv_row(row);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string run_compare(const statistics::CommandLine& cl) {
+  statistics::ProfileSet set = statistics::load_profile_set(cl.files);
+  statistics::ProfileSamples samples =
+      samples_of_files(cl, profiles_of(set), statistics::kCompareWithoutSample);
+  statistics::CompareResult result =
+      statistics::compare(set, samples, cl.matrix);
+  return result.matrix_metric ? matrix_table(result) : pairs_table(result);
+}
+
+std::string run_peaks(const statistics::CommandLine& cl) {
+  // Peaks are per profile: the files need not share a grid.
+  std::vector<statistics::ProfileSet> sets;
+  for (const std::string& file : cl.files)
+    sets.push_back(statistics::load_profile_set({file}));
+  std::vector<const profiles::Profile*> profiles;
+  profiles.reserve(sets.size());
+  for (const auto& set : sets) profiles.push_back(&set.profiles.front());
+  statistics::ProfileSamples samples =
+      samples_of_files(cl, profiles, statistics::kPeaksWithoutSample);
+  statistics::PeaksResult result =
+      statistics::find_peaks_table(sets, samples, cl.peak_options);
+
+  std::vector<std::string> header{"sample", "x", "density", "share"};
+  if (result.with_pairs) header.push_back("pairs");
+  std::string out = csv_row(header);
+  for (const statistics::PeakRow& peak : result.peaks) {
+    std::vector<std::string> row{csv_text(result.names[peak.profile]),
+                                 csv_number(peak.x), csv_number(peak.density),
+                                 csv_number(peak.share)};
+    if (peak.pairs) {
+      row.push_back(std::to_string(*peak.pairs));
+    } else if (result.with_pairs) {
+      row.emplace_back();
+    }
+    out += csv_row(row);
+  }
+  return out;
+}
+
+MapOutput run_map(const statistics::CommandLine& cl) {
+  statistics::ProfileSet set = statistics::load_profile_set(cl.files);
+  // Only the KS distance is made of the samples.
+  statistics::ProfileSamples samples;
+  if (cl.map_metric == statistics::Metric::Ks)
+    samples = samples_of_files(cl, profiles_of(set), nullptr);
+  statistics::MapRequest options;
+  options.metric = cl.map_metric;
+  options.nonmetric = cl.nonmetric;
+  options.shepard = !cl.shepard_output.empty();
+  statistics::MapResult map = statistics::map(set, samples, options);
+  MapOutput out;
+  out.csv = csv_row({"sample", "x", "y", "stress"});
+  for (const statistics::MapPoint& p : map.points) {
+    out.csv += csv_row({csv_text(p.name), csv_number(p.x), csv_number(p.y),
+                        csv_number(map.stress)});
+  }
+  out.svg = std::move(map.svg);
+  out.shepard_svg = std::move(map.shepard_svg);
+  return out;
+}
+
+}  // namespace pdstats
