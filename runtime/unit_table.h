@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,14 @@ enum class Disposition { Old, New, Scratch };
 fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
                   OpenStatus status, Disposition disposition,
                   bool read_only = false);
+
+// The file of a connection of a reader's own, outside the table (no other
+// statement finds it by its unit), opened as an OPEN with status "OLD" opens
+// it (only to be read when `read_only`); stmt.unit names it in reports.
+std::unique_ptr<fcb> open_own_file(io_comm& stmt, std::string_view name,
+                                   bool read_only);
+// Closes such a connection; the first failure, or 0.
+int close_own_file(fcb& f);
 
 bool file_exists(const std::string& name);
 
