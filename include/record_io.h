@@ -161,6 +161,13 @@ class ReaderUnit {
   // Throws ReadFailure where the OPEN fails.
   ReaderUnit(int32_t unit, std::string_view name, RecordBounds bounds,
              Action action = Action::Read);
+  // A file's bytes in memory, read as its file would be (the caller keeps
+  // `text` while the unit reads it); `label` is the file's name.
+  struct Text {
+    std::string_view label;
+    std::string_view text;
+  };
+  ReaderUnit(int32_t unit, Text source, RecordBounds bounds);
   ~ReaderUnit();
   ReaderUnit(const ReaderUnit&) = delete;
   ReaderUnit& operator=(const ReaderUnit&) = delete;

@@ -9,25 +9,42 @@
 
 namespace rio {
 
-ReaderUnit::ReaderUnit(int32_t unit, std::string_view name, RecordBounds bounds,
-                       Action action)
-    : state_(std::make_unique<State>()) {
+namespace {
+
+// A reader's statement frame. The options and the tab size are the run's,
+// read once under the statement lock; a file is opened without it (a
+// FIFO's open waits for its writer).
+std::unique_ptr<ReaderUnit::State> own_state(int32_t unit,
+                                             RecordBounds bounds) {
   {
-    // The options and the tab size are the run's, read once under the
-    // statement lock; the file is opened without it (a FIFO's open waits
-    // for its writer).
     runtime::IoLock lock;
     runtime::read_options_once();
     runtime::read_tab_size_once();
   }
+  auto state = std::make_unique<ReaderUnit::State>();
+  state->stmt.unit = unit;
+  state->stmt.rules = {true, bounds.longest, bounds.nul_longest};
+  return state;
+}
+
+}  // namespace
+
+ReaderUnit::ReaderUnit(int32_t unit, std::string_view name, RecordBounds bounds,
+                       Action action)
+    : state_(own_state(unit, bounds)) {
   runtime::io_comm& stmt = state_->stmt;
-  stmt.unit = unit;
-  stmt.rules = {true, bounds.longest, bounds.nul_longest};
   state_->file = runtime::run_own_statement(
       stmt, runtime::StmtKind::Open, [&](runtime::io_comm& s) {
         return runtime::open_own_file(s, name, action == Action::Read);
       });
   stmt.file = state_->file.get();
+}
+
+ReaderUnit::ReaderUnit(int32_t unit, Text source, RecordBounds bounds)
+    : state_(own_state(unit, bounds)) {
+  state_->file =
+      runtime::own_memory_connection(unit, source.label, source.text);
+  state_->stmt.file = state_->file.get();
 }
 
 ReaderUnit::~ReaderUnit() {

@@ -212,7 +212,7 @@ std::optional<OpenStatus> parse_open_status(std::string_view text) {
 // Closes one connection; returns the first failure, or 0.
 int close_connection(fcb& f, bool remove_file) {
   int failure = flush_output(f);
-  if (::close(f.fd) != 0 && failure == 0) failure = errno;
+  if (!f.in_memory && ::close(f.fd) != 0 && failure == 0) failure = errno;
   if (!f.temp_name.empty()) {
     // The new file replaces the old only whole.
     int replaced = finish_replacement(f, failure == 0 && !f.write_failed);
@@ -350,6 +350,19 @@ int _close_all() {
   forget_found();
   unit_table.clear();
   return first_failure;
+}
+
+std::unique_ptr<fcb> own_memory_connection(int32_t unit, std::string_view label,
+                                           std::string_view text) {
+  auto f = new_connection(unit, kFileBlockSize);
+  f->name = std::string(label);
+  f->status = OpenStatus::Old;
+  f->read_only = true;
+  f->existed = true;
+  f->may_read = true;
+  f->in_memory = true;
+  f->memory_left = text;
+  return f;
 }
 
 int close_own_file(fcb& f) { return close_connection(f, false); }

@@ -67,6 +67,10 @@ struct fcb {
   bool keeps_records = false;
   std::vector<std::pair<int64_t, std::string>> kept_records;
   int tab_size = 8;
+  // A reader's own unit over bytes in memory (fd -1): what is left of them
+  // to be read, the caller's to keep.
+  bool in_memory = false;
+  std::string_view memory_left;
 };
 
 enum class Disposition { Old, New, Scratch };
@@ -83,6 +87,9 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
 // it (only to be read when `read_only`); stmt.unit names it in reports.
 std::unique_ptr<fcb> open_own_file(io_comm& stmt, std::string_view name,
                                    bool read_only);
+// Such a connection reading `text` as its file, named `label`.
+std::unique_ptr<fcb> own_memory_connection(int32_t unit, std::string_view label,
+                                           std::string_view text);
 // Closes such a connection; the first failure, or 0.
 int close_own_file(fcb& f);
 

@@ -1,0 +1,65 @@
+// import: the samples of CSV tables (spreadsheet exports) as sample files,
+// one a sample: the samples with the names of their files, the rows of the
+// table of what is written, and the notes of the reading.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "samples/named_inputs.h"
+#include "samples/table_import.h"
+#include "suite/note.h"
+
+namespace statistics {
+
+// One table: read from the file `label` names, or, where `text` is given,
+// from those bytes, `label` then naming them in notes and refusals.
+struct ImportTable {
+  std::string label;
+  std::optional<std::string> text;
+};
+
+struct ImportRequest {
+  std::vector<ImportTable> tables;
+  samples::TableOptions options;
+};
+
+// A sample to be written: its pairs and grains' names, the name of its file
+// (letters, digits and . _ + - only, told apart from the others' as a file
+// system that folds case and Unicode forms tells names apart) and that
+// file's text, which pdprofile reads back as exactly these floats.
+struct ImportedSample {
+  samples::NamedSample sample;  // label: the table it came from
+  std::string file_name;
+  std::string file_text;
+  std::size_t left_out = 0;  // the table's rows of it left out
+};
+
+// A row of the table of what is written; values alone have no error range,
+// best-age counts only where best ages were chosen.
+struct ImportRow {
+  std::string sample;
+  std::string file;  // its file's name, as ImportedSample's
+  std::size_t pairs = 0;
+  std::size_t left_out = 0;
+  float value_min = 0, value_max = 0;
+  std::optional<float> error_min, error_max;
+  std::optional<samples::BestAgeCounts> best;
+};
+
+struct ImportResult {
+  std::vector<ImportedSample> samples;
+  std::vector<ImportRow> rows;
+  bool best_ages = false;  // the rows carry best-age counts
+  // Rows left out, errors halved or taken as 1 sigma, samples with no grain
+  // left, samples written under another name: in the order they arise.
+  suite::Notes notes;
+};
+
+// Reads every table and cuts it into samples. Throws suite::Error naming
+// the table where it cannot be read, and where no table holds a sample.
+ImportResult import_tables(const ImportRequest& request);
+
+}  // namespace statistics
