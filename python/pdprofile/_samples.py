@@ -326,32 +326,25 @@ def _options(sample_column, value_column, error_column, sigmas,
         if sigmas not in (1, 2):
             raise ValueError(f"sigmas must be 1 or 2, not {sigmas!r}")
         o.sigmas = int(sigmas)
-    numbers = {"error_percent": error_percent, "error": error,
-               "best_age_cutoff": best_age_cutoff,
-               "max_discordance": max_discordance,
-               "max_reverse_discordance": max_reverse_discordance}
-    for name, v in numbers.items():
-        if v is not None and not (np.isfinite(v) and v > 0):
-            raise ValueError(f"{name} must be a number above 0, not {v!r}")
-    numbers = {name: None if v is None else float(v)
-               for name, v in numbers.items()}
-    if error_percent is not None and error is not None:
-        raise ValueError("error_percent and error cannot both be given")
-    if values_only and (error_percent is not None or error is not None):
-        raise ValueError("values_only writes no errors: it cannot go with "
-                         "error_percent or error")
-    o.error_percent = numbers["error_percent"]
-    o.error_value = numbers["error"]
-    o.best_age_cutoff = numbers["best_age_cutoff"]
-    o.max_discordance = numbers["max_discordance"]
-    o.max_reverse_discordance = numbers["max_reverse_discordance"]
+    o.error_percent = _float(error_percent)
+    o.error_value = _float(error)
+    o.best_age_cutoff = _float(best_age_cutoff)
+    o.max_discordance = _float(max_discordance)
+    o.max_reverse_discordance = _float(max_reverse_discordance)
     o.age68_column = age68
     o.age68_error_column = age68_error
     o.age76_column = age76
     o.age76_error_column = age76_error
     o.values_only = bool(values_only)
     o.discordance_all = bool(discordance_all)
+    # The library's own checks of the numbers, named by these keywords.
+    _core.check_table_options(o)
     return o
+
+
+def _float(v):
+    """An option's number as the reader takes it (a double), or None."""
+    return None if v is None else float(v)
 
 
 def _csv_text(frame, **options):

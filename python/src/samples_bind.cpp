@@ -133,6 +133,23 @@ py::tuple read_table(const std::string& path,
   return py::make_tuple(found, read.notes, read.layout);
 }
 
+// The options as the library takes them, or a ValueError naming them by
+// the package's keywords.
+void check_table_options(const samples::TableOptions& options) {
+  samples::TableOptionNames keywords;
+  keywords.error_percent = "error_percent";
+  keywords.error_value = "error";
+  keywords.values_only = "values_only";
+  keywords.best_age_cutoff = "best_age_cutoff";
+  keywords.max_discordance = "max_discordance";
+  keywords.max_reverse_discordance = "max_reverse_discordance";
+  try {
+    samples::check_table_options(options, keywords);
+  } catch (const samples::TableOptionsError& refused) {
+    throw py::value_error(refused.what());
+  }
+}
+
 }  // namespace
 
 void bind_samples(py::module_& m) {
@@ -157,6 +174,9 @@ void bind_samples(py::module_& m) {
                      &samples::TableOptions::max_reverse_discordance)
       .def_readwrite("discordance_all",
                      &samples::TableOptions::discordance_all);
+  m.def("check_table_options", &check_table_options, py::arg("options"),
+        "ValueError, naming the keywords, for options a table cannot be "
+        "read by.");
   m.def("read_sample", &read_sample, py::arg("path"),
         "(values, errors, lines, labels), read as pdprofile reads them; "
         "errors None for a values-only sample, labels None without names.");
