@@ -7,7 +7,8 @@ from __future__ import annotations
 import csv
 import os
 import warnings
-from typing import TYPE_CHECKING, Iterator, List, Optional, Sequence, Union
+from typing import (TYPE_CHECKING, Iterator, List, Mapping, Optional,
+                    Sequence, Union)
 
 import numpy as np
 import numpy.typing as npt
@@ -246,6 +247,56 @@ class Sample(SampleBase):
         """
         write_sample(path, self.values, self.errors, labels=self.labels,
                      overwrite=overwrite)
+
+
+def pool(samples: Union[Mapping[str, Sample], Sequence[Sample]], *,
+         name: str = "pool") -> Sample:
+    """The grains of several samples as one, as ``pdstats pool`` pools
+    sample files: in the order given, each sample's grains in its order,
+    each labelled ``SAMPLE:LABEL``, or ``SAMPLE:LINE`` where it has no
+    label.
+
+    Parameters
+    ----------
+    samples : dict of str to Sample, or sequence of Sample
+        The samples; a dict names them by its keys (a :func:`read_table`
+        result is one), else each by its ``name``.
+    name : str, default "pool"
+        The pooled sample's name.
+
+    Returns
+    -------
+    Sample
+        The pooled sample: the very floats of the samples, with their
+        labels; :meth:`Sample.write` writes the file ``pdstats pool``
+        writes of the same samples.
+
+    Raises
+    ------
+    pdprofile.Error
+        Where the samples hold no pair, or one is values alone (naming
+        it).
+
+    Examples
+    --------
+    >>> group = pdprofile.pool([pdprofile.read_sample("POR-1"),
+    ...                         pdprofile.read_sample("POR-2")], name="POR")
+    >>> group.labels[:2]
+    ['POR-1:Z01', 'POR-1:Z02']
+    """
+    named = samples.items() if isinstance(samples, Mapping) else \
+        ((s.name, s) for s in samples)
+    parts = []
+    for sample_name, s in named:
+        if not isinstance(s, Sample):
+            raise TypeError(f"{sample_name!r}: a Sample, not "
+                            f"{type(s).__name__}")
+        lines = None if s.lines is None else \
+            np.asarray(s.lines, dtype=np.int64)
+        parts.append((str(sample_name), str(sample_name), s.values, s.errors,
+                      lines, _labels(s.labels)))
+    values, errors, lines, labels = _core.pool_samples(parts, name)
+    return Sample(name, values, errors, lines, labels=labels)
 
 
 # The counts of a sample's best ages, named as pdstats import's columns.
