@@ -10,16 +10,13 @@
 
 #include "samples/named_inputs.h"
 #include "samples/table_import.h"
+#include "statistics/input_text.h"
 #include "suite/note.h"
 
 namespace statistics {
 
-// One table: read from the file `label` names, or, where `text` is given,
-// from those bytes, `label` then naming them in notes and refusals.
-struct ImportTable {
-  std::string label;
-  std::optional<std::string> text;
-};
+// One table: its file, or its text.
+using ImportTable = InputText;
 
 struct ImportRequest {
   std::vector<ImportTable> tables;

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "statistics/input_text.h"
+
 namespace statistics {
 
-// One sample to check: read from the file `label` names, or, where `text`
-// is given, from those bytes, `label` then naming them in the findings.
-struct CheckSource {
-  std::string label;
-  std::optional<std::string> text;
-};
+// One sample to check: its file, or its bytes.
+using CheckSource = InputText;
 
 struct CheckRequest {
   std::vector<CheckSource> samples;
