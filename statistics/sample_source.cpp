@@ -137,8 +137,8 @@ ProfileSamples load_samples(const CommandLine& cl) {
       }
     }
     samples.files.push_back(file);
-    // One file at a time: the reader's unit is the run-time's, one for the
-    // process.
+    // In order, so that the first sample that cannot be read is the one
+    // told.
     if (file.empty()) {
       samples.pairs.emplace_back();
     } else {
