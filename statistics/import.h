@@ -23,15 +23,19 @@ struct ImportRequest {
   samples::TableOptions options;
 };
 
-// A sample to be written: its pairs and grains' names, the name of its file
-// (letters, digits and . _ + - only, told apart from the others' as a file
-// system that folds case and Unicode forms tells names apart) and that
-// file's text, which pdprofile reads back as exactly these floats.
+// A sample to be written: its pairs and grains' names as the table reader
+// gives them, the name of its file (letters, digits and . _ + - only, told
+// apart from the others' as a file system that folds case and Unicode
+// forms tells names apart) and that file's text, which pdprofile reads
+// back as exactly these floats.
 struct ImportedSample {
-  samples::NamedSample sample;  // label: the table it came from
+  samples::TableSample sample;
+  std::string table;  // the label of the table it came from
   std::string file_name;
   std::string file_text;
-  std::size_t left_out = 0;  // the table's rows of it left out
+  // The sample as the analyses take it (name, the table as its label, the
+  // grains' names one a pair where the table names any).
+  samples::NamedSample named() const;
 };
 
 // A row of the table of what is written; values alone have no error range,

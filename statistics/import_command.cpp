@@ -1,10 +1,11 @@
 // import: the samples of CSV tables written as sample files, one a sample,
 // with a table of what was written.
+#include "statistics/import.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
-#include "statistics/import.h"
 #include "suite/error.h"
 #include "writing/name_fold.h"
 
@@ -41,25 +42,6 @@ std::string file_name_of(const std::string& sample) {
   return name;
 }
 
-// A table's sample as the analyses take it, its grains' names one a pair
-// where the table names any.
-samples::NamedSample named_sample(samples::TableSample&& s,
-                                  const std::string& table) {
-  samples::NamedSample named;
-  named.name = s.name;
-  named.label = table;
-  samples::SamplePairs& pairs = named.pairs;
-  if (!s.grains.empty()) {
-    for (std::size_t i = 0; i < s.grain_end.size(); ++i)
-      pairs.label.emplace_back(s.grain(i));
-  }
-  pairs.value = std::move(s.value);
-  pairs.error = std::move(s.error);
-  pairs.line = std::move(s.line);
-  pairs.values_only = s.values_only;
-  return named;
-}
-
 // The row of a sample written to `file`: samples left without a grain are
 // never written.
 ImportRow row_of(const samples::TableSample& s, const std::string& file,
@@ -82,6 +64,22 @@ ImportRow row_of(const samples::TableSample& s, const std::string& file,
 }
 
 }  // namespace
+
+samples::NamedSample ImportedSample::named() const {
+  samples::NamedSample named;
+  named.name = sample.name;
+  named.label = table;
+  samples::SamplePairs& pairs = named.pairs;
+  if (!sample.grains.empty()) {
+    for (std::size_t i = 0; i < sample.grain_end.size(); ++i)
+      pairs.label.emplace_back(sample.grain(i));
+  }
+  pairs.value = sample.value;
+  pairs.error = sample.error;
+  pairs.line = sample.line;
+  pairs.values_only = sample.values_only;
+  return named;
+}
 
 ImportResult import_tables(const ImportRequest& request) {
   // Step 1: every table read and cut into samples before anything is
@@ -137,8 +135,8 @@ ImportResult import_tables(const ImportRequest& request) {
     ImportedSample out;
     out.file_name = std::move(name);
     out.file_text = samples::sample_file_text(s);
-    out.left_out = s.left_out;
-    out.sample = named_sample(std::move(s), *from[i]);
+    out.table = *from[i];
+    out.sample = std::move(s);
     result.samples.push_back(std::move(out));
   }
   return result;

@@ -113,12 +113,12 @@ TEST(ImportInMemory, ATablesTextImportsAsItsFileDoes) {
   EXPECT_EQ(r.samples[0].file_name, "S01");
   EXPECT_EQ(r.samples[1].file_name, "s01_2");
   EXPECT_EQ(r.samples[2].file_name, "S_2");
-  const samples::NamedSample& s2 = r.samples[2].sample;
+  samples::NamedSample s2 = r.samples[2].named();
   EXPECT_EQ(s2.name, "S/2");
   EXPECT_EQ(s2.label, folder.file("study.csv"));
   EXPECT_EQ(s2.pairs.value, std::vector<float>{1044.7f});
   EXPECT_EQ(s2.pairs.label, std::vector<std::string>{"Z03"});
-  EXPECT_EQ(r.samples[2].left_out, 1u);
+  EXPECT_EQ(r.samples[2].sample.left_out, 1u);
   // The rows as typed fields.
   const statistics::ImportRow& row = r.rows[2];
   EXPECT_EQ(row.sample, "S/2");
