@@ -1,11 +1,10 @@
 // import: the samples of CSV tables written as sample files, one a sample,
 // with a table of what was written.
-#include "statistics/import.h"
-
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
+#include "statistics/import.h"
 #include "suite/error.h"
 #include "writing/name_fold.h"
 

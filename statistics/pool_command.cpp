@@ -1,11 +1,10 @@
 // pool: the grains of several samples as one sample, as a study treats a
 // group of samples, each grain still named after where it came from.
-#include "statistics/pool.h"
-
 #include <utility>
 
 #include "samples/sample_diagnosis.h"
 #include "samples/table_import.h"
+#include "statistics/pool.h"
 #include "suite/error.h"
 
 namespace statistics {
