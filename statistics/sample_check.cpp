@@ -83,8 +83,8 @@ class Findings {
 // and costs no more than the lines between two pairs.
 class RecordTexts {
  public:
-  explicit RecordTexts(rio::ReaderUnit& unit) : unit_(unit) {
-    unit_.keep_records(true);
+  explicit RecordTexts(rio::ReaderUnit& unit) : unit_(&unit) {
+    unit_->keep_records(true);
   }
   RecordTexts(const RecordTexts&) = delete;
   RecordTexts& operator=(const RecordTexts&) = delete;
@@ -119,17 +119,20 @@ class RecordTexts {
     }
     return 0;
   }
+  // Reads no more from the unit: all it read has been taken.
+  void release() { unit_ = nullptr; }
   // The records read since the last call, after those not yet passed.
   void take() {
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<long>(next_));
     next_ = 0;
-    for (rio::RecordPlace& place : unit_.take_kept_records()) {
+    if (unit_ == nullptr) return;
+    for (rio::RecordPlace& place : unit_->take_kept_records()) {
       kept_.push_back(std::move(place));
     }
   }
 
  private:
-  rio::ReaderUnit& unit_;
+  rio::ReaderUnit* unit_;
   std::vector<rio::RecordPlace> kept_;
   std::size_t next_ = 0;
   std::string text_;
@@ -357,7 +360,9 @@ SampleCheck check_sample(const CheckSource& source) {
                      "; the run ends with that report and no pair after it "
                      "is read");
   }
+  // Every record read is taken before the unit closes.
   texts.take();
+  texts.release();
   unit.reset();
 
   if (!stopped) {
