@@ -299,6 +299,101 @@ def pool(samples: Union[Mapping[str, Sample], Sequence[Sample]], *,
     return Sample(name, values, errors, lines, labels=labels)
 
 
+class SampleCheck:
+    """What ``pdstats check`` finds in one sample: what pdprofile reads of
+    it and what in its text it does not read as its writer meant.
+
+    Attributes
+    ----------
+    name : str
+        The sample's path as given, or the name of its bytes.
+    pairs : int
+        The pairs pdprofile reads (up to where reading stops).
+    named : int
+        Those with a grain's name after them.
+    stopped : bool
+        Whether reading stops at a finding.
+    value_range, error_range : tuple of float or None
+        The least and greatest value and error read; None without pairs.
+    findings : pandas.DataFrame
+        One row a kind of finding, in the order of its first line:
+        ``line`` (0 for the file as a whole), ``finding`` (check's words),
+        ``more`` (further lines of its kind) and ``last_line``.
+    table : dict or None
+        Where the sample is a table ``pdstats import`` reads: its
+        ``layout``, ``samples``, ``pairs`` and whether its errors are
+        ``halved``.
+    made_from : str or None
+        For a profile or KDE given in place of its sample: the sample.
+    unreadable : str or None
+        Why the file cannot be read.
+    clean : bool
+        Nothing found: ``pdstats check`` exits 0.
+
+    Examples
+    --------
+    >>> pdprofile.check("run1").clean
+    True
+    """
+
+    __slots__ = ("name", "pairs", "named", "stopped", "value_range",
+                 "error_range", "findings", "table", "made_from",
+                 "unreadable", "clean")
+
+    def __init__(self, name, found):
+        import pandas as pd
+        (self.pairs, self.named, self.stopped, ranges, findings, hint, made,
+         self.unreadable, self.clean) = found
+        self.name = name
+        self.value_range = None if ranges is None else ranges[:2]
+        self.error_range = None if ranges is None else ranges[2:]
+        self.findings = pd.DataFrame(
+            findings, columns=["line", "finding", "more", "last_line"])
+        self.table = None if hint is None else dict(
+            zip(("layout", "samples", "pairs", "halved"), hint))
+        self.made_from = None if made is None else made[1]
+
+    def __bool__(self):
+        return self.clean
+
+    def __repr__(self):
+        what = "clean" if self.clean else f"{len(self.findings)} findings"
+        return f"<SampleCheck {self.name!r}: {self.pairs} pairs, {what}>"
+
+
+def check(sample: Union[Path, bytes], *,
+          name: Optional[str] = None) -> SampleCheck:
+    """Checks a sample as ``pdstats check`` does: the pairs pdprofile reads
+    and every line it reads otherwise than its writer meant (a decimal
+    comma, a blank cell, a pair over two lines, a lone value, an error of
+    0), each kind told once with its first line and a count.
+
+    Parameters
+    ----------
+    sample : str, os.PathLike or bytes
+        The sample file, or its bytes in memory (as a file would hold
+        them).
+    name : str, optional
+        Names bytes in the result (default ``"<bytes>"``).
+
+    Returns
+    -------
+    SampleCheck
+        What is found; true when nothing is.
+
+    Examples
+    --------
+    >>> c = pdprofile.check(b"1,5 0,2", name="pasted")
+    >>> c.clean, c.findings.finding[0][:20]
+    (False, 'a decimal comma in "')
+    """
+    if isinstance(sample, (bytes, bytearray, memoryview)):
+        label = name if name is not None else "<bytes>"
+        return SampleCheck(label, _core.check_sample(label, bytes(sample)))
+    label = os.fspath(sample)
+    return SampleCheck(label, _core.check_sample(label, None))
+
+
 # The counts of a sample's best ages, named as pdstats import's columns.
 _BEST_COLUMNS = ("best_68", "best_76", "discordant", "reverse_discordant")
 

@@ -17,6 +17,7 @@
 #include "samples/table_import.h"
 #include "statistics/parallel.h"
 #include "statistics/pool.h"
+#include "statistics/sample_check.h"
 #include "writing/atomic_file.h"
 #include "writing/output_guard.h"
 
@@ -168,6 +169,38 @@ py::tuple pool_samples(const py::list& parts, const std::string& name) {
                         numpy_of(std::move(p.line)), py::cast(p.label));
 }
 
+// check of one sample, its file at `label` or, where given, its bytes:
+// (pairs, named, stopped, ranges or None, findings as (line, text, more,
+// last line), import hint as (layout, samples, pairs, halved) or None,
+// what it was made as or None, why it cannot be read or None, clean).
+py::tuple check_sample(const std::string& label,
+                       const std::optional<py::bytes>& content) {
+  statistics::CheckRequest request;
+  request.samples.push_back({label, {}});
+  if (content) request.samples[0].text = std::string(*content);
+  statistics::CheckResult result;
+  run_released([&] { result = statistics::check_samples(request); });
+  const statistics::SampleCheck& c = result.samples[0];
+  py::object ranges = py::none();
+  if (c.pairs > 0) {
+    ranges = py::make_tuple(c.value_min, c.value_max, c.error_min, c.error_max);
+  }
+  py::list findings;
+  for (const statistics::CheckFinding& f : c.findings)
+    findings.append(py::make_tuple(f.line, f.text, f.more, f.last_line));
+  py::object hint = py::none();
+  if (c.import) {
+    hint = py::make_tuple(c.import->layout, c.import->samples, c.import->pairs,
+                          c.import->halved);
+  }
+  py::object made = py::none();
+  if (!c.made_as.empty()) made = py::make_tuple(c.made_as, c.made_from);
+  py::object unreadable = py::none();
+  if (c.unreadable) unreadable = py::str(*c.unreadable);
+  return py::make_tuple(c.pairs, c.named, c.stopped, ranges, findings, hint,
+                        made, unreadable, c.clean());
+}
+
 // The options as the library takes them, or a ValueError naming them by
 // the package's keywords.
 void check_table_options(const samples::TableOptions& options) {
@@ -209,6 +242,8 @@ void bind_samples(py::module_& m) {
                      &samples::TableOptions::max_reverse_discordance)
       .def_readwrite("discordance_all",
                      &samples::TableOptions::discordance_all);
+  m.def("check_sample", &check_sample, py::arg("label"), py::arg("content"),
+        "pdstats check of one sample: its file, or its bytes.");
   m.def("pool_samples", &pool_samples, py::arg("parts"), py::arg("name"),
         "(values, errors, lines, labels) of the samples pooled, each grain "
         "named SAMPLE:NAME.");

@@ -1,11 +1,13 @@
-"""Samples in memory: pooled as ``pdstats pool`` pools their files, read on
-many threads at once, and tables' options refused by the library in the
-package's keywords."""
+"""Samples in memory: pooled as ``pdstats pool`` pools their files and
+checked as ``pdstats check`` checks them, read on many threads at once, and
+tables' options refused by the library in the package's keywords."""
 
+import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
+from conftest import tools_path
 
 import pdprofile
 
@@ -79,3 +81,38 @@ REFUSED = [
 def test_table_options_are_refused_in_keywords(tmp_path, options, message):
     with pytest.raises(ValueError, match="^" + message):
         pdprofile.read_table(tmp_path / "absent.csv", **options)
+
+
+# Samples with findings of each kind, and one without.
+CHECKED = [
+    "10 2\n12.5 1.5\n",
+    "1,5 0,2\n2,5 0,3\n",
+    "300,,5\n1 2\n",
+    "10\n2\n7\n",
+    "1 0\n2 0\n3 1\n",
+    "Sample,Age,Err\nS1,10,2\nS1,12,3\n",
+]
+
+
+@pytest.mark.parametrize("text", CHECKED)
+def test_check_of_bytes_is_the_commands_check_of_the_file(tmp_path, text,
+                                                          monkeypatch):
+    (tmp_path / "s").write_text(text)
+    done = subprocess.run([tools_path("pdstats"), "check", "s"],
+                          cwd=tmp_path, capture_output=True, text=True)
+    report = done.stdout.splitlines()
+    c = pdprofile.check(text.encode(), name="s")
+    assert c.clean == (done.returncode == 0) == bool(c)
+    assert report[0].startswith(f"s: {c.pairs} pair")
+    # The file checked by its name finds the same.
+    monkeypatch.chdir(tmp_path)
+    by_path = pdprofile.check("s")
+    assert by_path.findings.finding.tolist() == c.findings.finding.tolist()
+    # Each finding is a line of the command's report, in its order.
+    lines = [f"s:{row.line}: {row.finding}" if row.line else
+             f"s: {row.finding}" for row in c.findings.itertuples()]
+    assert [r.split(" (so do ")[0] for r in report[1:len(lines) + 1]] == \
+        lines
+    if c.table is not None:
+        assert report[-1].startswith(f"s: a table pdstats import reads "
+                                     f"({c.table['layout']}, ")
