@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,6 +140,54 @@ RecordPlace last_record_place(int32_t unit);
 // unit is connected.
 void keep_records(int32_t unit, bool on);
 std::vector<RecordPlace> take_kept_records(int32_t unit);
+
+// A reader's bounds on the records of a ReaderUnit, as set_record_limit and
+// set_nul_record_limit set them for the units of the table (0: none).
+struct RecordBounds {
+  std::size_t longest = 0;
+  std::size_t nul_longest = 0;
+};
+
+// A file read through a unit of the reader's own, outside the unit table:
+// no statement on another unit waits for its statements, nor its for theirs,
+// so that threads reading different files read them at once. Its statements
+// are those of a unit of the table opened with status "OLD" (the same
+// records, values, places and failures), but every failure is thrown
+// (ReadFailure, as under set_failures_throw(true)), under the bounds given.
+// One thread at a time uses one; `unit` is the number its reports would
+// name. The file is closed with the reader.
+class ReaderUnit {
+ public:
+  // Throws ReadFailure where the OPEN fails.
+  ReaderUnit(int32_t unit, std::string_view name, RecordBounds bounds,
+             Action action = Action::Read);
+  // A file's bytes in memory, read as its file would be (the caller keeps
+  // `text` while the unit reads it); `label` is the file's name.
+  struct Text {
+    std::string_view label;
+    std::string_view text;
+  };
+  ReaderUnit(int32_t unit, Text source, RecordBounds bounds);
+  ~ReaderUnit();
+  ReaderUnit(const ReaderUnit&) = delete;
+  ReaderUnit& operator=(const ReaderUnit&) = delete;
+
+  // As read_free_form, read_character_field, last_record_place,
+  // keep_records and take_kept_records on a unit of the table.
+  int read_free_form(std::initializer_list<float*> items, bool want_end_signal);
+  void read_character_field(char* field, int32_t field_len);
+  RecordPlace last_record_place() const;
+  void keep_records(bool on);
+  std::vector<RecordPlace> take_kept_records();
+  // Closes the file now, as close_unit does; throws ReadFailure where that
+  // fails. Later calls do nothing.
+  void close();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // A failure of a statement (reading a record, opening or closing a file,
 // writing) while failures are thrown. line, record and column name a record

@@ -6,6 +6,7 @@
 
 #include "figure/picture_render.h"
 #include "pdstats/profile_verbs.h"
+#include "pdstats/sample_file_verbs.h"
 #include "profiles/profile_file.h"
 #include "statistics/command_line.h"
 #include "statistics/map_svg.h"
@@ -144,7 +145,7 @@ int run(const std::vector<std::string>& args) {
             std::fprintf(stderr, "pdstats: %s\n",
                          writing::one_line(text).c_str());
           });
-      statistics::CheckReport report = statistics::run_check(cl);
+      pdstats::CheckReport report = pdstats::run_check(cl);
       emit(cl.output, report.text);
       return report.clean ? 0 : 1;
     }
@@ -155,7 +156,7 @@ int run(const std::vector<std::string>& args) {
       emit(cl.output, pdstats::run_peaks(cl));
       return 0;
     case statistics::Verb::Import: {
-      statistics::ImportReport report = statistics::run_import(cl);
+      pdstats::ImportReport report = pdstats::run_import(cl);
       print_notes(report.notes);
       write_all(std::move(report.files), cl.output, std::move(report.table),
                 into_folder(cl));
@@ -196,7 +197,7 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
     case statistics::Verb::Pool: {
-      statistics::PoolOutput pool = statistics::run_pool(cl);
+      pdstats::PoolReport pool = pdstats::run_pool(cl);
       write_all({std::move(pool.file)}, "", std::move(pool.table));
       return 0;
     }

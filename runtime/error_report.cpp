@@ -26,6 +26,8 @@ constexpr std::string_view kKindNames[] = {
 
 bool files_closed_for_report = false;
 bool failures_throw = false;
+size_t record_limit = 0;
+size_t nul_record_limit = 0;
 
 bool is_run_time_code(int code) { return io_message(code).data() != nullptr; }
 
@@ -93,9 +95,6 @@ void set_failures_throw(bool on) {
   if (!on) record_limit = nul_record_limit = 0;
 }
 
-size_t record_limit = 0;
-size_t nul_record_limit = 0;
-
 void set_record_limit(size_t bytes) {
   record_limit = failures_throw ? bytes : 0;
 }
@@ -104,23 +103,28 @@ void set_nul_record_limit(size_t bytes) {
   nul_record_limit = failures_throw ? bytes : 0;
 }
 
+FailureRules run_failure_rules() {
+  return {failures_throw, record_limit, nul_record_limit};
+}
+
 [[noreturn]] void throw_nul_record(const io_comm& stmt) {
   rio::RecordTooLong failure;
   failure.message = "NUL bytes on a line longer than " +
-                    bytes_text(nul_record_limit) + ": not a text file";
+                    bytes_text(stmt.rules.nul_record_limit) +
+                    ": not a text file";
   failure.line = stmt.file->records_read + 1;
   throw failure;
 }
 
 [[noreturn]] void throw_record_too_long(const io_comm& stmt) {
   rio::RecordTooLong failure;
-  failure.message = "line longer than " + bytes_text(record_limit);
+  failure.message = "line longer than " + bytes_text(stmt.rules.record_limit);
   failure.line = stmt.file->records_read + 1;
   throw failure;
 }
 
 [[noreturn]] void _ioerr(int code, const io_comm& stmt) {
-  if (failures_throw) throw_failure(code, &stmt);
+  if (stmt.rules.thrown) throw_failure(code, &stmt);
   close_files_first();
   report_and_exit(code, &stmt);
 }

@@ -9,6 +9,7 @@
 namespace runtime {
 
 struct io_comm;
+struct FailureRules;
 
 // Run-time codes: 10000 plus the index of the message.
 enum class RtCode : int {
@@ -38,17 +39,21 @@ void set_failures_throw(bool on);
 
 // The checker's bound on records read; 0 reads any length.
 void set_record_limit(size_t bytes);
-extern size_t record_limit;
 // The bound past which a record may hold no NUL byte; 0 for none.
 void set_nul_record_limit(size_t bytes);
-extern size_t nul_record_limit;
+
+// The three settings above as they stand, for a statement of the table to
+// begin with (the statement lock held).
+FailureRules run_failure_rules();
 
 // A record of `length` bytes so far on the statement's connection: past
-// the bound, and while failures are thrown, throws rio::RecordTooLong.
+// the bound, and while failures are thrown, throws rio::RecordTooLong
+// (defined in statement.h).
 inline void check_record_length(const io_comm& stmt, size_t length);
 
 // Reports a failure of the running statement (code: a run-time code or a
-// system error number) and ends the run.
+// system error number) and ends the run; throws where the statement's rules
+// say so.
 [[noreturn]] void _ioerr(int code, const io_comm& stmt);
 [[noreturn]] inline void _ioerr(RtCode code, const io_comm& stmt) {
   _ioerr(static_cast<int>(code), stmt);
@@ -67,17 +72,8 @@ inline void check_record_length(const io_comm& stmt, size_t length);
 [[noreturn]] void throw_nul_record(const io_comm& stmt);
 
 // `part` has just made a record of `length` bytes: a NUL byte in it past the
-// bound throws rio::RecordTooLong.
+// bound throws rio::RecordTooLong (defined in statement.h, beside the rules).
 inline void check_record_bytes(const io_comm& stmt, size_t length,
-                               std::string_view part) {
-  if (nul_record_limit != 0 && length > nul_record_limit &&
-      part.find('\0') != std::string_view::npos) {
-    throw_nul_record(stmt);
-  }
-}
-
-inline void check_record_length(const io_comm& stmt, size_t length) {
-  if (record_limit != 0 && length > record_limit) throw_record_too_long(stmt);
-}
+                               std::string_view part);
 
 }  // namespace runtime

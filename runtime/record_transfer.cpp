@@ -71,6 +71,12 @@ void put_byte(fcb& f, unsigned char byte, const io_comm& stmt) {
 bool refill(fcb& f, const io_comm& stmt) {
   f.fill = 0;
   f.pos = 0;
+  if (f.in_memory) {
+    f.fill = std::min(f.block.size(), f.memory_left.size());
+    std::memcpy(f.block.data(), f.memory_left.data(), f.fill);
+    f.memory_left.remove_prefix(f.fill);
+    return f.fill > 0;
+  }
   for (;;) {
     ssize_t n = ::read(f.fd, f.block.data(), f.block.size());
     if (n < 0 && errno == EINTR) continue;

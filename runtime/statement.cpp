@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "error_report.h"
 #include "settings.h"
 
 namespace runtime {
@@ -39,11 +40,11 @@ io_comm& begin_statement(StmtKind kind, int32_t unit) {
   s.kind = kind;
   s.unit = unit;
   s.file = nullptr;
+  s.rules = run_failure_rules();
   return s;
 }
 
-void end_statement() {
-  io_comm& s = the_statement;
+void clear_statement(io_comm& s) {
   s.record = {};
   s.holds_record = false;
   s.rec_pos = 0;
@@ -51,6 +52,11 @@ void end_statement() {
   s.repeat = 0;
   s.record_end_mark = false;
   s.eof_latch = false;
+}
+
+void end_statement() {
+  io_comm& s = the_statement;
+  clear_statement(s);
   s.file = nullptr;
   leave_statement_fp_env(s.caller_env);
   _f_thread_exit_io();

@@ -25,11 +25,21 @@ enum class StmtKind : int {
   Endfile = 7,
 };
 
+// How a statement's failures end, and the checker's bounds on the records
+// it reads (error_report.h): the run's settings, taken as a statement of the
+// unit table begins, or a reader's own for a unit outside it.
+struct FailureRules {
+  bool thrown = false;          // rio::ReadFailure instead of the report
+  size_t record_limit = 0;      // 0 reads records of any length
+  size_t nul_record_limit = 0;  // 0: NUL bytes on lines of any length
+};
+
 struct io_comm {
   StmtKind kind = StmtKind::Write;
   int32_t unit = -1;  // as the statement named it; -1 is the console
   fcb* file = nullptr;
   SavedFpEnv caller_env{};
+  FailureRules rules{};
 
   // Input: the current record (the connection's last one read) and the
   // read position in it.
@@ -59,6 +69,9 @@ io_comm& begin_statement(StmtKind kind, int32_t unit);
 // failure leaves the statement.
 void end_statement();
 
+// Empties a statement's input state for the next statement on it.
+void clear_statement(io_comm& stmt);
+
 void _f_thread_enter_io();
 void _f_thread_exit_io();
 
@@ -74,6 +87,13 @@ struct IoLock {
 // the run with the allocation report. The statement ends however body leaves.
 template <class Body>
 auto run_statement(StmtKind kind, int32_t unit, Body body);
+
+// Runs body(stmt) as one statement on a statement frame of the caller's own
+// (a unit outside the table, whose file the caller set in stmt.file), without
+// the statement lock: only the floating-point environment is the statement's.
+// The options must have been read (read_options_once) before.
+template <class Body>
+auto run_own_statement(io_comm& stmt, StmtKind kind, Body body);
 
 void grow_in_steps(std::string& buffer, size_t needed);
 
@@ -106,6 +126,39 @@ auto run_statement(StmtKind kind, int32_t unit, Body body) {
   } catch (const std::bad_alloc&) {
     _ioerr(RtCode::BufferAllocation, stmt);
   }
+}
+
+template <class Body>
+auto run_own_statement(io_comm& stmt, StmtKind kind, Body body) {
+  struct OwnEnd {
+    io_comm& stmt;
+    ~OwnEnd() {
+      clear_statement(stmt);
+      leave_statement_fp_env(stmt.caller_env);
+    }
+  };
+  stmt.kind = kind;
+  stmt.caller_env = enter_statement_fp_env();
+  OwnEnd end{stmt};
+  try {
+    return body(stmt);
+  } catch (const std::bad_alloc&) {
+    _ioerr(RtCode::BufferAllocation, stmt);
+  }
+}
+
+inline void check_record_bytes(const io_comm& stmt, size_t length,
+                               std::string_view part) {
+  const size_t bound = stmt.rules.nul_record_limit;
+  if (bound != 0 && length > bound &&
+      part.find('\0') != std::string_view::npos) {
+    throw_nul_record(stmt);
+  }
+}
+
+inline void check_record_length(const io_comm& stmt, size_t length) {
+  const size_t bound = stmt.rules.record_limit;
+  if (bound != 0 && length > bound) throw_record_too_long(stmt);
 }
 
 }  // namespace runtime

@@ -123,8 +123,11 @@ bool is_folder(const std::string& name) {
 
 }  // namespace
 
-fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
-                  OpenStatus status, Disposition disposition, bool read_only) {
+namespace {
+
+std::unique_ptr<fcb> file_connection(io_comm& stmt, int32_t unit,
+                                     std::string_view name, OpenStatus status,
+                                     Disposition disposition, bool read_only) {
   auto f = new_connection(unit, kFileBlockSize);
   f->name = std::string(name);
   f->status = status;
@@ -163,7 +166,32 @@ fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
   } else {
     f->write_through = true;
   }
-  return append_connection(std::move(f));
+  return f;
+}
+
+// A file's name as an OPEN takes it: trailing blanks dropped; none that the
+// system would cut at a NUL byte and open another file by.
+std::string_view file_name_of(io_comm& stmt, std::string_view name) {
+  std::string_view trimmed = trim_blanks(name);
+  if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) {
+    _ioerr(RtCode::BadFileSpecification, stmt);
+  }
+  return trimmed;
+}
+
+}  // namespace
+
+fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
+                  OpenStatus status, Disposition disposition, bool read_only) {
+  return append_connection(
+      file_connection(stmt, unit, name, status, disposition, read_only));
+}
+
+std::unique_ptr<fcb> open_own_file(io_comm& stmt, std::string_view name,
+                                   bool read_only) {
+  std::string_view trimmed = file_name_of(stmt, name);
+  return file_connection(stmt, stmt.unit, trimmed, OpenStatus::Old,
+                         Disposition::Old, read_only);
 }
 
 namespace {
@@ -184,7 +212,7 @@ std::optional<OpenStatus> parse_open_status(std::string_view text) {
 // Closes one connection; returns the first failure, or 0.
 int close_connection(fcb& f, bool remove_file) {
   int failure = flush_output(f);
-  if (::close(f.fd) != 0 && failure == 0) failure = errno;
+  if (!f.in_memory && ::close(f.fd) != 0 && failure == 0) failure = errno;
   if (!f.temp_name.empty()) {
     // The new file replaces the old only whole.
     int replaced = finish_replacement(f, failure == 0 && !f.write_failed);
@@ -260,17 +288,12 @@ void _f_open3(io_comm& stmt, std::string_view name,
     if (failure != 0) _ioerr(failure, stmt);
   }
 
-  std::string_view trimmed = trim_blanks(name);
   if (status == OpenStatus::Scratch) {
     if (!name.empty()) _ioerr(RtCode::BadFileSpecification, stmt);
     connect_file(stmt, stmt.unit, {}, status, Disposition::Scratch);
     return;
   }
-  // No file can be named with a NUL byte: the system would cut the name there
-  // and open another file.
-  if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) {
-    _ioerr(RtCode::BadFileSpecification, stmt);
-  }
+  std::string_view trimmed = file_name_of(stmt, name);
   std::string file_name(trimmed);
   Disposition disposition = Disposition::Old;
   switch (status) {
@@ -328,5 +351,20 @@ int _close_all() {
   unit_table.clear();
   return first_failure;
 }
+
+std::unique_ptr<fcb> own_memory_connection(int32_t unit, std::string_view label,
+                                           std::string_view text) {
+  auto f = new_connection(unit, kFileBlockSize);
+  f->name = std::string(label);
+  f->status = OpenStatus::Old;
+  f->read_only = true;
+  f->existed = true;
+  f->may_read = true;
+  f->in_memory = true;
+  f->memory_left = text;
+  return f;
+}
+
+int close_own_file(fcb& f) { return close_connection(f, false); }
 
 }  // namespace runtime

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ struct fcb {
   bool keeps_records = false;
   std::vector<std::pair<int64_t, std::string>> kept_records;
   int tab_size = 8;
+  // A reader's own unit over bytes in memory (fd -1): what is left of them
+  // to be read, the caller's to keep.
+  bool in_memory = false;
+  std::string_view memory_left;
 };
 
 enum class Disposition { Old, New, Scratch };
@@ -76,6 +81,17 @@ enum class Disposition { Old, New, Scratch };
 fcb& connect_file(io_comm& stmt, int32_t unit, std::string_view name,
                   OpenStatus status, Disposition disposition,
                   bool read_only = false);
+
+// The file of a connection of a reader's own, outside the table (no other
+// statement finds it by its unit), opened as an OPEN with status "OLD" opens
+// it (only to be read when `read_only`); stmt.unit names it in reports.
+std::unique_ptr<fcb> open_own_file(io_comm& stmt, std::string_view name,
+                                   bool read_only);
+// Such a connection reading `text` as its file, named `label`.
+std::unique_ptr<fcb> own_memory_connection(int32_t unit, std::string_view label,
+                                           std::string_view text);
+// Closes such a connection; the first failure, or 0.
+int close_own_file(fcb& f);
 
 bool file_exists(const std::string& name);
 

@@ -8,6 +8,7 @@
 
 #include "direct_write.h"
 #include "error_report.h"
+#include "reader_unit.h"
 #include "record_io.h"
 #include "settings.h"
 #include "statement.h"
@@ -38,33 +39,21 @@ FileForm file_form() {
 
 RecordPlace last_record_place(int32_t unit) {
   runtime::IoLock lock;
-  RecordPlace place;
-  if (const runtime::fcb* f = runtime::find_reading_connection(unit)) {
-    place.line = f->records_read;
-    place.text = std::string(f->last_record);
-  }
-  return place;
+  const runtime::fcb* f = runtime::find_reading_connection(unit);
+  return f ? runtime::record_place_of(*f) : RecordPlace{};
 }
 
 void keep_records(int32_t unit, bool on) {
   runtime::IoLock lock;
   if (runtime::fcb* f = runtime::find_connection(unit)) {
-    f->keeps_records = on;
-    if (!on) f->kept_records.clear();
+    runtime::keep_records_of(*f, on);
   }
 }
 
 std::vector<RecordPlace> take_kept_records(int32_t unit) {
   runtime::IoLock lock;
-  std::vector<RecordPlace> places;
-  if (runtime::fcb* f = runtime::find_connection(unit)) {
-    places.reserve(f->kept_records.size());
-    for (auto& [line, text] : f->kept_records) {
-      places.push_back({line, std::move(text)});
-    }
-    f->kept_records.clear();
-  }
-  return places;
+  runtime::fcb* f = runtime::find_connection(unit);
+  return f ? runtime::take_kept_records_of(*f) : std::vector<RecordPlace>{};
 }
 
 const char* ReadFailure::what() const noexcept { return message.c_str(); }

@@ -32,23 +32,19 @@ void add_label(SamplePairs& pairs, std::string_view record, int numbers) {
 
 // The values after the mark, one free-form statement a value, as the pairs
 // are read.
-void read_values(std::string_view name, GrainNames names, SamplePairs& pairs) {
-  rio::open_unit(kSampleUnit, name, "OLD");
-  try {
-    char first;
-    rio::read_character_field(kSampleUnit, &first, 1);
-    float value = 0;
-    while (rio::read_free_form(kSampleUnit, {&value}, true) == rio::kReadOk) {
-      rio::RecordPlace place = rio::last_record_place(kSampleUnit);
-      pairs.value.push_back(value);
-      pairs.line.push_back(place.line);
-      if (names == GrainNames::Kept) add_label(pairs, place.text, 1);
-    }
-  } catch (const rio::ReadFailure&) {
-    rio::close_unit(kSampleUnit);
-    throw;
+void read_values(std::string_view name, GrainNames names,
+                 rio::RecordBounds bounds, SamplePairs& pairs) {
+  rio::ReaderUnit unit(kSampleUnit, name, bounds, rio::Action::ReadWrite);
+  char first;
+  unit.read_character_field(&first, 1);
+  float value = 0;
+  while (unit.read_free_form({&value}, true) == rio::kReadOk) {
+    rio::RecordPlace place = unit.last_record_place();
+    pairs.value.push_back(value);
+    pairs.line.push_back(place.line);
+    if (names == GrainNames::Kept) add_label(pairs, place.text, 1);
   }
-  rio::close_unit(kSampleUnit);
+  unit.close();
   pairs.values_only = true;
 }
 
@@ -75,27 +71,25 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
     throw suite::Error(profile_as_sample_message(std::string(name), made));
   }
   // A bad sample is the caller's exception, not the run-time's report and
-  // the end of the run; a line too long to be a sample's is one too.
+  // the end of the run (as it is for the units of the table from now on);
+  // a line too long to be a sample's is one too. The file is read through
+  // a unit of the reader's own, so that threads read different files at
+  // once.
   rio::set_failures_throw(true);
   bool bounded = bound == LineBound::Companions;
-  rio::set_record_limit(bounded ? suite::kLongestLine : 0);
-  rio::set_nul_record_limit(bounded ? 0 : suite::kLongestLine);
+  rio::RecordBounds bounds{bounded ? suite::kLongestLine : 0,
+                           bounded ? 0 : suite::kLongestLine};
   SampleTable table;
   int32_t n = 0;
   SamplePairs pairs;
   try {
-    rio::open_unit(kSampleUnit, name, "OLD", rio::Action::Read);
-    try {
-      n = read_pairs(kSampleUnit, table, [&](float*, float*) {
-        rio::RecordPlace place = rio::last_record_place(kSampleUnit);
-        pairs.line.push_back(place.line);
-        if (names == GrainNames::Kept) add_label(pairs, place.text, 2);
-      });
-    } catch (const rio::ReadFailure&) {
-      // The unit is free for the caller's next file.
-      rio::close_unit(kSampleUnit);
-      throw;
-    }
+    rio::ReaderUnit unit(kSampleUnit, name, bounds);
+    n = read_pairs(unit, table, [&](float*, float*) {
+      rio::RecordPlace place = unit.last_record_place();
+      pairs.line.push_back(place.line);
+      if (names == GrainNames::Kept) add_label(pairs, place.text, 2);
+    });
+    unit.close();
   } catch (const rio::RecordTooLong& failure) {
     // The finding says all: the line's text was never read whole.
     throw SampleReadError(std::string(name), failure.line, failure.message);
@@ -104,7 +98,7 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
     try {
       if (marked && kinds == SampleKinds::PairsOrValues) {
         pairs = {};
-        read_values(name, names, pairs);
+        read_values(name, names, bounds, pairs);
         return pairs;
       }
       // No pair before it: the failing record is the first that holds any;
@@ -126,7 +120,6 @@ SamplePairs read_sample_file(std::string_view name, SampleKinds kinds,
           values_failure.line > 0 ? stop_diagnosis(values_failure, false) : "");
     }
   }
-  rio::close_unit(kSampleUnit);
   // Position 1 exists: the loop made it before its first statement.
   pairs.value.assign(table.value.begin() + 1, table.value.begin() + 1 + n);
   pairs.error.assign(table.error.begin() + 1, table.error.begin() + 1 + n);

@@ -27,20 +27,40 @@ struct SampleTable {
 // Reads the pairs of a unit to its end into positions 1, 2, ... of the
 // table, calling each_pair(value, error) after each pair; returns their
 // count. What the statement stored before meeting the end is not counted.
-template <class EachPair>
-int32_t read_pairs(int32_t unit, SampleTable& table, EachPair each_pair) {
+// `read_pair(value, error)` is the one statement a pair.
+template <class ReadPair, class EachPair>
+int32_t read_pairs_by(ReadPair read_pair, SampleTable& table,
+                      EachPair each_pair) {
   int32_t i = 1;
   for (;;) {
     table.reserve_position(i);
     float* value = &table.value[static_cast<size_t>(i)];
     float* error = &table.error[static_cast<size_t>(i)];
-    if (rio::read_free_form(unit, {value, error}, true) ==
-        rio::kReadEndOfFile) {
-      return i - 1;
-    }
+    if (read_pair(value, error) == rio::kReadEndOfFile) return i - 1;
     each_pair(value, error);
     ++i;
   }
+}
+
+// Through a unit of the table (the dialogue's).
+template <class EachPair>
+int32_t read_pairs(int32_t unit, SampleTable& table, EachPair each_pair) {
+  return read_pairs_by(
+      [unit](float* value, float* error) {
+        return rio::read_free_form(unit, {value, error}, true);
+      },
+      table, each_pair);
+}
+
+// Through a reader's own unit (the companions').
+template <class EachPair>
+int32_t read_pairs(rio::ReaderUnit& unit, SampleTable& table,
+                   EachPair each_pair) {
+  return read_pairs_by(
+      [&unit](float* value, float* error) {
+        return unit.read_free_form({value, error}, true);
+      },
+      table, each_pair);
 }
 
 }  // namespace samples

@@ -322,8 +322,42 @@ TableRead read_values_only(const std::string& path, Rows& rows,
 
 }  // namespace
 
+namespace {
+
+// A number of the options: above 0, and a number.
+void check_positive(const std::optional<double>& v, const std::string& name) {
+  if (v && !(std::isfinite(*v) && *v > 0)) {
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, *v);
+    throw TableOptionsError(name + " needs a number above 0, not " +
+                            std::string(text, end));
+  }
+}
+
+}  // namespace
+
+void check_table_options(const TableOptions& options,
+                         const TableOptionNames& names) {
+  check_positive(options.error_percent, names.error_percent);
+  check_positive(options.error_value, names.error_value);
+  check_positive(options.best_age_cutoff, names.best_age_cutoff);
+  check_positive(options.max_discordance, names.max_discordance);
+  check_positive(options.max_reverse_discordance,
+                 names.max_reverse_discordance);
+  if (options.error_percent && options.error_value) {
+    throw TableOptionsError(names.error_percent + " and " + names.error_value +
+                            " cannot both be given");
+  }
+  if (options.values_only && (options.error_percent || options.error_value)) {
+    throw TableOptionsError(names.values_only +
+                            " writes no errors: it cannot go with " +
+                            names.error_percent + " or " + names.error_value);
+  }
+}
+
 TableRead read_table(const std::string& path, const std::string& content,
                      const TableOptions& options) {
+  check_table_options(options);
   if (is_workbook(path, content)) {
     throw suite::Error(
         path +

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "suite/error.h"
+
 namespace samples {
 
 struct TableOptions {
@@ -31,6 +33,32 @@ struct TableOptions {
   bool discordance_all = false;  // the filters for every grain, not only
                                  // those whose best age is 207Pb/206Pb
 };
+
+// The names a caller gives the options of TableOptions in its refusals: the
+// command's options (pdstats import's), or the keywords of the Python
+// package.
+struct TableOptionNames {
+  std::string error_percent = "--error-percent";
+  std::string error_value = "--error";
+  std::string values_only = "--values-only";
+  std::string best_age_cutoff = "--best-age-cutoff";
+  std::string max_discordance = "--max-discordance";
+  std::string max_reverse_discordance = "--max-reverse-discordance";
+};
+
+// Options that cannot be read by: a percentage, an error, a cutoff or a
+// bound that is not a number above 0, errors for values alone given both
+// ways, or errors given with values alone. Its message names the options
+// by `names`.
+class TableOptionsError : public suite::Error {
+ public:
+  using suite::Error::Error;
+};
+
+// Throws TableOptionsError for options that cannot be read by; read_table
+// checks its options so.
+void check_table_options(const TableOptions& options,
+                         const TableOptionNames& names = {});
 
 // How a sample's best ages were chosen: grains by the age taken, and grains
 // left out by discordance (d above the bound) or reverse discordance.
@@ -75,7 +103,8 @@ struct TableRead {
 
 // Reads the table in `path`; `content` is its bytes (UTF-8, UTF-16 or
 // Latin-1). Every line after the header is read or told in a note. Throws
-// suite::Error for a workbook (.xlsx, .ods), a binary file, a layout
+// TableOptionsError as check_table_options does, and suite::Error for a
+// workbook (.xlsx, .ods), a binary file, a layout
 // that cannot be told, value columns that cannot be chosen between, or
 // values without errors.
 TableRead read_table(const std::string& path, const std::string& content,

@@ -443,15 +443,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                                  : "profile";
     throw Error(std::string("no ") + what + " file given (see pdstats --help)");
   }
-  if (cl.table.error_percent && cl.table.error_value) {
-    throw Error("--error-percent and --error cannot both be given");
-  }
-  if (cl.table.values_only &&
-      (cl.table.error_percent || cl.table.error_value)) {
-    throw Error(
-        "--values-only writes no errors: it cannot go with --error-percent "
-        "or --error");
-  }
+  samples::check_table_options(cl.table);
   if ((cl.verb == Verb::Compare || cl.verb == Verb::Map) &&
       cl.files.size() < 2) {
     throw Error(args[0] + " needs at least two profile files, not one");

@@ -1,75 +1,61 @@
-// pdstats pool: the grains of several samples as one sample, as a study
-// treats a group of samples, each grain still named after where it came
-// from.
-#include <filesystem>
-#include <set>
-#include <system_error>
+// pool: the grains of several samples as one sample, as a study treats a
+// group of samples, each grain still named after where it came from.
+#include <utility>
 
-#include "profiles/profile_file.h"
+#include "samples/sample_diagnosis.h"
 #include "samples/table_import.h"
-#include "statistics/csv.h"
-#include "statistics/sample_source.h"
-#include "statistics/verbs.h"
+#include "statistics/pool.h"
 #include "suite/error.h"
 
 namespace statistics {
 
 namespace {
 
-using suite::Error;
-
 // Between a sample's name and its grain's in the pooled sample.
 constexpr char kPrefixEnd = ':';
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() !=
-         std::filesystem::file_type::not_found;
-}
-
 }  // namespace
 
-PoolOutput run_pool(const CommandLine& cl) {
-  // Step 1: the group's file may be written, before any sample is read.
-  if (!cl.force && exists(cl.output)) {
-    throw Error("will not write over " + cl.output +
-                ", which exists: give --force to replace it");
-  }
-  std::set<std::string> given;
-  for (const std::string& file : cl.files) {
-    if (!given.insert(file).second) {
-      throw Error(file + " is given twice: its grains would be pooled twice");
-    }
-  }
-
-  // Step 2: every sample, in the order given, its grains in file order,
-  // each named SAMPLE:NAME, or SAMPLE:LINE where it has no name.
-  std::vector<std::string> names = profiles::distinct_names(cl.files);
+PoolResult pool_samples(const PoolRequest& request) {
+  // Every sample, in the order given, its grains in its order, each named
+  // SAMPLE:NAME, or SAMPLE:LINE where it has no name.
   samples::TableSample group;
-  group.name = cl.output;
-  PoolOutput out;
-  out.table = csv_row({"sample", "file", "pairs", "named"});
-  for (std::size_t f = 0; f < cl.files.size(); ++f) {
-    samples::SamplePairs pairs = read_sample_or_fail(
-        cl.files[f], samples::SampleKinds::Pairs, samples::GrainNames::Kept);
+  group.name = request.name;
+  PoolResult out;
+  for (const samples::NamedSample& sample : request.samples) {
+    const samples::SamplePairs& pairs = sample.pairs;
+    if (pairs.values_only) {
+      throw suite::Error(sample.label + " is " + samples::values_only_why() +
+                         "; this command needs its errors");
+    }
     std::size_t named = 0;
     for (std::size_t i = 0; i < pairs.value.size(); ++i) {
       group.value.push_back(pairs.value[i]);
       group.error.push_back(pairs.error[i]);
       std::string_view label = pairs.label_of(i);
       named += label.empty() ? 0 : 1;
+      // A sample made in memory without lines has one pair a line.
+      int64_t line =
+          i < pairs.line.size() ? pairs.line[i] : static_cast<int64_t>(i) + 1;
       group.add_grain(
-          names[f] + kPrefixEnd +
-          (label.empty() ? std::to_string(pairs.line[i]) : std::string(label)));
+          sample.name + kPrefixEnd +
+          (label.empty() ? std::to_string(line) : std::string(label)));
     }
-    out.table +=
-        csv_row({csv_text(names[f]), csv_text(cl.files[f]),
-                 std::to_string(pairs.value.size()), std::to_string(named)});
+    out.rows.push_back({sample.name, sample.label, pairs.value.size(), named});
   }
-  if (group.value.empty()) throw Error("the samples hold no pairs to pool");
-  out.file = {cl.output, samples::sample_file_text(group)};
-  // A file made while the samples are read is not replaced either.
-  out.file.replace = cl.force;
+  if (group.value.empty())
+    throw suite::Error("the samples hold no pairs to pool");
+  out.file_text = samples::sample_file_text(group);
+
+  samples::NamedSample& pooled = out.pooled;
+  pooled.name = request.name;
+  pooled.label = request.name;
+  for (std::size_t i = 0; i < group.grain_end.size(); ++i) {
+    pooled.pairs.label.emplace_back(group.grain(i));
+    pooled.pairs.line.push_back(static_cast<int64_t>(i) + 1);
+  }
+  pooled.pairs.value = std::move(group.value);
+  pooled.pairs.error = std::move(group.error);
   return out;
 }
 

@@ -1,3 +1,5 @@
+#include "statistics/sample_check.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "samples/sample_diagnosis.h"
 #include "samples/sample_table.h"
 #include "samples/table_import.h"
-#include "statistics/verbs.h"
 #include "suite/input_limits.h"
 
 namespace statistics {
@@ -26,14 +27,9 @@ using samples::has_decimal_comma;
 using samples::record_fields;
 
 constexpr int32_t kSampleUnit = samples::kSampleUnit;
-constexpr int32_t kRecordUnit = 11;  // a second look at the records' text
 constexpr auto kNameKept = static_cast<std::size_t>(samples::kNameLength);
 
-std::string show(float v) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, end);
-}
+std::string show(float v) { return float_shown(v); }
 
 using samples::quoted_record;
 
@@ -56,49 +52,29 @@ enum class Kind {
   Import
 };
 
-struct Finding {
-  int64_t line;  // 0: the file as a whole
-  std::string text;
-  int more = 0;  // further lines of the same kind
-  int64_t last_line = 0;
-};
-
 class Findings {
  public:
   void add(Kind kind, int64_t line, std::string text) {
     auto [it, fresh] =
-        by_kind_.try_emplace(kind, Finding{line, std::move(text)});
+        by_kind_.try_emplace(kind, CheckFinding{line, std::move(text)});
     if (!fresh) {
       ++it->second.more;
       it->second.last_line = line;
     }
   }
   bool empty() const { return by_kind_.empty(); }
-  // In the order of their first lines.
-  std::string report(const std::string& file) const {
-    std::multimap<int64_t, const Finding*> ordered;
-    for (const auto& [kind, f] : by_kind_) ordered.emplace(f.line, &f);
-    std::string out;
-    for (const auto& [line, f] : ordered) {
-      out += file;
-      if (line > 0) {
-        out += ':';
-        out += std::to_string(line);
-      }
-      out += ": ";
-      out += f->text;
-      if (f->more > 0) {
-        out += " (so do " + std::to_string(f->more) + " more line" +
-               (f->more > 1 ? "s" : "") + ", the last at line " +
-               std::to_string(f->last_line) + ")";
-      }
-      out += "\n";
-    }
+  // In the order of their first lines; kinds first met on one line in the
+  // order of their kinds.
+  std::vector<CheckFinding> ordered() const {
+    std::multimap<int64_t, const CheckFinding*> by_line;
+    for (const auto& [kind, f] : by_kind_) by_line.emplace(f.line, &f);
+    std::vector<CheckFinding> out;
+    for (const auto& [line, f] : by_line) out.push_back(*f);
     return out;
   }
 
  private:
-  std::map<Kind, Finding> by_kind_;
+  std::map<Kind, CheckFinding> by_kind_;
 };
 
 // The records' text as the statements reading the pairs see it (tabs
@@ -107,7 +83,9 @@ class Findings {
 // and costs no more than the lines between two pairs.
 class RecordTexts {
  public:
-  RecordTexts() { rio::keep_records(kSampleUnit, true); }
+  explicit RecordTexts(rio::ReaderUnit& unit) : unit_(&unit) {
+    unit_->keep_records(true);
+  }
   RecordTexts(const RecordTexts&) = delete;
   RecordTexts& operator=(const RecordTexts&) = delete;
 
@@ -141,16 +119,20 @@ class RecordTexts {
     }
     return 0;
   }
+  // Reads no more from the unit: all it read has been taken.
+  void release() { unit_ = nullptr; }
   // The records read since the last call, after those not yet passed.
   void take() {
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<long>(next_));
     next_ = 0;
-    for (rio::RecordPlace& place : rio::take_kept_records(kSampleUnit)) {
+    if (unit_ == nullptr) return;
+    for (rio::RecordPlace& place : unit_->take_kept_records()) {
       kept_.push_back(std::move(place));
     }
   }
 
  private:
+  rio::ReaderUnit* unit_;
   std::vector<rio::RecordPlace> kept_;
   std::size_t next_ = 0;
   std::string text_;
@@ -269,57 +251,81 @@ void check_name(const std::string& file, Findings& findings) {
 
 constexpr off_t kLargestTable = off_t{1} << 30;
 
-// The last line of a report on a file with findings, when it is a table
-// pdstats import reads: what import makes of it and the command to run.
-std::string import_hint(const std::string& file) {
-  // Tables are files of a sensible size; a pipe or /dev/zero is none.
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_size > kLargestTable) {
-    return {};
+// What pdstats import makes of a sample with findings, when it is a table
+// import reads.
+std::optional<ImportHint> import_hint(const CheckSource& source) {
+  std::string content;
+  if (source.text) {
+    if (source.text->size() > static_cast<std::size_t>(kLargestTable))
+      return {};
+    content = *source.text;
+  } else {
+    // Tables are files of a sensible size; a pipe or /dev/zero is none.
+    const std::string& file = source.label;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kLargestTable) {
+      return {};
+    }
+    std::ifstream in(file, std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(in),
+                   std::istreambuf_iterator<char>());
   }
-  std::ifstream in(file, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)),
-                      std::istreambuf_iterator<char>());
   samples::TableRead read;
   try {
-    read = samples::read_table(file, content, {});
+    read = samples::read_table(source.label, content, {});
   } catch (const std::exception&) {
     return {};
   }
-  std::size_t pairs = 0;
-  for (const samples::TableSample& s : read.samples) pairs += s.value.size();
-  if (pairs == 0) return {};
-  bool halved = std::any_of(
+  ImportHint hint;
+  for (const samples::TableSample& s : read.samples)
+    hint.pairs += s.value.size();
+  if (hint.pairs == 0) return {};
+  hint.halved = std::any_of(
       read.notes.begin(), read.notes.end(), [](const std::string& n) {
         return n.find("are 2 sigma: halved") != std::string::npos;
       });
-  std::size_t n = read.samples.size();
-  return file + ": a table pdstats import reads (" + read.layout + ", " +
-         std::to_string(n) + (n == 1 ? " sample, " : " samples, ") +
-         std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
-         (halved ? "; its errors are 2 sigma and import halves them" : "") +
-         "): run pdstats import " + file + "\n";
+  hint.samples = read.samples.size();
+  hint.layout = read.layout;
+  return hint;
 }
 
-// One file: the summary line and the findings.
-std::string check_file(const std::string& file, bool& clean) {
+// The reader's unit for a sample: its file's, or its bytes'.
+void open_sample(const CheckSource& source,
+                 std::optional<rio::ReaderUnit>& unit) {
+  rio::RecordBounds bounds{suite::kLongestLine, 0};
+  if (source.text) {
+    unit.emplace(kSampleUnit, rio::ReaderUnit::Text{source.label, *source.text},
+                 bounds);
+  } else {
+    unit.emplace(kSampleUnit, source.label, bounds);
+  }
+}
+
+// One sample: the pairs and the findings.
+SampleCheck check_sample(const CheckSource& source) {
+  const std::string& file = source.label;
+  SampleCheck check;
+  check.label = file;
   Findings findings;
-  samples::MadeFromSample made = samples::profile_given_as_sample(file);
-  if (!made.what.empty()) {
-    clean = false;
-    return file + ": " + made.what + ", made from the sample " + made.sample +
-           ", not a sample: check " + made.sample + "\n";
+  if (!source.text) {
+    samples::MadeFromSample made = samples::profile_given_as_sample(file);
+    if (!made.what.empty()) {
+      check.made_as = made.what;
+      check.made_from = made.sample;
+      return check;
+    }
   }
   check_name(file, findings);
+  std::optional<rio::ReaderUnit> unit;
   try {
-    rio::open_unit(kSampleUnit, file, "OLD", rio::Action::Read);
+    open_sample(source, unit);
   } catch (const rio::ReadFailure& f) {
-    clean = false;
-    return file + ": cannot be read: " + f.message + "\n" +
-           findings.report(file);
+    check.unreadable = f.message;
+    check.findings = findings.ordered();
+    return check;
   }
-  RecordTexts texts;
+  RecordTexts texts(*unit);
 
   // The pairs as pdprofile reads them, with the place of each; the count
   // is what pdprofile echoes, up to a report where it stops.
@@ -330,8 +336,8 @@ std::string check_file(const std::string& file, bool& clean) {
   int64_t last_line = 0;
   bool stopped = false;
   try {
-    samples::read_pairs(kSampleUnit, table, [&](float* value, float* error) {
-      int64_t line = rio::last_record_place(kSampleUnit).line;
+    samples::read_pairs(*unit, table, [&](float* value, float* error) {
+      int64_t line = unit->last_record_place().line;
       ++pairs;
       ranges.add(*value, *error);
       check_pair(*value, *error, line, findings);
@@ -354,8 +360,10 @@ std::string check_file(const std::string& file, bool& clean) {
                      "; the run ends with that report and no pair after it "
                      "is read");
   }
+  // Every record read is taken before the unit closes.
   texts.take();
-  rio::close_unit(kSampleUnit);
+  texts.release();
+  unit.reset();
 
   if (!stopped) {
     if (int64_t l = texts.next_with_fields()) {
@@ -368,36 +376,39 @@ std::string check_file(const std::string& file, bool& clean) {
     findings.add(Kind::Empty, 0,
                  "no pairs: every density of the profile is NaN");
   }
-
-  std::string out =
-      file + ": " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs");
-  if (stopped) out += " before reading stops";
-  if (named > 0) out += " (" + std::to_string(named) + " named)";
+  check.pairs = pairs;
+  check.named = named;
+  check.stopped = stopped;
   if (pairs > 0) {
-    out += "; values " + show(ranges.low_value) + " to " +
-           show(ranges.high_value) + "; errors " + show(ranges.low_error) +
-           " to " + show(ranges.high_error);
+    check.value_min = ranges.low_value;
+    check.value_max = ranges.high_value;
+    check.error_min = ranges.low_error;
+    check.error_max = ranges.high_error;
   }
-  out += '\n';
-  out += findings.report(file);
-  clean = findings.empty();
-  if (!clean) out += import_hint(file);
-  return out;
+  check.findings = findings.ordered();
+  if (!findings.empty()) check.import = import_hint(source);
+  return check;
 }
 
 }  // namespace
 
-CheckReport run_check(const CommandLine& cl) {
-  CheckReport report{"", true};
-  // Where pdprofile would end the run, check reports and goes on.
-  rio::set_failures_throw(true);
-  rio::set_record_limit(suite::kLongestLine);
-  for (const std::string& file : cl.files) {
-    bool clean = true;
-    report.text += check_file(file, clean);
-    report.clean = report.clean && clean;
+std::string float_shown(float v) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, end);
+}
+
+bool CheckResult::clean() const {
+  return std::all_of(samples.begin(), samples.end(),
+                     [](const SampleCheck& s) { return s.clean(); });
+}
+
+CheckResult check_samples(const CheckRequest& request) {
+  CheckResult result;
+  for (const CheckSource& source : request.samples) {
+    result.samples.push_back(check_sample(source));
   }
-  return report;
+  return result;
 }
 
 }  // namespace statistics

@@ -102,8 +102,8 @@ ProfileSamples load_samples(const SampleChoice& choice, suite::Notes& notes) {
       file = sample_file_of(choice.profiles[i], choice.left_out, notes);
     }
     samples.files.push_back(file);
-    // One file at a time: the reader's unit is the run-time's, one for the
-    // process.
+    // In order, so that the first sample that cannot be read is the one
+    // told.
     if (file.empty()) {
       samples.pairs.emplace_back();
     } else {

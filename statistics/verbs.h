@@ -9,23 +9,6 @@
 
 namespace statistics {
 
-// The check report, and whether anything was found.
-struct CheckReport {
-  std::string text;
-  bool clean;
-};
-CheckReport run_check(const CommandLine& cl);
-
-// The table of the sample files written, and notes for standard error
-// (rows left out, errors halved, names changed).
-struct ImportReport {
-  std::string table;
-  std::vector<std::string> notes;
-  // The sample files, to be written as one set with the table; none may
-  // replace a file unless --force.
-  std::vector<writing::OutputFile> files;
-};
-ImportReport run_import(const CommandLine& cl);
 // The maximum depositional ages as CSV and, with --plot, their picture as
 // SVG of kMdaWidth by `height` pixels; notes for standard error (rows a
 // values-only sample leaves empty).
@@ -46,13 +29,6 @@ struct KdeOutput {
   std::vector<std::string> notes;  // KDEs named apart in -d's folder
 };
 KdeOutput run_kde(const CommandLine& cl);
-
-// The pooled sample's file (-o) and the CSV of what went into it.
-struct PoolOutput {
-  writing::OutputFile file;
-  std::string table;
-};
-PoolOutput run_pool(const CommandLine& cl);
 
 // Where kde writes the KDE of each sample: beside it, or into the folder
 // (-d), where names that a file system may take for one (equal but for

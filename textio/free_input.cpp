@@ -7,6 +7,7 @@
 
 #include "error_report.h"
 #include "numeric_parse.h"
+#include "reader_unit.h"
 #include "record_io.h"
 #include "settings.h"
 #include "statement.h"
@@ -170,8 +171,8 @@ void _rdefg_edit(runtime::io_comm& stmt, float* item) {
   *item = *value;
 }
 
+// The statement's connection is found (or its own) before.
 int _f_rinit3(runtime::io_comm& stmt, bool want_end_signal) {
-  runtime::find_transfer_unit(stmt);
   if (!runtime::_fb_fill(stmt)) return meet_end_of_file(stmt, want_end_signal);
   return rio::kReadOk;
 }
@@ -185,6 +186,17 @@ int _f_rone3(runtime::io_comm& stmt, float* item, bool want_end_signal) {
   // A null leaves the item as it was.
   if (!stmt.value.empty()) _rdefg_edit(stmt, item);
   return rio::kReadOk;
+}
+
+// One free-form input statement on the statement's connection.
+int read_items(runtime::io_comm& stmt, std::initializer_list<float*> items,
+               bool want_end_signal) {
+  int status = _f_rinit3(stmt, want_end_signal);
+  for (float* item : items) {
+    if (status != rio::kReadOk) break;
+    status = _f_rone3(stmt, item, want_end_signal);
+  }
+  return status;
 }
 
 }  // namespace
@@ -211,12 +223,18 @@ int read_free_form(int32_t unit, std::initializer_list<float*> items,
                    bool want_end_signal) {
   return runtime::run_statement(
       runtime::StmtKind::Read, unit, [&](runtime::io_comm& stmt) {
-        int status = textio::_f_rinit3(stmt, want_end_signal);
-        for (float* item : items) {
-          if (status != kReadOk) break;
-          status = textio::_f_rone3(stmt, item, want_end_signal);
-        }
-        return status;
+        runtime::find_transfer_unit(stmt);
+        return textio::read_items(stmt, items, want_end_signal);
+      });
+}
+
+int ReaderUnit::read_free_form(std::initializer_list<float*> items,
+                               bool want_end_signal) {
+  return runtime::run_own_statement(
+      state_->stmt, runtime::StmtKind::Read, [&](runtime::io_comm& stmt) {
+        if (stmt.file == nullptr)
+          runtime::_ioerr(runtime::RtCode::NotOpenForRead, stmt);
+        return textio::read_items(stmt, items, want_end_signal);
       });
 }
 

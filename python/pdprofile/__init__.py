@@ -20,8 +20,8 @@ from ._errors import Error, SampleError, SampleNotFoundError
 from ._kde import Kde, KdeSet, kde
 from ._plot import Picture, plot, plot_map, plot_mda, plot_shepard
 from ._profiles import Profile, profile, read_profile, write_profile
-from ._samples import (Sample, Table, TableNote, read_sample, read_table,
-                       write_sample)
+from ._samples import (Sample, SampleCheck, Table, TableNote, check, pool,
+                       read_sample, read_table, write_sample)
 from ._stats import (MdaNote, TestResult, compare, kuiper, ks, mda, mds,
                      peaks)
 from ._stats import SampleNote
@@ -32,7 +32,8 @@ __all__ = [
     "Error", "SampleError", "SampleNotFoundError", "Kde", "KdeSet", "kde",
     "Picture", "plot", "plot_map", "plot_mda", "plot_shepard", "Profile",
     "profile", "read_profile", "write_profile", "Sample", "Table",
-    "TableNote", "read_sample", "read_table", "write_sample", "TestResult",
+    "TableNote", "read_sample", "read_table", "write_sample", "pool",
+    "check", "SampleCheck", "TestResult",
     "compare", "kuiper", "ks", "mda", "mds", "peaks", "MdaNote",
     "SampleNote",
 ]

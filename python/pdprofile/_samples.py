@@ -7,7 +7,8 @@ from __future__ import annotations
 import csv
 import os
 import warnings
-from typing import TYPE_CHECKING, Iterator, List, Optional, Sequence, Union
+from typing import (TYPE_CHECKING, Iterator, List, Mapping, Optional,
+                    Sequence, Union)
 
 import numpy as np
 import numpy.typing as npt
@@ -248,6 +249,151 @@ class Sample(SampleBase):
                      overwrite=overwrite)
 
 
+def pool(samples: Union[Mapping[str, Sample], Sequence[Sample]], *,
+         name: str = "pool") -> Sample:
+    """The grains of several samples as one, as ``pdstats pool`` pools
+    sample files: in the order given, each sample's grains in its order,
+    each labelled ``SAMPLE:LABEL``, or ``SAMPLE:LINE`` where it has no
+    label.
+
+    Parameters
+    ----------
+    samples : dict of str to Sample, or sequence of Sample
+        The samples; a dict names them by its keys (a :func:`read_table`
+        result is one), else each by its ``name``.
+    name : str, default "pool"
+        The pooled sample's name.
+
+    Returns
+    -------
+    Sample
+        The pooled sample: the very floats of the samples, with their
+        labels; :meth:`Sample.write` writes the file ``pdstats pool``
+        writes of the same samples.
+
+    Raises
+    ------
+    pdprofile.Error
+        Where the samples hold no pair, or one is values alone (naming
+        it).
+
+    Examples
+    --------
+    >>> group = pdprofile.pool([pdprofile.read_sample("POR-1"),
+    ...                         pdprofile.read_sample("POR-2")], name="POR")
+    >>> group.labels[:2]
+    ['POR-1:Z01', 'POR-1:Z02']
+    """
+    named = samples.items() if isinstance(samples, Mapping) else \
+        ((s.name, s) for s in samples)
+    parts = []
+    for sample_name, s in named:
+        if not isinstance(s, Sample):
+            raise TypeError(f"{sample_name!r}: a Sample, not "
+                            f"{type(s).__name__}")
+        lines = None if s.lines is None else \
+            np.asarray(s.lines, dtype=np.int64)
+        parts.append((str(sample_name), str(sample_name), s.values, s.errors,
+                      lines, _labels(s.labels)))
+    values, errors, lines, labels = _core.pool_samples(parts, name)
+    return Sample(name, values, errors, lines, labels=labels)
+
+
+class SampleCheck:
+    """What ``pdstats check`` finds in one sample: what pdprofile reads of
+    it and what in its text it does not read as its writer meant.
+
+    Attributes
+    ----------
+    name : str
+        The sample's path as given, or the name of its bytes.
+    pairs : int
+        The pairs pdprofile reads (up to where reading stops).
+    named : int
+        Those with a grain's name after them.
+    stopped : bool
+        Whether reading stops at a finding.
+    value_range, error_range : tuple of float or None
+        The least and greatest value and error read; None without pairs.
+    findings : pandas.DataFrame
+        One row a kind of finding, in the order of its first line:
+        ``line`` (0 for the file as a whole), ``finding`` (check's words),
+        ``more`` (further lines of its kind) and ``last_line``.
+    table : dict or None
+        Where the sample is a table ``pdstats import`` reads: its
+        ``layout``, ``samples``, ``pairs`` and whether its errors are
+        ``halved``.
+    made_from : str or None
+        For a profile or KDE given in place of its sample: the sample.
+    unreadable : str or None
+        Why the file cannot be read.
+    clean : bool
+        Nothing found: ``pdstats check`` exits 0.
+
+    Examples
+    --------
+    >>> pdprofile.check("run1").clean
+    True
+    """
+
+    __slots__ = ("name", "pairs", "named", "stopped", "value_range",
+                 "error_range", "findings", "table", "made_from",
+                 "unreadable", "clean")
+
+    def __init__(self, name, found):
+        import pandas as pd
+        (self.pairs, self.named, self.stopped, ranges, findings, hint, made,
+         self.unreadable, self.clean) = found
+        self.name = name
+        self.value_range = None if ranges is None else ranges[:2]
+        self.error_range = None if ranges is None else ranges[2:]
+        self.findings = pd.DataFrame(
+            findings, columns=["line", "finding", "more", "last_line"])
+        self.table = None if hint is None else dict(
+            zip(("layout", "samples", "pairs", "halved"), hint))
+        self.made_from = None if made is None else made[1]
+
+    def __bool__(self):
+        return self.clean
+
+    def __repr__(self):
+        what = "clean" if self.clean else f"{len(self.findings)} findings"
+        return f"<SampleCheck {self.name!r}: {self.pairs} pairs, {what}>"
+
+
+def check(sample: Union[Path, bytes], *,
+          name: Optional[str] = None) -> SampleCheck:
+    """Checks a sample as ``pdstats check`` does: the pairs pdprofile reads
+    and every line it reads otherwise than its writer meant (a decimal
+    comma, a blank cell, a pair over two lines, a lone value, an error of
+    0), each kind told once with its first line and a count.
+
+    Parameters
+    ----------
+    sample : str, os.PathLike or bytes
+        The sample file, or its bytes in memory (as a file would hold
+        them).
+    name : str, optional
+        Names bytes in the result (default ``"<bytes>"``).
+
+    Returns
+    -------
+    SampleCheck
+        What is found; true when nothing is.
+
+    Examples
+    --------
+    >>> c = pdprofile.check(b"1,5 0,2", name="pasted")
+    >>> c.clean, c.findings.finding[0][:20]
+    (False, 'a decimal comma in "')
+    """
+    if isinstance(sample, (bytes, bytearray, memoryview)):
+        label = name if name is not None else "<bytes>"
+        return SampleCheck(label, _core.check_sample(label, bytes(sample)))
+    label = os.fspath(sample)
+    return SampleCheck(label, _core.check_sample(label, None))
+
+
 # The counts of a sample's best ages, named as pdstats import's columns.
 _BEST_COLUMNS = ("best_68", "best_76", "discordant", "reverse_discordant")
 
@@ -326,32 +472,25 @@ def _options(sample_column, value_column, error_column, sigmas,
         if sigmas not in (1, 2):
             raise ValueError(f"sigmas must be 1 or 2, not {sigmas!r}")
         o.sigmas = int(sigmas)
-    numbers = {"error_percent": error_percent, "error": error,
-               "best_age_cutoff": best_age_cutoff,
-               "max_discordance": max_discordance,
-               "max_reverse_discordance": max_reverse_discordance}
-    for name, v in numbers.items():
-        if v is not None and not (np.isfinite(v) and v > 0):
-            raise ValueError(f"{name} must be a number above 0, not {v!r}")
-    numbers = {name: None if v is None else float(v)
-               for name, v in numbers.items()}
-    if error_percent is not None and error is not None:
-        raise ValueError("error_percent and error cannot both be given")
-    if values_only and (error_percent is not None or error is not None):
-        raise ValueError("values_only writes no errors: it cannot go with "
-                         "error_percent or error")
-    o.error_percent = numbers["error_percent"]
-    o.error_value = numbers["error"]
-    o.best_age_cutoff = numbers["best_age_cutoff"]
-    o.max_discordance = numbers["max_discordance"]
-    o.max_reverse_discordance = numbers["max_reverse_discordance"]
+    o.error_percent = _float(error_percent)
+    o.error_value = _float(error)
+    o.best_age_cutoff = _float(best_age_cutoff)
+    o.max_discordance = _float(max_discordance)
+    o.max_reverse_discordance = _float(max_reverse_discordance)
     o.age68_column = age68
     o.age68_error_column = age68_error
     o.age76_column = age76
     o.age76_error_column = age76_error
     o.values_only = bool(values_only)
     o.discordance_all = bool(discordance_all)
+    # The library's own checks of the numbers, named by these keywords.
+    _core.check_table_options(o)
     return o
+
+
+def _float(v):
+    """An option's number as the reader takes it (a double), or None."""
+    return None if v is None else float(v)
 
 
 def _csv_text(frame, **options):

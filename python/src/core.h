@@ -18,10 +18,10 @@ namespace pymod {
 
 namespace py = pybind11;
 
-// The record interface keeps one table of units for the process: a sample
-// is read through unit 10 whoever asks. Every call that opens a unit holds
-// this lock (UnitsHeld, calls.h), taken with the interpreter's lock
-// released.
+// The record interface keeps one table of units for the process. Every call
+// that opens a unit of it holds this lock (UnitsHeld, calls.h), taken with
+// the interpreter's lock released; a sample is read through a reader's unit
+// of its own, outside the table, and needs none.
 std::timed_mutex& record_lock();
 
 // The words of a command line for staged profiles: the options, then "--"

@@ -16,6 +16,8 @@
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
 #include "statistics/parallel.h"
+#include "statistics/pool.h"
+#include "statistics/sample_check.h"
 #include "writing/atomic_file.h"
 #include "writing/output_guard.h"
 
@@ -26,6 +28,7 @@ namespace {
 // (values, errors, lines, labels): errors None for a values-only sample,
 // labels None where no grain has a name. A stream read on the main thread
 // goes through a pump (stream_pump.h), and its reports name it as given.
+// The reader's unit is its own, so calls on several threads read at once.
 py::tuple read_sample(const std::string& path) {
   samples::SamplePairs pairs;
   auto read = [&](const std::string& from) {
@@ -37,7 +40,6 @@ py::tuple read_sample(const std::string& path) {
   if (pump) {
     run_released(
         [&] {
-          UnitsHeld units;
           try {
             pairs = read(pump->reader_path());
           } catch (const samples::SampleReadError& e) {
@@ -47,10 +49,7 @@ py::tuple read_sample(const std::string& path) {
         },
         [&](bool stop) { return pump->step(stop); });
   } else {
-    run_released([&] {
-      UnitsHeld units;
-      pairs = read(path);
-    });
+    run_released([&] { pairs = read(path); });
   }
   py::object labels = py::none();
   if (pairs.labelled()) labels = py::cast(pairs.label);
@@ -133,6 +132,92 @@ py::tuple read_table(const std::string& path,
   return py::make_tuple(found, read.notes, read.layout);
 }
 
+// The pool of samples given as (name, label, values, errors, lines,
+// labels), each as a Sample holds it (lines or labels None where it has
+// none): (values, errors, lines, labels) of the pooled sample.
+py::tuple pool_samples(const py::list& parts, const std::string& name) {
+  statistics::PoolRequest request;
+  request.name = name;
+  for (const py::handle& part : parts) {
+    auto t = part.cast<py::tuple>();
+    samples::NamedSample s;
+    s.name = t[0].cast<std::string>();
+    s.label = t[1].cast<std::string>();
+    Column values(t[2].cast<py::array>(), "values");
+    s.pairs.value = vector_of(values);
+    if (t[3].is_none()) {
+      s.pairs.values_only = true;
+    } else {
+      Column errors(t[3].cast<py::array>(), "errors");
+      if (errors.size() != values.size())
+        throw py::value_error(s.label + ": values and errors differ in length");
+      s.pairs.error = vector_of(errors);
+    }
+    if (!t[4].is_none()) s.pairs.line = t[4].cast<std::vector<int64_t>>();
+    if (!t[5].is_none()) {
+      s.pairs.label = t[5].cast<std::vector<std::string>>();
+      if (s.pairs.label.size() != values.size())
+        throw py::value_error(s.label + ": labels: one a value");
+    }
+    request.samples.push_back(std::move(s));
+  }
+  statistics::PoolResult pooled;
+  run_released([&] { pooled = statistics::pool_samples(request); });
+  samples::SamplePairs& p = pooled.pooled.pairs;
+  return py::make_tuple(numpy_of(std::move(p.value)),
+                        numpy_of(std::move(p.error)),
+                        numpy_of(std::move(p.line)), py::cast(p.label));
+}
+
+// check of one sample, its file at `label` or, where given, its bytes:
+// (pairs, named, stopped, ranges or None, findings as (line, text, more,
+// last line), import hint as (layout, samples, pairs, halved) or None,
+// what it was made as or None, why it cannot be read or None, clean).
+py::tuple check_sample(const std::string& label,
+                       const std::optional<py::bytes>& content) {
+  statistics::CheckRequest request;
+  request.samples.push_back({label, {}});
+  if (content) request.samples[0].text = std::string(*content);
+  statistics::CheckResult result;
+  run_released([&] { result = statistics::check_samples(request); });
+  const statistics::SampleCheck& c = result.samples[0];
+  py::object ranges = py::none();
+  if (c.pairs > 0) {
+    ranges = py::make_tuple(c.value_min, c.value_max, c.error_min, c.error_max);
+  }
+  py::list findings;
+  for (const statistics::CheckFinding& f : c.findings)
+    findings.append(py::make_tuple(f.line, f.text, f.more, f.last_line));
+  py::object hint = py::none();
+  if (c.import) {
+    hint = py::make_tuple(c.import->layout, c.import->samples, c.import->pairs,
+                          c.import->halved);
+  }
+  py::object made = py::none();
+  if (!c.made_as.empty()) made = py::make_tuple(c.made_as, c.made_from);
+  py::object unreadable = py::none();
+  if (c.unreadable) unreadable = py::str(*c.unreadable);
+  return py::make_tuple(c.pairs, c.named, c.stopped, ranges, findings, hint,
+                        made, unreadable, c.clean());
+}
+
+// The options as the library takes them, or a ValueError naming them by
+// the package's keywords.
+void check_table_options(const samples::TableOptions& options) {
+  samples::TableOptionNames keywords;
+  keywords.error_percent = "error_percent";
+  keywords.error_value = "error";
+  keywords.values_only = "values_only";
+  keywords.best_age_cutoff = "best_age_cutoff";
+  keywords.max_discordance = "max_discordance";
+  keywords.max_reverse_discordance = "max_reverse_discordance";
+  try {
+    samples::check_table_options(options, keywords);
+  } catch (const samples::TableOptionsError& refused) {
+    throw py::value_error(refused.what());
+  }
+}
+
 }  // namespace
 
 void bind_samples(py::module_& m) {
@@ -157,6 +242,14 @@ void bind_samples(py::module_& m) {
                      &samples::TableOptions::max_reverse_discordance)
       .def_readwrite("discordance_all",
                      &samples::TableOptions::discordance_all);
+  m.def("check_sample", &check_sample, py::arg("label"), py::arg("content"),
+        "pdstats check of one sample: its file, or its bytes.");
+  m.def("pool_samples", &pool_samples, py::arg("parts"), py::arg("name"),
+        "(values, errors, lines, labels) of the samples pooled, each grain "
+        "named SAMPLE:NAME.");
+  m.def("check_table_options", &check_table_options, py::arg("options"),
+        "ValueError, naming the keywords, for options a table cannot be "
+        "read by.");
   m.def("read_sample", &read_sample, py::arg("path"),
         "(values, errors, lines, labels), read as pdprofile reads them; "
         "errors None for a values-only sample, labels None without names.");

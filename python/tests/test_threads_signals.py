@@ -112,9 +112,10 @@ def test_ctrl_c_during_a_write_raises_and_leaves_the_file_whole(tmp_path):
     assert status == 0 and out.startswith("24 24"), out
 
 
-def test_ctrl_c_ends_a_call_waiting_for_another_threads_reader(tmp_path):
-    # Another thread reads a FIFO that nobody writes and holds the reader
-    # for ever; the main thread's read waits for it until Ctrl-C.
+def test_a_read_does_not_wait_for_another_threads_reader(tmp_path):
+    # Another thread reads a FIFO that nobody writes, for ever; the main
+    # thread's read of another file, through a reader of its own, does not
+    # wait for it (were it to wait, Ctrl-C would end the wait).
     status, out = run(tmp_path, """
         import os, signal, threading, time
         os.mkfifo("never")
@@ -130,7 +131,7 @@ def test_ctrl_c_ends_a_call_waiting_for_another_threads_reader(tmp_path):
             print("interrupted")
         os._exit(0)
         """, timeout=30)
-    assert status == 0 and out.startswith("interrupted"), out
+    assert status == 0 and out.startswith("read"), out
 
 
 def test_ctrl_c_stops_a_long_call_early_and_the_next_call_is_whole(tmp_path):
