@@ -7,6 +7,7 @@
 # adds to a time.
 # Usage: bench/time_batch_run.sh [build-folder] [samples]
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/machine.sh"
 build=$(realpath "${1:-build}")
 count=${2:-10000}
 [[ -x $build/pdprofile ]] || { echo "$build/pdprofile is missing: build first" >&2; exit 1; }
@@ -19,9 +20,7 @@ awk -v count="$count" 'BEGIN { srand(3)
     for (g = 0; g < 250; g++) { a = 50 + 3450 * rand()
       printf "%.1f %.1f\n", a, a * (0.01 + 0.04 * rand()) > f }
     close(f) } }'
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "cores: $(nproc)"
-echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_line
 
 # least LABEL COMMAND...: the least elapsed time of three runs.
 least() {
@@ -39,4 +38,4 @@ least "pdprofile --range 0:4500, $count samples of 250 grains, every core" \
   "$build/pdprofile" --range 0:4500 S?????
 least "pdprofile --range 0:4500, $count samples of 250 grains, two cores" \
   taskset -c 0,1 "$build/pdprofile" --range 0:4500 S?????
-echo "load average after the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_load "after the runs"
