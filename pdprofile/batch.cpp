@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -202,18 +203,54 @@ class Profiling {
   std::thread thread_;
 };
 
-// The profiles of a group, written one by one in order, each whole, with
-// the batch's line for each; the first failure ends the run there.
+// The profiles of a group in order, each whole, with the batch's line for
+// each; the first failure ends the run there. Step 1: the profiles before
+// the group's first failure, as one set of files, for a write looks over
+// each folder it writes into, and a folder of thousands of samples is
+// looked over once a group rather than once a profile. A set that fails
+// changes nothing; its profiles are then written one by one, as a set of
+// one fails where and as the dialogue's profile would.
 void write_group(Group& group, const engine::Grid& grid,
                  unsigned new_file_mode) {
-  for (Sample& sample : group.samples) {
-    if (sample.failure) std::rethrow_exception(sample.failure);
-    std::string profile = *sample.name + ".prob";
-    writing::OutputFile file{profile, std::move(sample.text), new_file_mode};
+  size_t ready = 0;
+  while (ready < group.samples.size() && !group.samples[ready].failure) {
+    ++ready;
+  }
+  std::vector<writing::OutputFile> files;
+  files.reserve(ready);
+  for (size_t k = 0; k < ready; ++k) {
+    Sample& sample = group.samples[k];
+    files.push_back(
+        {*sample.name + ".prob", std::move(sample.text), new_file_mode});
     sample.text = std::string();
-    writing::WriteOptions unflushed;
-    unflushed.flush_to_disk = false;
-    writing::write_tool_files({std::move(file)}, unflushed);
+  }
+  bool written = false;
+  if (files.size() > 1) {
+    std::vector<std::string> notes;
+    writing::WriteOptions set;
+    set.flush_to_disk = false;
+    set.note = [&notes](const std::string& note) { notes.push_back(note); };
+    try {
+      writing::write_tool_files(files, set);
+      written = true;
+    } catch (const suite::Error&) {
+      // Said again, for its own profile, below.
+    }
+    if (written) {
+      for (const std::string& note : notes) {
+        std::fprintf(stderr, "pdprofile: %s\n",
+                     writing::one_line(note).c_str());
+      }
+    }
+  }
+  // Step 2: each profile's line, after its profile is written.
+  for (size_t k = 0; k < ready; ++k) {
+    const Sample& sample = group.samples[k];
+    if (!written) {
+      writing::WriteOptions unflushed;
+      unflushed.flush_to_disk = false;
+      writing::write_tool_files({std::move(files[k])}, unflushed);
+    }
     if (grid.step_lost) {
       rio::write_warning(
           "grid step too small for single precision; profile ends at x =",
@@ -221,8 +258,11 @@ void write_group(Group& group, const engine::Grid& grid,
     }
     std::string line = *sample.name + ": " + std::to_string(sample.pairs);
     line += sample.pairs == 1 ? " pair, " : " pairs, ";
-    line += profile + " written";
+    line += *sample.name + ".prob written";
     tell(line);
+  }
+  if (ready < group.samples.size()) {
+    std::rethrow_exception(group.samples[ready].failure);
   }
   if (group.read_failure) std::rethrow_exception(group.read_failure);
 }
