@@ -143,13 +143,15 @@ std::vector<KernelPlan> avx2_plans(bool skippable) {
 // timing: a timing at start-up on a loaded machine sometimes crowned a
 // plan 1.4 to 1.8 times slower, so the choice changed from one start to
 // the next. All plans give the same bits; only the speed differs.
-// - Reciprocals: a reciprocal and its one Newton step (reciprocal_division.h)
-//   cost less than a float division on every x86 core with AVX2.
+// - Float divisions: the products with double reciprocals widen every lane
+//   to double and cost as much or more (1.25 to 1.6 ns a term against 1.1
+//   to 1.3 on AMD's Zen 4, kernel_bench).
 // - Gathers, except where the processor's gathers are slow: AMD's families
 //   15h (Excavator) and 17h (Zen, Zen 2) run them as microcode, and an
 //   Intel core whose gathers carry the microcode's mitigation of gather data
 //   sampling takes several times as long over them. There the lookups are
-//   permutes.
+//   permutes (the permutes take about 1.3 times as long as the gathers on
+//   Zen 4).
 bool gathers_are_slow() {
   if (__builtin_cpu_is("amdfam15h") || __builtin_cpu_is("amdfam17h")) {
     return true;
@@ -163,8 +165,8 @@ bool gathers_are_slow() {
 }
 
 // The index in avx2_plans of the one this processor takes.
-constexpr size_t kGatherReciprocal = 2;
-constexpr size_t kPermuteReciprocal = 3;
+constexpr size_t kGatherFloat = 0;
+constexpr size_t kPermuteFloat = 1;
 
 }  // namespace
 
@@ -190,7 +192,7 @@ std::vector<KernelPlan> make_kernel_plans() {
     // The one this processor takes last among them, also where AVX-512
     // is taken: the plan of a processor like this one without AVX-512, or
     // whose AVX-512 replica failed its check.
-    std::swap(avx2[gathers_are_slow() ? kPermuteReciprocal : kGatherReciprocal],
+    std::swap(avx2[gathers_are_slow() ? kPermuteFloat : kGatherFloat],
               avx2.back());
     plans.insert(plans.end(), avx2.begin(), avx2.end());
   }

@@ -51,7 +51,7 @@ TEST(KernelPlan, EveryStartUpTakesTheSamePlanBusyOrIdle) {
   for (std::thread& t : load) t.join();
 }
 
-TEST(KernelPlan, TakesTheWidestKindWithReciprocals) {
+TEST(KernelPlan, TakesTheWidestKindWithFloatDivisions) {
   const std::vector<KernelPlan>& plans = plans_this_machine_runs();
   for (const KernelPlan& plan : plans) {
     EXPECT_LE(static_cast<int>(plan.kind), static_cast<int>(plans.back().kind))
@@ -59,7 +59,7 @@ TEST(KernelPlan, TakesTheWidestKindWithReciprocals) {
   }
   const std::string avx2 = avx2_choice(plans);
   if (!avx2.empty()) {
-    EXPECT_NE(avx2.find("reciprocals"), std::string::npos) << avx2;
+    EXPECT_NE(avx2.find("float divisions"), std::string::npos) << avx2;
   }
 }
 
