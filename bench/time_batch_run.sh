@@ -22,18 +22,6 @@ awk -v count="$count" 'BEGIN { srand(3)
     close(f) } }'
 machine_line
 
-# least LABEL COMMAND...: the least elapsed time of three runs.
-least() {
-  local label=$1 best=""
-  shift
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e" -o time.txt "$@" > /dev/null 2>&1
-    local t
-    t=$(tail -n 1 time.txt)
-    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$label: $best s"
-}
 least "pdprofile --range 0:4500, $count samples of 250 grains, every core" \
   "$build/pdprofile" --range 0:4500 S?????
 least "pdprofile --range 0:4500, $count samples of 250 grains, two cores" \

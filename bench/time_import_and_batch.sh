@@ -30,18 +30,6 @@ awk 'BEGIN { srand(2); for (i = 0; i < 500000; i++) { v = 4000 * rand()
              printf "%.4f %.4f\n", v, e } }' > spread
 machine_line
 
-least() {  # least LABEL COMMAND...: the least elapsed time of three runs
-  local label=$1 best=""
-  shift
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e" -o time.txt "$@" > /dev/null 2>&1
-    local t
-    t=$(tail -n 1 time.txt)
-    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$label: $best s"
-}
-
 least "import of 2,500,000 grains in 10,000 samples, best age and discordance" \
   sh -c "rm -rf out && mkdir out && '$build/pdstats' import comp.csv -d out \
     --best-age-cutoff 1000 --max-discordance 20 --max-reverse-discordance 5"
