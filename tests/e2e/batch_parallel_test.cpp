@@ -111,37 +111,47 @@ TEST(BatchParallel, AFailureLeavesEarlierProfilesWholeAndLaterOnesAsTheyWere) {
   struct Failure {
     const char* why;
     int at;
+    bool in_writing;  // its profile cannot be written, else it cannot be read
   };
   const Failure failures[] = {
-      {"inside a group", 600},
-      {"first of the second group", 256},
-      {"the large sample", kLarge},
-      {"just after a large sample", kAlsoLarge + 1},
-      {"the last sample", kSamples - 1},
+      {"inside a group", 600, false},
+      {"first of the second group", 256, false},
+      {"the large sample", kLarge, false},
+      {"just after a large sample", kAlsoLarge + 1, false},
+      {"the last sample", kSamples - 1, false},
+      {"a profile that is a folder, inside a group", 600, true},
+      {"a profile that is a folder, first of a group", 256, true},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.why);
     Workdir dir;
     write_samples(dir);
-    dir.write(name_of(f.at), "Age Err\n10 2\n");
     // Earlier profiles of the failed sample and of later ones.
     for (int k = f.at; k < kSamples; k += 7) {
-      dir.write(name_of(k) + ".prob", "an earlier profile\n");
+      if (k == f.at && f.in_writing) {
+        dir.make_folder(name_of(k) + ".prob");
+      } else {
+        dir.write(name_of(k) + ".prob", "an earlier profile\n");
+      }
     }
+    if (!f.in_writing) dir.write(name_of(f.at), "Age Err\n10 2\n");
     RunOptions options;
     options.args = batch_args();
     ToolRun run = dir.run("", options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "pdprofile: " + name_of(f.at) +
-                           ":1: \"Illegal character in numeric input\" at "
-                           "column 1 (\"Age\"): a header row: remove it\n");
+    const std::string why =
+        f.in_writing ? ".prob: Is a directory\n"
+                     : ":1: \"Illegal character in numeric input\" at column "
+                       "1 (\"Age\"): a header row: remove it\n";
+    const std::string prefix = f.in_writing ? "cannot write " : "";
+    EXPECT_EQ(run.err, "pdprofile: " + prefix + name_of(f.at) + why);
     std::string lines;
     for (int k = 0; k < f.at; ++k) {
       lines += batch_line(k) + "\n";
       EXPECT_SAME_TEXT(dir.read(name_of(k) + ".prob"), expected[k], name_of(k));
     }
     EXPECT_SAME_TEXT(run.out, lines, "standard output");
-    for (int k = f.at; k < kSamples; k += 7) {
+    for (int k = f.at + (f.in_writing ? 7 : 0); k < kSamples; k += 7) {
       EXPECT_EQ(dir.read(name_of(k) + ".prob"), "an earlier profile\n");
     }
     int profiles = 0;
