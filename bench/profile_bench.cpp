@@ -37,8 +37,8 @@ Profile make_profile(Sample sample) {
   for (int j = 0; j < 500000; ++j) {
     float v = value(rng);
     // No error below 0.0001, as the whole-run script's sample has none.
-    s.pairs.add(v, sample == Narrow ? error(rng)
-                                    : std::max(v * percent(rng), 0.0001f));
+    s.pairs.add(
+        v, sample == Narrow ? error(rng) : std::max(v * percent(rng), 0.0001f));
   }
   // 16,384 points by repeated addition.
   float dx = top / 16384.0f;
