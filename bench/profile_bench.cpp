@@ -36,7 +36,9 @@ Profile make_profile(Sample sample) {
   std::uniform_real_distribution<float> percent(0.01f, 0.03f);
   for (int j = 0; j < 500000; ++j) {
     float v = value(rng);
-    s.pairs.add(v, sample == Narrow ? error(rng) : v * percent(rng));
+    // No error below 0.0001, as the whole-run script's sample has none.
+    s.pairs.add(
+        v, sample == Narrow ? error(rng) : std::max(v * percent(rng), 0.0001f));
   }
   // 16,384 points by repeated addition.
   float dx = top / 16384.0f;

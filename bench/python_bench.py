@@ -35,6 +35,19 @@ def least(run, runs=RUNS):
     return best
 
 
+def machine_line():
+    """What the times are taken on, as bench/machine.sh says it."""
+    model = os.uname().machine
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    load = " ".join(f"{x:.2f}" for x in os.getloadavg())
+    return (f"machine: {model}; cores: {len(os.sched_getaffinity(0))} "
+            f"usable of {os.cpu_count()}\nload average before the runs: {load}")
+
+
 def write_sample(path, seed, spread):
     """As time_whole_run.sh's awk writes them, four decimals, but no error
     written as 0.0000 (its profile would be NaN, which profile refuses)."""
@@ -52,7 +65,8 @@ def write_sample(path, seed, spread):
 def main():
     build = Path(sys.argv[1] if len(sys.argv) > 1 else "build")
     tool = (build / "pdprofile").resolve()
-    print(f"cores: {os.cpu_count()}, least of {RUNS} runs")
+    print(machine_line())
+    print(f"least of {RUNS} runs")
     with tempfile.TemporaryDirectory() as folder:
         for name, seed, top in (("narrow", 1, 500), ("spread", 2, 4000)):
             path = Path(folder) / name

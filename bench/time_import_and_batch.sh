@@ -10,6 +10,7 @@
 # memory a table read from /dev/zero is refused.
 # Usage: bench/time_import_and_batch.sh [build-folder]
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/machine.sh"
 build=$(realpath "${1:-build}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,21 +24,11 @@ lab_table() {  # lab_table GRAINS: 10,000 samples of GRAINS grains each
         a * 0.04 + 2 + 18 * rand(), b, b * 0.02 + 20 * rand() } }'
 }
 lab_table 250 > comp.csv
+# No error below 0.0001, which four decimals would write as 0.
 awk 'BEGIN { srand(2); for (i = 0; i < 500000; i++) { v = 4000 * rand()
-             printf "%.4f %.4f\n", v, v * (0.01 + 0.02 * rand()) } }' > spread
-echo "cores: $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
-
-least() {  # least LABEL COMMAND...: the least elapsed time of three runs
-  local label=$1 best=""
-  shift
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e" -o time.txt "$@" > /dev/null 2>&1
-    local t
-    t=$(tail -n 1 time.txt)
-    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$label: $best s"
-}
+             e = v * (0.01 + 0.02 * rand()); if (e < 0.0001) e = 0.0001
+             printf "%.4f %.4f\n", v, e } }' > spread
+machine_line
 
 least "import of 2,500,000 grains in 10,000 samples, best age and discordance" \
   sh -c "rm -rf out && mkdir out && '$build/pdstats' import comp.csv -d out \
@@ -63,3 +54,4 @@ awk -v kb="$kb" -v size="$(stat -c %s big.csv)" -v s="$seconds" 'BEGIN {
   > /dev/null 2>&1 || true
 read -r kb seconds < <(tail -n 1 zero.txt)
 echo "import of /dev/zero refused in $seconds s, peak $((kb / 1024)) MB"
+machine_load "after the runs"

@@ -7,6 +7,7 @@
 # load only ever adds to a time.
 # Usage: bench/time_stats_run.sh [build-folder]
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/machine.sh"
 build=$(realpath "${1:-build}")
 for tool in pdprofile pdstats; do
   [[ -x $build/$tool ]] || { echo "$build/$tool is missing: build first" >&2; exit 1; }
@@ -28,8 +29,7 @@ awk 'BEGIN { srand(7)
 for s in s????; do printf '%s\n0\n4500\n' "$s"; done > answers
 echo stop >> answers
 "$build/pdprofile" < answers > /dev/null
-echo "cores: $(nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_line
 
 # best PREFIX... -- ARGS...: least elapsed time of three runs of pdstats
 # ARGS and the peak resident size of that run.
@@ -57,3 +57,4 @@ for cores in "every core" "one core"; do
   echo "map --nonmetric --metric ks (tied dissimilarities): $(best "${prefix[@]}" -- map --nonmetric --metric ks -o map.svg --csv map.csv s????.prob)"
   echo "map --nonmetric with --shepard (499,500 pairs, SVG): $(best "${prefix[@]}" -- map --nonmetric -o map.svg --csv map.csv --shepard shepard.svg s????.prob)"
 done
+machine_load "after the runs"

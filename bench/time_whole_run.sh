@@ -10,6 +10,7 @@
 # the tool must be configured with -DPDPROFILE_BENCH=ON.
 # Usage: bench/time_whole_run.sh [build-folder]
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/machine.sh"
 build=${1:-build}
 if [[ ! -x $build/bench/profile_bench ]]; then
   echo "$build/bench/profile_bench is missing: configure with -DPDPROFILE_BENCH=ON and build" >&2
@@ -21,10 +22,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 awk 'BEGIN { srand(1); for (i = 0; i < 500000; i++)
              printf "%.4f %.4f\n", 500 * rand(), 0.5 + 5 * rand() }' > narrow
+# No error below 0.0001, which four decimals would write as 0.
 awk 'BEGIN { srand(2); for (i = 0; i < 500000; i++) { v = 4000 * rand()
-             printf "%.4f %.4f\n", v, v * (0.01 + 0.02 * rand()) } }' > spread
+             e = v * (0.01 + 0.02 * rand()); if (e < 0.0001) e = 0.0001
+             printf "%.4f %.4f\n", v, e } }' > spread
 echo "2000 40" > one
-echo "cores: $(nproc)"
+machine_line
 
 # best CONSOLE ANSWERS [COMMAND PREFIX...]: least elapsed time and the peak
 # resident size of that run, the console going to the file CONSOLE.
@@ -61,3 +64,4 @@ printf 'one\n0\n4000\nstop\n' > rows
 echo "== writing 16,384 rows of a one-pair sample: $(best /dev/null rows)"
 cd - > /dev/null
 "$build/bench/profile_bench"
+machine_load "after the runs"

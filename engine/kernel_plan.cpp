@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "exp_replica.h"
@@ -138,36 +139,41 @@ std::vector<KernelPlan> avx2_plans(bool skippable) {
                                : "avx2 permutes, reciprocals, plain expf")};
 }
 
-// Step 4: the least time of a few runs of a plan's windowed kernel on 256
-// pairs and 32 rows, all inside their windows, a quarter of them in the
-// band where e is subnormal: some tens of microseconds.
-double seconds_per_run(const KernelPlan& plan) {
-  PairColumns pairs;
-  for (int j = 0; j < 256; ++j) {
-    float offset = j % 4 == 0 ? 20.25f : 0.01f * static_cast<float>(j);
-    pairs.add(10.0f + offset, 1.5f);
+// Step 4: the AVX2 plan for this processor, from what it is, never from a
+// timing: a timing at start-up on a loaded machine sometimes crowned a
+// plan 1.4 to 1.8 times slower, so the choice changed from one start to
+// the next. All plans give the same bits; only the speed differs.
+// - Float divisions: the products with double reciprocals widen every lane
+//   to double and cost as much or more (1.25 to 1.6 ns a term against 1.1
+//   to 1.3 on AMD's Zen 4, kernel_bench).
+// - Gathers, except where the processor's gathers are slow: AMD's families
+//   15h (Excavator) and 17h (Zen, Zen 2) run them as microcode, and an
+//   Intel core whose gathers carry the microcode's mitigation of gather data
+//   sampling takes several times as long over them. There the lookups are
+//   permutes (the permutes take about 1.3 times as long as the gathers on
+//   Zen 4).
+bool gathers_are_slow() {
+  if (__builtin_cpu_is("amdfam15h") || __builtin_cpu_is("amdfam17h")) {
+    return true;
   }
-  float x[32];
-  float sums[32];
-  for (int i = 0; i < 32; ++i) x[i] = 10.0f + 0.01f * static_cast<float>(i);
-  double least = INFINITY;
-  for (int run = 0; run < 5; ++run) {
-    // NaN sums let no term be left out as negligible.
-    std::fill(sums, sums + 32, NAN);
-    auto start = std::chrono::steady_clock::now();
-    plan.windowed(x, sums, 32, pairs.view());
-    std::chrono::duration<double> took =
-        std::chrono::steady_clock::now() - start;
-    least = std::min(least, took.count());
-  }
-  return least;
+  if (!__builtin_cpu_is("intel")) return false;
+  std::ifstream state(
+      "/sys/devices/system/cpu/vulnerabilities/gather_data_sampling");
+  std::string word;
+  state >> word;
+  return word == "Mitigation:";
 }
+
+// The index in avx2_plans of the one this processor takes.
+constexpr size_t kGatherFloat = 0;
+constexpr size_t kPermuteFloat = 1;
+
+}  // namespace
 
 // Every plan this machine can run, the scalar one first and the chosen one
 // last: AVX-512 where the processor has it and its replica agrees with the
-// platform's expf; else the fastest of the AVX2 lookups and divisions on
-// this processor. All give the same bits, so timing them changes no output.
-std::vector<KernelPlan> make_plans() {
+// platform's expf; else the AVX2 lookups and divisions of step 4.
+std::vector<KernelPlan> make_kernel_plans() {
   bool skippable = platform_expf_is_zero_below_bound();
   std::vector<KernelPlan> plans = {
       {row_sums_scalar, row_sums_scalar, spanning_pairs_scalar, skippable,
@@ -183,18 +189,11 @@ std::vector<KernelPlan> make_plans() {
   if (vector_replica_agrees(exp8_replica, fused)) {
     std::vector<KernelPlan> avx2 =
         fused ? avx2_plans<true>(skippable) : avx2_plans<false>(skippable);
-    // Timed wherever an AVX2 plan is the one taken, also on a processor
+    // The one this processor takes last among them, also where AVX-512
+    // is taken: the plan of a processor like this one without AVX-512, or
     // whose AVX-512 replica failed its check.
-    if (!avx512) {
-      // The fastest last: the one taken.
-      std::vector<double> seconds;
-      seconds.reserve(avx2.size());
-      for (const KernelPlan& plan : avx2)
-        seconds.push_back(seconds_per_run(plan));
-      size_t fastest = static_cast<size_t>(
-          std::min_element(seconds.begin(), seconds.end()) - seconds.begin());
-      std::swap(avx2[fastest], avx2.back());
-    }
+    std::swap(avx2[gathers_are_slow() ? kPermuteFloat : kGatherFloat],
+              avx2.back());
     plans.insert(plans.end(), avx2.begin(), avx2.end());
   }
   if (avx512) {
@@ -204,10 +203,8 @@ std::vector<KernelPlan> make_plans() {
   return plans;
 }
 
-}  // namespace
-
 const std::vector<KernelPlan>& plans_this_machine_runs() {
-  static const std::vector<KernelPlan> plans = make_plans();
+  static const std::vector<KernelPlan> plans = make_kernel_plans();
   return plans;
 }
 

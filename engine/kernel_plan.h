@@ -46,6 +46,11 @@ const KernelPlan& scalar_plan();
 // kernel_plan() last: what the tests hold against each other.
 const std::vector<KernelPlan>& plans_this_machine_runs();
 
+// The plans as start-up makes them, every check made anew: the same on
+// every start on one machine (the choice depends on what the processor is,
+// never on a timing).
+std::vector<KernelPlan> make_kernel_plans();
+
 // The path of kernel_plan().
 KernelPath chosen_kernel_path();
 
