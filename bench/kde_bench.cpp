@@ -15,8 +15,8 @@
 
 #include "samples/kde_file.h"
 #include "statistics/botev.h"
-#include "statistics/command_line.h"
-#include "statistics/verbs.h"
+#include "statistics/kde.h"
+#include "statistics/sample_source.h"
 #include "writing/atomic_file.h"
 
 namespace {
@@ -113,10 +113,19 @@ struct SampleFiles {
 
 void BM_KdeOf1000SamplesOf300Grains(benchmark::State& state) {
   static const SampleFiles files;
-  statistics::CommandLine cl =
-      statistics::parse_command_line({"kde", "s", "--range", "0:4000"});
-  cl.files = files.paths;
-  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_kde(cl));
+  for (auto _ : state) {
+    // As pdstats kde s0 ... --range 0:4000 reads and makes them.
+    statistics::KdeRequest request;
+    request.grid = {samples::KdeGrid::Kind::Points, 0, 4000, 0,
+                    samples::kDefaultKdePoints};
+    for (const std::string& path : files.paths) {
+      request.samples.push_back(
+          {path, path,
+           statistics::read_sample_or_fail(
+               path, samples::SampleKinds::PairsOrValues)});
+    }
+    benchmark::DoNotOptimize(statistics::kde(request));
+  }
 }
 BENCHMARK(BM_KdeOf1000SamplesOf300Grains)
     ->Unit(benchmark::kMillisecond)

@@ -55,14 +55,13 @@ constexpr int64_t kCountMisses = 64;
 // Decimals of one count of digits tried before the runs' floats.
 constexpr int64_t kDecimalsOfOneLength = 16;
 
-// The x text of a profile row, as pdprofile writes it, its lead-in dropped.
-std::string x_text(float x) {
+}  // namespace
+
+std::string written_x(float x) {
   std::string text = rio::record_text({rio::real(x)});
   text.erase(0, text.find_first_not_of(' '));
   return text;
 }
-
-}  // namespace
 
 // Half a unit of the last digit either side, and the digits the writer
 // truncates beyond the eighth.
@@ -251,7 +250,7 @@ class Search {
       if (!(x[k] >= bounds_[k].lo && x[k] <= bounds_[k].hi)) return false;
     }
     for (std::size_t k = 0; k < x.size(); ++k) {
-      if (x_text(x[k]) != texts_[k]) return false;
+      if (written_x(x[k]) != texts_[k]) return false;
     }
     return true;
   }
@@ -281,7 +280,7 @@ void for_each_range(std::span<const std::string_view> x_texts,
   }
   std::string first(x_texts.front());
   float xmin = std::strtof(first.c_str(), nullptr);
-  if (x_text(xmin) != first) return;
+  if (written_x(xmin) != first) return;
 
   Search search(x_texts, std::move(bounds), take);
   search.try_xmin(xmin);
@@ -296,12 +295,22 @@ void for_each_range(std::span<const std::string_view> x_texts,
        ++tries) {
     int side = open[tries % 2] ? tries % 2 : 1 - tries % 2;
     near[side] = std::nextafter(near[side], away[side]);
-    if (x_text(near[side]) != first) {
+    if (written_x(near[side]) != first) {
       open[side] = false;
       continue;
     }
     search.try_xmin(near[side]);
   }
+}
+
+bool range_writes(const ProfileRange& range,
+                  std::span<const std::string_view> x_texts) {
+  engine::Grid grid = engine::walk_grid(range.xmin, range.xmax);
+  if (grid.x.size() != x_texts.size()) return false;
+  for (std::size_t k = 0; k < x_texts.size(); ++k) {
+    if (written_x(grid.x[k]) != x_texts[k]) return false;
+  }
+  return true;
 }
 
 std::vector<ProfileRange> ranges_writing(

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct ProfileRange {
   float xmin;
   float xmax;
 };
+
+// The text of an x as pdprofile writes it in a profile row, its lead-in
+// dropped ("0.000000", "21.0000").
+std::string written_x(float x);
 
 // The numbers a written x can stand for: every float pdprofile writes as
 // the text lies in [lo, hi] (half a unit of its last digit either side, and
@@ -35,6 +40,10 @@ std::optional<TextBounds> text_bounds(std::string_view text);
 // program.
 void for_each_range(std::span<const std::string_view> x_texts,
                     const std::function<bool(const ProfileRange&)>& take);
+
+// Whether the walk of `range` writes exactly these x texts, one a row.
+bool range_writes(const ProfileRange& range,
+                  std::span<const std::string_view> x_texts);
 
 // The first `most` ranges for_each_range finds.
 std::vector<ProfileRange> ranges_writing(

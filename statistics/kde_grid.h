@@ -7,17 +7,26 @@
 #include <utility>
 
 #include "samples/kde_file.h"
+#include "samples/named_inputs.h"
 
 namespace statistics {
 
-// A KDE's grid is the one its record holds. A profile's is pdprofile's walk
-// from its first x towards a bound that gives the same x text in every row:
-// the bounds given (pdprofile's xmin and xmax), checked against the column,
-// or else, of the bounds that give it, the one written with the fewest
-// digits whose step fits the cumulative column (the running sum of the
-// densities times the step) to 1e-5. Throws suite::Error for a file that
-// cannot be read, or whose x column no such walk gives.
+// A profile's grid is pdprofile's walk of a range that writes its x column
+// text for text (samples::for_each_range, the suite's one search): the
+// bounds given (pdprofile's xmin and xmax), checked against the column, or
+// else, of the ranges that write it in the search's order (xmin read from
+// the first x, xmax of the fewest digits first), the first whose step fits
+// the cumulative column (the running sum of the densities times the step)
+// to 1e-5, which tells the step pdprofile summed with; where none does,
+// the search's first. Throws suite::Error naming the profile's label for a
+// column no walk writes.
 samples::KdeGrid grid_of(
+    const samples::NamedProfile& profile,
+    std::optional<std::pair<double, double>> bounds = std::nullopt);
+
+// The grid of a file: a KDE's is the one its record holds, a profile's as
+// above. Throws suite::Error for a file that cannot be read.
+samples::KdeGrid grid_of_file(
     const std::string& path,
     std::optional<std::pair<double, double>> bounds = std::nullopt);
 

@@ -1,8 +1,7 @@
 // pdstats' verbs as the command runs them: the options read by its own
 // parser, the files and samples given as paths, the table it prints. New
-// verbs are one more case in `run_verb`'s switch; kde, which writes files,
-// hands back their texts; the two-sample tests also stand alone for raw
-// samples.
+// verbs are one more case in `run_verb`'s switch; the two-sample tests also
+// stand alone for raw samples.
 #include <pybind11/stl.h>
 
 #include <optional>
@@ -72,39 +71,11 @@ py::tuple run_verb(const std::string& verb,
         svg = std::move(cl.shepard_output.empty() ? map.svg : map.shepard_svg);
         break;
       }
-      case statistics::Verb::Mda: {
-        statistics::MdaOutput mda = statistics::run_mda(cl);
-        csv = std::move(mda.csv);
-        svg = std::move(mda.svg);
-        height = mda.height;
-        notes = std::move(mda.notes);
-        break;
-      }
       default:
         throw suite::Error(verb + " is not a table of profiles");
     }
   });
   return py::make_tuple(csv, svg, height, notes);
-}
-
-// kde over the sample files: the bandwidth table, and for each sample the
-// text of its .kde file and of the record beside it, as the command would
-// write them (nothing is written).
-py::tuple run_kde(const std::vector<std::string>& options,
-                  const std::vector<std::string>& files) {
-  statistics::CommandLine cl =
-      command_line("kde", options, files, std::nullopt);
-  statistics::KdeOutput out;
-  run_released([&] {
-    UnitsHeld units;
-    out = statistics::run_kde(cl);
-  });
-  py::list texts;
-  for (std::size_t i = 0; i + 1 < out.files.size(); i += 2) {
-    texts.append(
-        py::make_tuple(out.files[i].content, out.files[i + 1].content));
-  }
-  return py::make_tuple(out.table, texts);
 }
 
 // Both tests of two raw samples, as compare computes them for a pair:
@@ -127,8 +98,6 @@ void bind_stats(py::module_& m) {
         py::arg("files"), py::arg("samples"),
         "(csv, svg, height, notes) of a pdstats verb over profile or "
         "sample files.");
-  m.def("run_kde", &run_kde, py::arg("options"), py::arg("files"),
-        "(table, [(kde text, record text)]) of pdstats kde over samples.");
   m.def("two_sample", &two_sample, py::arg("a"), py::arg("b"),
         "The KS and Kuiper tests of two samples' values.");
   m.attr("map_size") =
