@@ -324,6 +324,85 @@ std::vector<ProfileRange> ranges_writing(
   return found;
 }
 
+namespace {
+
+// The ranges the search gives that are weighed against the cumulative
+// column: the decimals of the fewest digits come first, so a range typed
+// at the dialogue is among the first few.
+constexpr std::size_t kRangesWeighed = 256;
+// How near the step of a range must be to the cumulative column's.
+constexpr double kFit = 1e-5;
+
+// The step that best fits the cumulative column to the running sum of the
+// densities (least squares, relative to each row below the cap); NaN where
+// no row tells.
+double fitted_step(std::span<const double> density,
+                   std::span<const double> cumulative) {
+  double running = 0, across = 0, along = 0;
+  for (std::size_t i = 0; i < density.size(); ++i) {
+    running += density[i];
+    double theirs = cumulative[i];
+    if (theirs > 0 && theirs < 99.99) {
+      double ratio = 100 * running / theirs;
+      across += ratio;
+      along += ratio * ratio;
+    }
+  }
+  return along > 0 ? across / along : NAN;
+}
+
+// The significant digits of the shortest decimal that reads as x.
+int significant_digits(float x) {
+  char text[32];
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+  std::string_view mantissa(text, static_cast<std::size_t>(end - text));
+  mantissa = mantissa.substr(0, mantissa.find('e'));
+  int digits = 0;
+  for (char c : mantissa) digits += c >= '0' && c <= '9';
+  return digits;
+}
+
+}  // namespace
+
+std::optional<ProfileRange> range_of_profile(
+    std::span<const std::string_view> x_texts, std::span<const double> density,
+    std::span<const double> cumulative) {
+  if (density.size() != x_texts.size() || cumulative.size() != x_texts.size())
+    return std::nullopt;
+  // Of the ranges weighed, those of the fewest digits whose step fits the
+  // cumulative column, the nearest of them; where none fits, the nearest of
+  // all.
+  const double fit = fitted_step(density, cumulative);
+  auto misfit = [&](const ProfileRange& range) {
+    double dx = engine::grid_step(range.xmin, range.xmax).dx;
+    return std::isnan(fit) ? 0.0 : std::fabs(dx / fit - 1);
+  };
+  std::optional<ProfileRange> chosen;
+  double chosen_misfit = 0;
+  int chosen_digits = 0;
+  bool chosen_fits = false;
+  std::size_t weighed = 0;
+  for_each_range(x_texts, [&](const ProfileRange& range) {
+    double off = misfit(range);
+    bool fits = off <= kFit;
+    int digits = significant_digits(range.xmax);
+    bool better = !chosen || (fits && !chosen_fits) ||
+                  (fits == chosen_fits &&
+                   (fits ? digits < chosen_digits ||
+                               (digits == chosen_digits && off < chosen_misfit)
+                         : off < chosen_misfit));
+    if (better) {
+      chosen = range;
+      chosen_misfit = off;
+      chosen_digits = digits;
+      chosen_fits = fits;
+    }
+    return ++weighed < kRangesWeighed;
+  });
+  return chosen;
+}
+
 std::vector<double> row_widths(ProfileRange range) {
   engine::Grid grid = engine::walk_grid(range.xmin, range.xmax);
   const std::vector<float>& x = grid.x;

@@ -49,6 +49,17 @@ bool range_writes(const ProfileRange& range,
 std::vector<ProfileRange> ranges_writing(
     std::span<const std::string_view> x_texts, std::size_t most = 1);
 
+// The range pdprofile's dialogue was likeliest given for a profile: of the
+// ranges for_each_range finds (its first 256), those whose step fits the
+// cumulative column (the running sum of the densities times the step) to
+// 1e-5, which tells the step pdprofile summed with; of them the ones of
+// xmax with the fewest significant digits (what users type), and of those
+// the nearest fit; where none fits, the nearest of all. None where no walk
+// writes the x texts, or the columns are not one row each.
+std::optional<ProfileRange> range_of_profile(
+    std::span<const std::string_view> x_texts, std::span<const double> density,
+    std::span<const double> cumulative);
+
 // The width on the x axis of each row of the grid a range walks: from
 // halfway to the row before to halfway to the row after, the first row
 // reaching back as far as forward, the last forward to the walk's next
