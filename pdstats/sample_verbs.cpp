@@ -87,6 +87,7 @@ KdeOutput run_kde(const statistics::CommandLine& cl) {
   request.options.bandwidth = cl.kde_bandwidth;
   request.options.same_bandwidth = cl.same_bandwidth;
   request.options.log = cl.kde_log;
+  request.keep_rows = false;
 
   KdeOutput out;
   std::vector<std::string> paths = kde_paths(cl, &out.notes);

@@ -121,21 +121,22 @@ KdeResult kde(const KdeRequest& request) {
   parallel_for(all.size(), [&](std::size_t i) {
     KdeOfSample& one = out.kdes[i];
     one.name = all[i].given->name;
-    one.rows = samples::kde_rows(all[i].given->pairs, settings[i]);
-    one.text = samples::kde_text(one.rows);
-    one.record = samples::kde_record_text(settings[i], one.rows, &one.text);
+    samples::KdeRows rows = samples::kde_rows(all[i].given->pairs, settings[i]);
+    one.text = samples::kde_text(rows);
+    one.record = samples::kde_record_text(settings[i], rows, &one.text);
     auto [least, most] =
-        std::minmax_element(one.rows.width.begin(), one.rows.width.end());
+        std::minmax_element(rows.width.begin(), rows.width.end());
     KdeBandwidthRow& row = out.bandwidths[i];
     row.sample = one.name;
     row.grains = settings[i].grains;
-    row.outside = one.rows.outside;
+    row.outside = rows.outside;
     row.method = options.method;
     row.log = options.log;
     row.bandwidth = settings[i].bandwidth;
     if (all[i].own) row.root = all[i].own->root;
     row.least_width = *least;
     row.greatest_width = *most;
+    if (request.keep_rows) one.rows = std::move(rows);
   });
   return out;
 }

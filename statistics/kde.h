@@ -39,6 +39,10 @@ struct KdeRequest {
   // Empty: none for every sample.
   std::vector<std::string> sample_files;
   KdeOptions options;
+  // Whether each KDE's rows are kept beside its texts (a caller that only
+  // writes the files spares their memory, a tenth of a megabyte a 16,384
+  // rows).
+  bool keep_rows = true;
 };
 
 // One row of the table of bandwidths, as pdstats kde prints it but for the
@@ -58,9 +62,9 @@ struct KdeBandwidthRow {
 
 struct KdeOfSample {
   std::string name;
-  samples::KdeRows rows;
-  std::string text;    // the .kde file, byte for byte
-  std::string record;  // the .kde.settings record beside it
+  std::optional<samples::KdeRows> rows;  // where the request keeps them
+  std::string text;                      // the .kde file, byte for byte
+  std::string record;                    // the .kde.settings record beside it
 };
 
 struct KdeResult {

@@ -161,6 +161,8 @@ py::tuple kde_samples(
   request.options.bandwidth = bandwidth;
   request.options.same_bandwidth = same_bandwidth;
   request.options.log = log;
+  // The numbers handed back are the file's, read from its text.
+  request.keep_rows = false;
   statistics::KdeResult result;
   std::vector<profiles::Profile> read;
   run_released([&] {

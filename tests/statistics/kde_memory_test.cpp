@@ -139,6 +139,11 @@ TEST(KdeInMemory, NamesAndRefusalsAreTheCallers) {
   request.samples[0].label = "the third";
   KdeResult result = kde(request);
   EXPECT_EQ(result.kdes[0].name, "Río 3");
+  // The rows are kept unless asked not to be: the file's text is theirs.
+  ASSERT_TRUE(result.kdes[0].rows);
+  EXPECT_EQ(samples::kde_text(*result.kdes[0].rows), result.kdes[0].text);
+  request.keep_rows = false;
+  EXPECT_FALSE(kde(request).kdes[0].rows);
   EXPECT_EQ(result.bandwidths[0].sample, "Río 3");
   // The record tells the sample by its label, and no file for it.
   EXPECT_NE(result.kdes[0].record.find("\nsample=the third\n"),
