@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "profiles/profile_file.h"
+#include "samples/kde.h"
 #include "samples/kde_file.h"
+#include "samples/kde_grid_of.h"
 #include "samples/table_import.h"
 #include "statistics/csv.h"
-#include "statistics/kde.h"
-#include "statistics/kde_grid.h"
 #include "statistics/mda_request.h"
 #include "statistics/sample_source.h"
 #include "writing/name_fold.h"
@@ -62,12 +62,12 @@ std::vector<std::string> kde_paths(const statistics::CommandLine& cl,
 }
 
 KdeOutput run_kde(const statistics::CommandLine& cl) {
-  statistics::KdeRequest request;
+  samples::KdeRequest request;
   request.grid = cl.kde_grid;
   if (!cl.kde_grid_of.empty()) {
     std::optional<std::pair<double, double>> bounds;
     if (cl.kde_range) bounds.emplace(cl.kde_grid.low, cl.kde_grid.high);
-    request.grid = statistics::grid_of_file(cl.kde_grid_of, bounds);
+    request.grid = samples::grid_of_file(cl.kde_grid_of, bounds);
   }
   // A grid that cannot be is refused before any sample is read, and a
   // sample that gives no centres before the next is read.
@@ -95,7 +95,7 @@ KdeOutput run_kde(const statistics::CommandLine& cl) {
     request.sample_files.push_back(
         samples::sample_place(cl.files[i], paths[i]));
   }
-  statistics::KdeResult result = statistics::kde(request);
+  samples::KdeResult result = samples::kde(request);
   for (const std::string& note : texts_of(result.notes))
     out.notes.push_back(note);
 
@@ -104,12 +104,12 @@ KdeOutput run_kde(const statistics::CommandLine& cl) {
   out.table = csv_row({"sample", "kde", "grains", "outside", "method", "scale",
                        "bandwidth", "root", "least_width", "greatest_width"});
   for (std::size_t i = 0; i < result.kdes.size(); ++i) {
-    const statistics::KdeBandwidthRow& row = result.bandwidths[i];
+    const samples::KdeBandwidthRow& row = result.bandwidths[i];
     std::string root;
     if (row.root) root = *row.root ? "yes" : "no";
     out.table += csv_row(
         {csv_text(row.sample), csv_text(paths[i]), std::to_string(row.grains),
-         std::to_string(row.outside), statistics::kde_method_name(row.method),
+         std::to_string(row.outside), samples::kde_method_name(row.method),
          row.log ? "log" : "linear", samples::float_text(row.bandwidth), root,
          samples::float_text(row.least_width),
          samples::float_text(row.greatest_width)});

@@ -14,10 +14,10 @@
 #include "profiles/profile_file.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
+#include "samples/kde.h"
 #include "samples/kde_file.h"
 #include "samples/named_inputs.h"
 #include "samples/table_import.h"
-#include "statistics/kde.h"
 #include "statistics/mda_request.h"
 #include "statistics/mda_svg.h"
 #include "statistics/sample_source.h"
@@ -147,7 +147,7 @@ py::tuple kde_samples(
     const std::tuple<std::string, double, double, std::size_t, double>& grid,
     const std::string& method, float bandwidth, bool same_bandwidth, bool log) {
   Given given = given_of(items);
-  statistics::KdeRequest request;
+  samples::KdeRequest request;
   const auto& [kind, low, high, points, step] = grid;
   request.grid.kind = kind == "step" ? samples::KdeGrid::Kind::Step
                                      : samples::KdeGrid::Kind::Points;
@@ -163,7 +163,7 @@ py::tuple kde_samples(
   request.options.log = log;
   // The numbers handed back are the file's, read from its text.
   request.keep_rows = false;
-  statistics::KdeResult result;
+  samples::KdeResult result;
   std::vector<profiles::Profile> read;
   run_released([&] {
     UnitsHeld units;
@@ -172,26 +172,26 @@ py::tuple kde_samples(
     read_paths(given, samples::GrainNames::Skipped);
     request.samples = std::move(given.samples);
     request.sample_files = std::move(given.sample_files);
-    result = statistics::kde(request);
+    result = samples::kde(request);
     // The numbers of each KDE as its file's text reads back.
-    for (const statistics::KdeOfSample& k : result.kdes) {
+    for (const samples::KdeOfSample& k : result.kdes) {
       read.push_back(
           samples::named_profile_of_text(k.text, k.name, k.name).profile);
     }
   });
   py::list kdes, table;
   for (std::size_t i = 0; i < result.kdes.size(); ++i) {
-    statistics::KdeOfSample& k = result.kdes[i];
+    samples::KdeOfSample& k = result.kdes[i];
     kdes.append(py::make_tuple(k.name, std::move(k.text), std::move(k.record),
                                numpy_of(std::move(read[i].x)),
                                numpy_of(std::move(read[i].density)),
                                numpy_of(std::move(read[i].cumulative))));
-    const statistics::KdeBandwidthRow& row = result.bandwidths[i];
+    const samples::KdeBandwidthRow& row = result.bandwidths[i];
     py::object root = py::str("");
     if (row.root) root = py::str(*row.root ? "yes" : "no");
     table.append(py::make_tuple(
         row.sample, row.grains, row.outside,
-        statistics::kde_method_name(row.method), row.log ? "log" : "linear",
+        samples::kde_method_name(row.method), row.log ? "log" : "linear",
         as_written(row.bandwidth), root, as_written(row.least_width),
         as_written(row.greatest_width)));
   }

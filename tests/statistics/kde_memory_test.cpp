@@ -13,22 +13,20 @@
 #include <vector>
 
 #include "engine/profile_engine.h"
+#include "samples/kde.h"
 #include "samples/kde_file.h"
+#include "samples/kde_grid_of.h"
 #include "samples/named_inputs.h"
 #include "samples/profile_grid.h"
 #include "samples/table_import.h"
 #include "scratch_folder.h"
 #include "shell_run.h"
-#include "statistics/kde.h"
-#include "statistics/kde_grid.h"
 #include "statistics/sample_source.h"
 #include "suite/error.h"
 
-namespace statistics {
+namespace samples {
 namespace {
 
-using samples::KdeGrid;
-using samples::KdeMethod;
 using test_support::ScratchFolder;
 
 std::string sample_text(std::mt19937_64& rng, int n, double mean) {
@@ -100,8 +98,8 @@ TEST(KdeInMemory, IsTheCommandOnTheSameFiles) {
     for (const char* name : {"a", "b"}) {
       request.samples.push_back(
           {name, name,
-           read_sample_or_fail(folder.file(name),
-                               samples::SampleKinds::PairsOrValues)});
+           statistics::read_sample_or_fail(
+               folder.file(name), samples::SampleKinds::PairsOrValues)});
       request.sample_files.emplace_back(name);
     }
     request.grid = c.grid;
@@ -279,4 +277,4 @@ TEST(KdeGridOf, RefusesAColumnNoWalkWrites) {
 }
 
 }  // namespace
-}  // namespace statistics
+}  // namespace samples

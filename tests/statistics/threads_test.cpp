@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "figure/picture_render.h"
+#include "samples/kde.h"
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
 #include "scratch_folder.h"
-#include "statistics/kde.h"
 #include "statistics/mda_request.h"
 #include "statistics/sample_source.h"
 #include "writing/atomic_file.h"
@@ -67,11 +67,11 @@ Results calls(const test_support::ScratchFolder& folder, int k) {
   Results r;
   {
     std::lock_guard<std::mutex> held(units);
-    KdeRequest kde_request;
+    samples::KdeRequest kde_request;
     kde_request.samples = {named(mine), named(other)};
     kde_request.grid = {samples::KdeGrid::Kind::Points, 0, 4000, 0,
                         samples::kDefaultKdePoints};
-    for (const KdeOfSample& k : kde(kde_request).kdes)
+    for (const samples::KdeOfSample& k : samples::kde(kde_request).kdes)
       r.kde += k.text + k.record;
     MdaRequest mda_request;
     mda_request.samples = {named(mine)};

@@ -1,8 +1,8 @@
 // Kernel density estimates of samples in memory: each sample's bandwidth
 // (Botev's, a fixed one or Abramson's widths on a Botev pilot), its rows
-// through the engine, the text of its .kde file and of the record beside
-// it, and the table of the bandwidths. The samples' files, the KDEs' paths
-// and the writing are the caller's.
+// through the engine (samples/kde_file.h), the text of its .kde file and of
+// the record beside it, and the table of the bandwidths. The samples'
+// files, the KDEs' paths and the writing are the caller's.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +14,11 @@
 #include "samples/named_inputs.h"
 #include "suite/note.h"
 
-namespace statistics {
+namespace samples {
 
 // pdstats kde's options, with its defaults.
 struct KdeOptions {
-  samples::KdeMethod method = samples::KdeMethod::Botev;
+  KdeMethod method = KdeMethod::Botev;
   float bandwidth = 0;  // Fixed: every grain's width, in x units
   // One bandwidth for every sample (Botev, Adaptive): the median of theirs.
   bool same_bandwidth = false;
@@ -26,13 +26,13 @@ struct KdeOptions {
 };
 
 struct KdeRequest {
-  std::vector<samples::NamedSample> samples;
+  std::vector<NamedSample> samples;
   // The grid: Points or Step over [low, high] (pdstats' --range), or any
   // grid a record holds.
-  samples::KdeGrid grid;
+  KdeGrid grid;
   // Or the x column of this profile (pdstats' --grid-of of a .prob): the
   // walk that writes it, of the bounds `grid` gives where `grid_of_bounds`.
-  std::optional<samples::NamedProfile> grid_of;
+  std::optional<NamedProfile> grid_of;
   bool grid_of_bounds = false;
   // Where each sample's file is from its KDE's folder, told in the record
   // (sample_file=); empty for a sample that is no file to be read again.
@@ -51,7 +51,7 @@ struct KdeBandwidthRow {
   std::string sample;  // its name
   std::size_t grains = 0;
   std::size_t outside = 0;  // grains outside the grid's range
-  samples::KdeMethod method = samples::KdeMethod::Botev;
+  KdeMethod method = KdeMethod::Botev;
   bool log = false;  // the scale: "log" or "linear"
   float bandwidth = 0;
   // Whether Botev's equation had a root; none where no Botev bandwidth of
@@ -62,9 +62,9 @@ struct KdeBandwidthRow {
 
 struct KdeOfSample {
   std::string name;
-  std::optional<samples::KdeRows> rows;  // where the request keeps them
-  std::string text;                      // the .kde file, byte for byte
-  std::string record;                    // the .kde.settings record beside it
+  std::optional<KdeRows> rows;  // where the request keeps them
+  std::string text;             // the .kde file, byte for byte
+  std::string record;           // the .kde.settings record beside it
 };
 
 struct KdeResult {
@@ -80,6 +80,6 @@ struct KdeResult {
 KdeResult kde(const KdeRequest& request);
 
 // The method's name in the table: "fixed", "botev" or "adaptive".
-const char* kde_method_name(samples::KdeMethod method);
+const char* kde_method_name(KdeMethod method);
 
-}  // namespace statistics
+}  // namespace samples

@@ -1,4 +1,4 @@
-#include "statistics/kde_grid.h"
+#include "samples/kde_grid_of.h"
 
 #include <cmath>
 #include <string_view>
@@ -10,12 +10,12 @@
 #include "samples/profile_grid.h"
 #include "suite/error.h"
 
-namespace statistics {
+namespace samples {
 
 namespace {
 
 // The rows' x texts.
-std::vector<std::string_view> x_texts(const samples::NamedProfile& profile) {
+std::vector<std::string_view> x_texts(const NamedProfile& profile) {
   std::vector<std::string_view> texts;
   for (const profiles::RowTexts& row : profiles::row_texts(profile.row_texts))
     texts.push_back(row.x);
@@ -29,32 +29,32 @@ std::vector<std::string_view> x_texts(const samples::NamedProfile& profile) {
 
 }  // namespace
 
-samples::KdeGrid grid_of(const samples::NamedProfile& profile,
-                         std::optional<std::pair<double, double>> bounds) {
+KdeGrid grid_of(const NamedProfile& profile,
+                std::optional<std::pair<double, double>> bounds) {
   const std::string& label = profile.label;
   std::vector<std::string_view> texts = x_texts(profile);
   if (texts.size() < 2) no_walk(label, "it has fewer than two rows");
-  samples::KdeGrid grid;
-  grid.kind = samples::KdeGrid::Kind::Walk;
+  KdeGrid grid;
+  grid.kind = KdeGrid::Kind::Walk;
   if (bounds) {
-    samples::ProfileRange range{static_cast<float>(bounds->first),
-                                static_cast<float>(bounds->second)};
-    if (!samples::range_writes(range, texts)) {
-      throw suite::Error(
-          "cannot take the grid of " + label + ": pdprofile's walk over " +
-          samples::written_x(range.xmin) + ":" +
-          samples::written_x(range.xmax) + " gives another x column");
+    ProfileRange range{static_cast<float>(bounds->first),
+                       static_cast<float>(bounds->second)};
+    if (!range_writes(range, texts)) {
+      throw suite::Error("cannot take the grid of " + label +
+                         ": pdprofile's walk over " + written_x(range.xmin) +
+                         ":" + written_x(range.xmax) +
+                         " gives another x column");
     }
     grid.low = range.xmin;
     grid.high = range.xmax;
     return grid;
   }
   std::string first(texts.front());
-  if (samples::written_x(std::strtof(first.c_str(), nullptr)) != first) {
+  if (written_x(std::strtof(first.c_str(), nullptr)) != first) {
     no_walk(label,
             "its first x " + first + " is not as pdprofile writes a number");
   }
-  std::optional<samples::ProfileRange> chosen = samples::range_of_profile(
+  std::optional<ProfileRange> chosen = range_of_profile(
       texts, profile.profile.density, profile.profile.cumulative);
   if (!chosen) no_walk(label, "no walk of pdprofile's gives its x column");
   grid.low = chosen->xmin;
@@ -62,20 +62,20 @@ samples::KdeGrid grid_of(const samples::NamedProfile& profile,
   return grid;
 }
 
-samples::KdeGrid grid_of_file(const std::string& path,
-                              std::optional<std::pair<double, double>> bounds) {
+KdeGrid grid_of_file(const std::string& path,
+                     std::optional<std::pair<double, double>> bounds) {
   if (profiles::profile_kind(path) == profiles::ProfileKind::Kde) {
     if (bounds) {
       throw suite::Error("--grid-of " + path +
                          " takes the KDE's own grid: give no --range");
     }
     try {
-      return samples::read_kde_settings(path).grid;
+      return read_kde_settings(path).grid;
     } catch (const suite::Error& e) {
       no_walk(path, e.what());
     }
   }
-  return grid_of(samples::read_named_profile(path, path), bounds);
+  return grid_of(read_named_profile(path, path), bounds);
 }
 
-}  // namespace statistics
+}  // namespace samples

@@ -1,21 +1,19 @@
 // The KDEs of samples in memory: each sample's bandwidth, its rows through
 // the engine, and the texts of its file and record, made whole.
-#include "statistics/kde.h"
+#include "samples/kde.h"
 
 #include <algorithm>
 #include <optional>
 
+#include "engine/profile_engine.h"
+#include "samples/kde_botev.h"
+#include "samples/kde_grid_of.h"
 #include "samples/table_import.h"
-#include "statistics/botev.h"
-#include "statistics/kde_grid.h"
-#include "statistics/parallel.h"
 #include "suite/error.h"
 
-namespace statistics {
+namespace samples {
 
 namespace {
-
-using samples::KdeMethod;
 
 // The median, as R takes it: the mean of the middle two of an even count.
 double median(std::vector<double> values) {
@@ -26,7 +24,7 @@ double median(std::vector<double> values) {
 }
 
 struct Sample {
-  const samples::NamedSample* given;
+  const NamedSample* given;
   std::vector<float> centres;
   std::optional<BotevBandwidth> own;
 };
@@ -41,7 +39,7 @@ std::string no_bandwidth(const Sample& s) {
          "samples')";
 }
 
-samples::KdeGrid grid_of_request(const KdeRequest& request) {
+KdeGrid grid_of_request(const KdeRequest& request) {
   if (!request.grid_of) return request.grid;
   std::optional<std::pair<double, double>> bounds;
   if (request.grid_of_bounds)
@@ -59,20 +57,20 @@ const char* kde_method_name(KdeMethod method) {
 
 KdeResult kde(const KdeRequest& request) {
   const KdeOptions& options = request.options;
-  samples::KdeGrid grid = grid_of_request(request);
+  KdeGrid grid = grid_of_request(request);
   // A grid that cannot be is refused before any sample is looked at.
-  samples::kde_grid(grid);
+  kde_grid(grid);
 
   std::vector<Sample> all(request.samples.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     all[i].given = &request.samples[i];
-    all[i].centres = samples::kde_centres(request.samples[i].pairs, options.log,
-                                          request.samples[i].label);
+    all[i].centres = kde_centres(request.samples[i].pairs, options.log,
+                                 request.samples[i].label);
   }
 
   // Step 1: each sample's own bandwidth, the samples side by side.
   if (options.method != KdeMethod::Fixed) {
-    parallel_for(all.size(), [&](std::size_t i) {
+    engine::parallel_for(all.size(), [&](std::size_t i) {
       all[i].own = botev_bandwidth(all[i].centres);
     });
   }
@@ -89,10 +87,10 @@ KdeResult kde(const KdeRequest& request) {
   // Step 2: the settings of each, with where its sample is from its KDE's
   // folder; a sample without a bandwidth of its own and none in common is
   // refused before any rows are made.
-  std::vector<samples::KdeSettings> settings(all.size());
+  std::vector<KdeSettings> settings(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Sample& s = all[i];
-    samples::KdeSettings& one = settings[i];
+    KdeSettings& one = settings[i];
     one.method = options.method;
     one.log = options.log;
     one.grid = grid;
@@ -118,12 +116,12 @@ KdeResult kde(const KdeRequest& request) {
   KdeResult out;
   out.kdes.resize(all.size());
   out.bandwidths.resize(all.size());
-  parallel_for(all.size(), [&](std::size_t i) {
+  engine::parallel_for(all.size(), [&](std::size_t i) {
     KdeOfSample& one = out.kdes[i];
     one.name = all[i].given->name;
-    samples::KdeRows rows = samples::kde_rows(all[i].given->pairs, settings[i]);
-    one.text = samples::kde_text(rows);
-    one.record = samples::kde_record_text(settings[i], rows, &one.text);
+    KdeRows rows = kde_rows(all[i].given->pairs, settings[i]);
+    one.text = kde_text(rows);
+    one.record = kde_record_text(settings[i], rows, &one.text);
     auto [least, most] =
         std::minmax_element(rows.width.begin(), rows.width.end());
     KdeBandwidthRow& row = out.bandwidths[i];
@@ -141,4 +139,4 @@ KdeResult kde(const KdeRequest& request) {
   return out;
 }
 
-}  // namespace statistics
+}  // namespace samples
