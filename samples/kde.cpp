@@ -8,7 +8,6 @@
 #include "engine/profile_engine.h"
 #include "samples/kde_botev.h"
 #include "samples/kde_grid_of.h"
-#include "samples/table_import.h"
 #include "suite/error.h"
 
 namespace samples {
@@ -58,6 +57,7 @@ const char* kde_method_name(KdeMethod method) {
 KdeResult kde(const KdeRequest& request) {
   const KdeOptions& options = request.options;
   KdeGrid grid = grid_of_request(request);
+  KdeResult out;
   // A grid that cannot be is refused before any sample is looked at.
   kde_grid(grid);
 
@@ -75,7 +75,7 @@ KdeResult kde(const KdeRequest& request) {
     });
   }
   std::optional<float> common;
-  if (options.same_bandwidth) {
+  if (options.same_bandwidth && !all.empty()) {
     std::vector<double> own;
     for (const Sample& s : all) {
       if (s.own) own.push_back(s.own->bandwidth);
@@ -113,7 +113,6 @@ KdeResult kde(const KdeRequest& request) {
 
   // Step 3: the rows of each through the engine, and its file and record,
   // the samples side by side.
-  KdeResult out;
   out.kdes.resize(all.size());
   out.bandwidths.resize(all.size());
   engine::parallel_for(all.size(), [&](std::size_t i) {

@@ -242,6 +242,22 @@ TEST(KdeGridOf, IsTheRangePdprofileWasGiven) {
   }
 }
 
+TEST(KdeGridOf, IsTheGridOfTheKdeOfARequest) {
+  KdeRequest request;
+  request.samples = {pairs_named("s", {3, 9, 14}, {1, 1, 1})};
+  request.grid_of = profile_of("0", "20", {3, 9, 14, 17});
+  request.options = {KdeMethod::Fixed, 1.5f, false, false};
+  KdeResult result = kde(request);
+  EXPECT_EQ(result.kdes[0].rows->grid.x, engine::walk_grid(0, 20).x);
+  // Bounds given are checked against the profile's x column.
+  request.grid_of_bounds = true;
+  request.grid = {KdeGrid::Kind::Walk, 0, 21, 0, 0};
+  EXPECT_THROW(kde(request), suite::Error);
+  request.samples.clear();
+  request.grid_of_bounds = false;
+  EXPECT_TRUE(kde(request).kdes.empty());
+}
+
 TEST(KdeGridOf, RefusesAColumnNoWalkWrites) {
   struct Case {
     std::string text;
