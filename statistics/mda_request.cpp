@@ -202,9 +202,11 @@ MdaReport mda(const MdaRequest& request) {
   for (std::size_t f = 0; f < samples.size(); ++f) {
     if (values_only[f] && !without.empty()) {
       const std::string& label = request.samples[f].label;
-      out.notes.push_back(
-          {label, label + ": values only, no errors: the rows of " + without +
-                      ", which need errors, are empty"});
+      std::string text = label;
+      text += ": values only, no errors: the rows of ";
+      text += without;
+      text += ", which need errors, are empty";
+      out.notes.push_back({label, std::move(text)});
     }
   }
   std::vector<MdaPanel> panels;
