@@ -21,6 +21,7 @@
 #include "samples/table_import.h"
 #include "scratch_folder.h"
 #include "shell_run.h"
+#include "statistics/profile_set.h"
 #include "statistics/sample_source.h"
 #include "suite/error.h"
 
@@ -205,6 +206,7 @@ samples::NamedProfile profile_of(const char* xmin, const char* xmax,
 // The rule: of the ranges whose walk writes the x column text for text,
 // those whose step the cumulative column fits, of the fewest digits, the
 // nearest; where the cumulative column tells nothing, the fewest digits.
+// kde --grid-of walks that range, and compare weighs its rows by it.
 TEST(KdeGridOf, IsTheRangePdprofileWasGiven) {
   struct Case {
     const char* xmin;
@@ -239,6 +241,11 @@ TEST(KdeGridOf, IsTheRangePdprofileWasGiven) {
     std::string column;
     for (float x : walked.x) column += samples::written_x(x) + "\n";
     EXPECT_TRUE(column == p.x_column) << p.label;
+    // compare weighs its rows on the same grid.
+    EXPECT_EQ(statistics::row_widths_of(p.row_texts, p.profile),
+              row_widths({static_cast<float>(grid.low),
+                          static_cast<float>(grid.high)}))
+        << p.label;
   }
 }
 
