@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/profile_engine.h"
 #include "profiles/profile_file.h"
 #include "python/src/calls.h"
 #include "python/src/core.h"
@@ -173,11 +174,13 @@ py::tuple kde_samples(
     request.samples = std::move(given.samples);
     request.sample_files = std::move(given.sample_files);
     result = samples::kde(request);
-    // The numbers of each KDE as its file's text reads back.
-    for (const samples::KdeOfSample& k : result.kdes) {
-      read.push_back(
-          samples::named_profile_of_text(k.text, k.name, k.name).profile);
-    }
+    // The numbers of each KDE as its file's text reads back, the KDEs side
+    // by side.
+    read.resize(result.kdes.size());
+    engine::parallel_for(read.size(), [&](std::size_t i) {
+      const samples::KdeOfSample& k = result.kdes[i];
+      read[i] = samples::named_profile_of_text(k.text, k.name, k.name).profile;
+    });
   });
   py::list kdes, table;
   for (std::size_t i = 0; i < result.kdes.size(); ++i) {
