@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "samples/kde.h"
+#include "samples/kde_botev.h"
 #include "samples/kde_file.h"
-#include "statistics/botev.h"
-#include "statistics/command_line.h"
-#include "statistics/verbs.h"
+#include "statistics/sample_source.h"
 #include "writing/atomic_file.h"
 
 namespace {
@@ -54,7 +54,7 @@ void BM_BotevKdeOf2_5MillionGrains(benchmark::State& state) {
   pairs.value = ages(rng, 2500000);
   pairs.error.assign(pairs.value.size(), 1);
   for (auto _ : state) {
-    auto h = statistics::botev_bandwidth(pairs.value);
+    auto h = samples::botev_bandwidth(pairs.value);
     samples::KdeRows rows = samples::kde_rows(
         pairs, botev_settings(static_cast<float>(h->bandwidth)));
     benchmark::DoNotOptimize(rows.density.data());
@@ -69,7 +69,7 @@ void BM_BotevBandwidthOf2_5MillionGrains(benchmark::State& state) {
   std::mt19937_64 rng(25);
   std::vector<float> values = ages(rng, 2500000);
   for (auto _ : state)
-    benchmark::DoNotOptimize(statistics::botev_bandwidth(values));
+    benchmark::DoNotOptimize(samples::botev_bandwidth(values));
 }
 BENCHMARK(BM_BotevBandwidthOf2_5MillionGrains)
     ->Unit(benchmark::kMillisecond)
@@ -80,7 +80,7 @@ void BM_BotevBandwidthOf300Grains(benchmark::State& state) {
   std::mt19937_64 rng(3);
   std::vector<float> values = ages(rng, 300);
   for (auto _ : state)
-    benchmark::DoNotOptimize(statistics::botev_bandwidth(values));
+    benchmark::DoNotOptimize(samples::botev_bandwidth(values));
 }
 BENCHMARK(BM_BotevBandwidthOf300Grains)->Unit(benchmark::kMicrosecond);
 
@@ -113,10 +113,19 @@ struct SampleFiles {
 
 void BM_KdeOf1000SamplesOf300Grains(benchmark::State& state) {
   static const SampleFiles files;
-  statistics::CommandLine cl =
-      statistics::parse_command_line({"kde", "s", "--range", "0:4000"});
-  cl.files = files.paths;
-  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_kde(cl));
+  for (auto _ : state) {
+    // As pdstats kde s0 ... --range 0:4000 reads and makes them.
+    samples::KdeRequest request;
+    request.grid = {samples::KdeGrid::Kind::Points, 0, 4000, 0,
+                    samples::kDefaultKdePoints};
+    for (const std::string& path : files.paths) {
+      request.samples.push_back(
+          {path, path,
+           statistics::read_sample_or_fail(
+               path, samples::SampleKinds::PairsOrValues)});
+    }
+    benchmark::DoNotOptimize(samples::kde(request));
+  }
 }
 BENCHMARK(BM_KdeOf1000SamplesOf300Grains)
     ->Unit(benchmark::kMillisecond)

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "statistics/command_line.h"
 #include "statistics/mda.h"
-#include "statistics/verbs.h"
+#include "statistics/mda_request.h"
+#include "statistics/sample_source.h"
 #include "writing/atomic_file.h"
 
 namespace {
@@ -138,16 +138,21 @@ void BM_MlaYoungSamples(benchmark::State& state) {
 }
 BENCHMARK(BM_MlaYoungSamples)->Unit(benchmark::kMillisecond);
 
-// The whole command but its output: reading, every method, the CSV.
+// The whole command but its output: reading and every method.
 void BM_CommandFromFiles(benchmark::State& state) {
-  statistics::CommandLine cl;
-  cl.verb = statistics::Verb::Mda;
-  if (state.range(0) == 0) {
-    cl.files = {files().large};
-  } else {
-    cl.files = files().small;
+  std::vector<std::string> paths = state.range(0) == 0
+                                       ? std::vector<std::string>{files().large}
+                                       : files().small;
+  for (auto _ : state) {
+    statistics::MdaRequest request;
+    for (const std::string& path : paths) {
+      request.samples.push_back({path, path,
+                                 statistics::read_sample_or_fail(
+                                     path, samples::SampleKinds::PairsOrValues,
+                                     samples::GrainNames::Kept)});
+    }
+    benchmark::DoNotOptimize(statistics::mda(request));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(statistics::run_mda(cl));
 }
 BENCHMARK(BM_CommandFromFiles)
     ->Arg(0)

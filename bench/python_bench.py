@@ -4,8 +4,10 @@ the engine's own time for the same profile (the pairs already in C++
 vectors, timed in the same process, runs taken in turn), and reading the
 sample file against pdprofile reading it (its run with a one-row profile,
 console to /dev/null); then compare of 200 profiles made in memory against
-pdstats compare of the same profiles as files. Each time is the least of its runs: the machine's
-other load only ever adds to a time.
+pdstats compare of the same profiles as files, and kde and mda of 200
+samples of 300 grains in memory against pdstats kde and pdstats mda on
+the same samples as files. Each time is the least of its runs: the
+machine's other load only ever adds to a time.
 
 Usage, with the package installed (see the README's Python section):
     .venv/bin/python -P bench/python_bench.py [build-folder]
@@ -95,6 +97,7 @@ def main():
             print(f"pdprofile reading and echo:   {command:.4f} s "
                   f"({command / reading:.1f} times read_sample)")
         compare_of_200(tool, folder)
+        samples_in_memory_against_files(build, folder)
 
 
 def compare_of_200(tool, folder):
@@ -123,6 +126,38 @@ def compare_of_200(tool, folder):
     print("== compare of 200 profiles of 16,386 rows, with their samples")
     print(f"compare in memory:            {py:.4f} s")
     print(f"pdstats compare of the files: {command:.4f} s")
+
+
+def samples_in_memory_against_files(build, folder):
+    """kde (Botev, 16,384 points) and mda (every method) of 200 samples of
+    300 grains: in memory, and pdstats on the same samples' files."""
+    tool = str((build / "pdstats").resolve())
+    rng = np.random.default_rng(5)
+    samples, paths = {}, []
+    for i in range(200):
+        values = (rng.choice([300, 1100, 1800], 300) *
+                  rng.normal(1, 0.05, 300)).astype(np.float32)
+        errors = (0.02 * values).astype(np.float32)
+        path = Path(folder) / f"s{i}"
+        pdprofile.write_sample(path, values, errors)
+        samples[f"s{i}"] = (values, errors)
+        paths.append(str(path))
+    print("== 200 samples of 300 grains")
+    for verb, call, args in (
+            ("kde", lambda: pdprofile.kde(samples, 0, 4000),
+             ["kde", "--range", "0:4000", "-d", str(Path(folder) / "kdes"),
+              "-o", str(Path(folder) / "kdes.csv")]),
+            ("mda", lambda: pdprofile.mda(samples),
+             ["mda", "-o", str(Path(folder) / "mda.csv")])):
+        ours, theirs = float("inf"), float("inf")
+        for _ in range(RUNS):
+            ours = min(ours, least(call, 1))
+            theirs = min(theirs, least(lambda: subprocess.run(
+                [tool, *args, *paths], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, check=True), 1))
+        print(f"{verb} in memory:                {ours:.4f} s")
+        print(f"pdstats {verb} on the files:     {theirs:.4f} s "
+              f"(in memory {100 * (ours / theirs - 1):+.1f} %)")
 
 
 if __name__ == "__main__":

@@ -24,7 +24,6 @@
 #include "statistics/profile_set.h"
 #include "statistics/scaling.h"
 #include "statistics/two_sample.h"
-#include "statistics/verbs.h"
 #include "synthetic_profiles.h"
 #include "writing/atomic_file.h"
 

@@ -7,11 +7,11 @@
 #include "figure/picture_render.h"
 #include "pdstats/profile_verbs.h"
 #include "pdstats/sample_file_verbs.h"
+#include "pdstats/sample_verbs.h"
 #include "profiles/profile_file.h"
 #include "statistics/command_line.h"
 #include "statistics/map_svg.h"
 #include "statistics/mda_svg.h"
-#include "statistics/verbs.h"
 #include "suite/error.h"
 #include "writing/atomic_file.h"
 #include "writing/output_guard.h"
@@ -75,7 +75,7 @@ void guard_outputs(const statistics::CommandLine& cl) {
     guard.check_output(cl.plot_output, "plot", "--plot");
   }
   if (cl.verb == statistics::Verb::Kde) {
-    std::vector<std::string> kdes = statistics::kde_paths(cl);
+    std::vector<std::string> kdes = pdstats::kde_paths(cl);
     for (std::size_t i = 0; i < kdes.size(); ++i) {
       const std::string& kde = kdes[i];
       guard.check_output(kde, "KDE of " + cl.files[i], "-d",
@@ -178,7 +178,7 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
     case statistics::Verb::Mda: {
-      statistics::MdaOutput mda = statistics::run_mda(cl);
+      pdstats::MdaOutput mda = pdstats::run_mda(cl);
       print_notes(mda.notes);
       std::vector<writing::OutputFile> files;
       if (!cl.plot_output.empty()) {
@@ -190,7 +190,7 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
     case statistics::Verb::Kde: {
-      statistics::KdeOutput kde = statistics::run_kde(cl);
+      pdstats::KdeOutput kde = pdstats::run_kde(cl);
       print_notes(kde.notes);
       write_all(std::move(kde.files), cl.output, std::move(kde.table),
                 into_folder(cl));

@@ -2,7 +2,12 @@
 // width of each grain's kernel, the rows the engine sums over a grid (the
 // sums of a profile with every error replaced by the grain's width), and the
 // record of how a .kde file was made, kept beside it and read back to make
-// the very same rows again from the sample.
+// the very same rows again from the sample. The KDEs live in samples/ whole:
+// this part is what every reader of a KDE needs (pdplot and pdstats check a
+// KDE's sample by making its rows again), in the samples library; choosing
+// the bandwidths (samples/kde_botev.h, through FFTW3 and Boost.Math) and
+// the KDEs of a run (samples/kde.h) are in the companions' sample_kdes
+// library, so that pdprofile, which links this one, stays free of them.
 #pragma once
 
 #include <cmath>

@@ -55,14 +55,13 @@ constexpr int64_t kCountMisses = 64;
 // Decimals of one count of digits tried before the runs' floats.
 constexpr int64_t kDecimalsOfOneLength = 16;
 
-// The x text of a profile row, as pdprofile writes it, its lead-in dropped.
-std::string x_text(float x) {
+}  // namespace
+
+std::string written_x(float x) {
   std::string text = rio::record_text({rio::real(x)});
   text.erase(0, text.find_first_not_of(' '));
   return text;
 }
-
-}  // namespace
 
 // Half a unit of the last digit either side, and the digits the writer
 // truncates beyond the eighth.
@@ -251,7 +250,7 @@ class Search {
       if (!(x[k] >= bounds_[k].lo && x[k] <= bounds_[k].hi)) return false;
     }
     for (std::size_t k = 0; k < x.size(); ++k) {
-      if (x_text(x[k]) != texts_[k]) return false;
+      if (written_x(x[k]) != texts_[k]) return false;
     }
     return true;
   }
@@ -281,7 +280,7 @@ void for_each_range(std::span<const std::string_view> x_texts,
   }
   std::string first(x_texts.front());
   float xmin = std::strtof(first.c_str(), nullptr);
-  if (x_text(xmin) != first) return;
+  if (written_x(xmin) != first) return;
 
   Search search(x_texts, std::move(bounds), take);
   search.try_xmin(xmin);
@@ -296,12 +295,22 @@ void for_each_range(std::span<const std::string_view> x_texts,
        ++tries) {
     int side = open[tries % 2] ? tries % 2 : 1 - tries % 2;
     near[side] = std::nextafter(near[side], away[side]);
-    if (x_text(near[side]) != first) {
+    if (written_x(near[side]) != first) {
       open[side] = false;
       continue;
     }
     search.try_xmin(near[side]);
   }
+}
+
+bool range_writes(const ProfileRange& range,
+                  std::span<const std::string_view> x_texts) {
+  engine::Grid grid = engine::walk_grid(range.xmin, range.xmax);
+  if (grid.x.size() != x_texts.size()) return false;
+  for (std::size_t k = 0; k < x_texts.size(); ++k) {
+    if (written_x(grid.x[k]) != x_texts[k]) return false;
+  }
+  return true;
 }
 
 std::vector<ProfileRange> ranges_writing(
@@ -313,6 +322,85 @@ std::vector<ProfileRange> ranges_writing(
     return found.size() < most;
   });
   return found;
+}
+
+namespace {
+
+// The ranges the search gives that are weighed against the cumulative
+// column: the decimals of the fewest digits come first, so a range typed
+// at the dialogue is among the first few.
+constexpr std::size_t kRangesWeighed = 256;
+// How near the step of a range must be to the cumulative column's.
+constexpr double kFit = 1e-5;
+
+// The step that best fits the cumulative column to the running sum of the
+// densities (least squares, relative to each row below the cap); NaN where
+// no row tells.
+double fitted_step(std::span<const double> density,
+                   std::span<const double> cumulative) {
+  double running = 0, across = 0, along = 0;
+  for (std::size_t i = 0; i < density.size(); ++i) {
+    running += density[i];
+    double theirs = cumulative[i];
+    if (theirs > 0 && theirs < 99.99) {
+      double ratio = 100 * running / theirs;
+      across += ratio;
+      along += ratio * ratio;
+    }
+  }
+  return along > 0 ? across / along : NAN;
+}
+
+// The significant digits of the shortest decimal that reads as x.
+int significant_digits(float x) {
+  char text[32];
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+  std::string_view mantissa(text, static_cast<std::size_t>(end - text));
+  mantissa = mantissa.substr(0, mantissa.find('e'));
+  int digits = 0;
+  for (char c : mantissa) digits += c >= '0' && c <= '9';
+  return digits;
+}
+
+}  // namespace
+
+std::optional<ProfileRange> range_of_profile(
+    std::span<const std::string_view> x_texts, std::span<const double> density,
+    std::span<const double> cumulative) {
+  if (density.size() != x_texts.size() || cumulative.size() != x_texts.size())
+    return std::nullopt;
+  // Of the ranges weighed, those of the fewest digits whose step fits the
+  // cumulative column, the nearest of them; where none fits, the nearest of
+  // all.
+  const double fit = fitted_step(density, cumulative);
+  auto misfit = [&](const ProfileRange& range) {
+    double dx = engine::grid_step(range.xmin, range.xmax).dx;
+    return std::isnan(fit) ? 0.0 : std::fabs(dx / fit - 1);
+  };
+  std::optional<ProfileRange> chosen;
+  double chosen_misfit = 0;
+  int chosen_digits = 0;
+  bool chosen_fits = false;
+  std::size_t weighed = 0;
+  for_each_range(x_texts, [&](const ProfileRange& range) {
+    double off = misfit(range);
+    bool fits = off <= kFit;
+    int digits = significant_digits(range.xmax);
+    bool better = !chosen || (fits && !chosen_fits) ||
+                  (fits == chosen_fits &&
+                   (fits ? digits < chosen_digits ||
+                               (digits == chosen_digits && off < chosen_misfit)
+                         : off < chosen_misfit));
+    if (better) {
+      chosen = range;
+      chosen_misfit = off;
+      chosen_digits = digits;
+      chosen_fits = fits;
+    }
+    return ++weighed < kRangesWeighed;
+  });
+  return chosen;
 }
 
 std::vector<double> row_widths(ProfileRange range) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct ProfileRange {
   float xmin;
   float xmax;
 };
+
+// The text of an x as pdprofile writes it in a profile row, its lead-in
+// dropped ("0.000000", "21.0000").
+std::string written_x(float x);
 
 // The numbers a written x can stand for: every float pdprofile writes as
 // the text lies in [lo, hi] (half a unit of its last digit either side, and
@@ -36,9 +41,24 @@ std::optional<TextBounds> text_bounds(std::string_view text);
 void for_each_range(std::span<const std::string_view> x_texts,
                     const std::function<bool(const ProfileRange&)>& take);
 
+// Whether the walk of `range` writes exactly these x texts, one a row.
+bool range_writes(const ProfileRange& range,
+                  std::span<const std::string_view> x_texts);
+
 // The first `most` ranges for_each_range finds.
 std::vector<ProfileRange> ranges_writing(
     std::span<const std::string_view> x_texts, std::size_t most = 1);
+
+// The range pdprofile's dialogue was likeliest given for a profile: of the
+// ranges for_each_range finds (its first 256), those whose step fits the
+// cumulative column (the running sum of the densities times the step) to
+// 1e-5, which tells the step pdprofile summed with; of them the ones of
+// xmax with the fewest significant digits (what users type), and of those
+// the nearest fit; where none fits, the nearest of all. None where no walk
+// writes the x texts, or the columns are not one row each.
+std::optional<ProfileRange> range_of_profile(
+    std::span<const std::string_view> x_texts, std::span<const double> density,
+    std::span<const double> cumulative);
 
 // The width on the x axis of each row of the grid a range walks: from
 // halfway to the row before to halfway to the row after, the first row

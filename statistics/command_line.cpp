@@ -130,34 +130,6 @@ double parse_positive(const std::string& option, const std::string& text) {
   return *value;
 }
 
-// Methods named once each, in the order given.
-std::vector<MdaMethod> parse_methods(const std::string& option,
-                                     const std::string& text) {
-  std::vector<MdaMethod> methods;
-  for (const std::string& name : suite::split_list(text)) {
-    std::optional<MdaMethod> method = mda_method_named(name);
-    if (!method) {
-      std::string message = option + " needs a comma list of ";
-      for (MdaMethod m : all_mda_methods()) {
-        if (m != MdaMethod::Ysg) message += ", ";
-        message += mda_method_name(m);
-      }
-      message += ", not \"";
-      message += name;
-      message += '"';
-      throw Error(message);
-    }
-    if (std::find(methods.begin(), methods.end(), *method) != methods.end()) {
-      std::string message = option + " names ";
-      message += name;
-      message += " twice";
-      throw Error(message);
-    }
-    methods.push_back(*method);
-  }
-  return methods;
-}
-
 uint64_t parse_seed(const std::string& option, const std::string& text) {
   uint64_t seed = 0;
   auto [end, ec] =
@@ -323,7 +295,7 @@ const Option kOptions[] = {
      }},
     {"--methods", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
-       cl.methods = parse_methods(o.name(), o.value());
+       cl.methods = parse_mda_methods(o.name(), o.value());
      }},
     {"--seed", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {

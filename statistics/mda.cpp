@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "suite/arguments.h"
 #include "suite/error.h"
 
 namespace statistics {
@@ -250,6 +251,33 @@ MdaResult MdaRun::result(MdaMethod method) {
       return minimum_age_model(sample_);
   }
   return {};
+}
+
+std::vector<MdaMethod> parse_mda_methods(const std::string& option,
+                                         const std::string& text) {
+  std::vector<MdaMethod> methods;
+  for (const std::string& name : suite::split_list(text)) {
+    std::optional<MdaMethod> method = mda_method_named(name);
+    if (!method) {
+      std::string message = option + " needs a comma list of ";
+      for (MdaMethod m : all_mda_methods()) {
+        if (m != MdaMethod::Ysg) message += ", ";
+        message += mda_method_name(m);
+      }
+      message += ", not \"";
+      message += name;
+      message += '"';
+      throw suite::Error(message);
+    }
+    if (std::find(methods.begin(), methods.end(), *method) != methods.end()) {
+      std::string message = option + " names ";
+      message += name;
+      message += " twice";
+      throw suite::Error(message);
+    }
+    methods.push_back(*method);
+  }
+  return methods;
 }
 
 }  // namespace statistics

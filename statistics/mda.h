@@ -20,6 +20,11 @@ enum class MdaMethod { Ysg, Yc1s2, Yc2s3, Y3za, Y3zo, Ysp, Ypp, Tau, Ydz, Mla };
 const char* mda_method_name(MdaMethod method);
 std::optional<MdaMethod> mda_method_named(const std::string& name);
 std::vector<MdaMethod> all_mda_methods();
+// The methods of a comma list (`text`), each named once, in its order;
+// throws suite::Error naming `option` for a name of no method or one named
+// twice.
+std::vector<MdaMethod> parse_mda_methods(const std::string& option,
+                                         const std::string& text);
 
 // A sample's grains in file order: age and 1 sigma in double, the floats
 // the file gave (the profile is made of them), and each grain's line.

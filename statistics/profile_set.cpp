@@ -154,8 +154,9 @@ std::vector<double> row_widths_of(std::string_view text,
   std::vector<std::string_view> x;
   for (const profiles::RowTexts& row : profiles::row_texts(text))
     x.push_back(row.x);
-  std::vector<samples::ProfileRange> range = samples::ranges_writing(x);
-  if (!range.empty()) return samples::row_widths(range.front());
+  std::optional<samples::ProfileRange> range =
+      samples::range_of_profile(x, profile.density, profile.cumulative);
+  if (range) return samples::row_widths(*range);
   return std::vector<double>(profile.x.size(), profiles::grid_step(profile));
 }
 

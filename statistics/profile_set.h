@@ -38,7 +38,8 @@ struct ProfileSamples {
 };
 
 // The width of each row of a profile file's grid: halfway to its neighbours
-// on the grid pdprofile walked (samples::row_widths), found from the x
+// on the grid pdprofile walked (samples::row_widths), of the range it was
+// likeliest given (samples::range_of_profile), found from the x
 // column's text; where no range's walk writes the column (a profile made by
 // hand or by another program), the span of the x column over its intervals
 // for every row, good to the rounding of the written x (six or seven

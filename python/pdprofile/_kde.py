@@ -4,19 +4,17 @@ bandwidths."""
 
 from __future__ import annotations
 
-import csv
-import io
 import os
 from typing import Optional
 
 import numpy as np
 
 from . import _core
-from ._arrays import _bound, _column
+from ._arrays import _bound
 from ._profiles import Profile
-from ._samples import Sample
-from ._staging import StagedSamples
-from ._stats import _frame, _number
+from ._errors import Error
+from ._messages import keyword_errors
+from ._stats import _sample_items
 from ._types import Samples
 
 
@@ -179,46 +177,65 @@ def kde(samples: Samples, xmin: float, xmax: float, *,
     if not lo < hi:
         raise ValueError(
             f"the range must have xmin below xmax, not {lo:g} to {hi:g}")
-    options = [f"--range={float(xmin)!r}:{float(xmax)!r}"]
+    method = "botev"
     if bandwidth is not None:
-        options.append(_number("--bandwidth", bandwidth))
-    for option, on in (("--adaptive", adaptive),
-                       ("--same-bandwidth", same_bandwidth), ("--log", log)):
-        if on:
-            options.append(option)
-    for option, value in (("--points", points), ("--step", step)):
-        if value is not None:
-            options.append(_number(option, value))
-    with StagedSamples(samples) as staged, staged.errors():
-        table, texts = _core.run_kde(options, staged.files)
-        frame = staged.rename_frame(_frame(table), columns=("sample",))
-        frame = frame.drop(columns="kde")
-        given = list(_items_of(samples))
-        rows = list(csv.reader(io.StringIO(table)))
-        column = rows[0].index("bandwidth")
-        kdes = {}
-        for i, (text, record) in enumerate(texts):
-            row = frame.iloc[i]
-            path = os.path.join(staged._dir, f"kde-{i + 1}.kde")
-            with open(path, "w", encoding="utf-8", newline="") as f:
-                f.write(text)
-            kdes[row["sample"]] = Kde(
-                row["sample"], text, staged.rename(record),
-                np.float32(rows[i + 1][column]),
-                row["method"], given[i], _core.read_profile(path))
-        return KdeSet(kdes, frame)
+        if adaptive:
+            raise Error("bandwidth and adaptive=True cannot both be given: "
+                        "adaptive=True takes Botev's bandwidth as its pilot")
+        if same_bandwidth:
+            raise Error("same_bandwidth=True goes with Botev's bandwidth "
+                        "(the default) or adaptive=True; bandwidth is one "
+                        "bandwidth for all samples already")
+        width = _positive("bandwidth", bandwidth)
+        if not np.isfinite(np.float32(width)):
+            raise Error("bandwidth needs a bandwidth a float can hold, "
+                        f"not {bandwidth!r}")
+        method = "fixed"
+    elif adaptive:
+        method = "adaptive"
+    if points is not None and step is not None:
+        raise Error("points and step cannot both be given")
+    grid = ("points", float(lo), float(hi), _DEFAULT_POINTS, 0.0)
+    if points is not None:
+        if isinstance(points, (bool, np.bool_)) or \
+                not isinstance(points, (int, np.integer)) or \
+                not 2 <= int(points) <= _MOST_POINTS:
+            raise Error(f"points needs a whole number of points from 2 to "
+                        f"{_MOST_POINTS}, not {points!r}")
+        grid = ("points", float(lo), float(hi), int(points), 0.0)
+    elif step is not None:
+        grid = ("step", float(lo), float(hi), 0, _positive("step", step))
+    if log and not lo > 0:
+        raise Error(f"log=True needs LOW above 0 (xmin, here {lo:g}): the "
+                    "estimate is made on ln x")
+    given = _sample_items(samples)
+    with keyword_errors():
+        made, table, _ = _core.kde_samples(
+            given, grid, method,
+            0.0 if bandwidth is None else float(bandwidth),
+            bool(same_bandwidth), bool(log))
+    import pandas as pd
+    frame = pd.DataFrame(table, columns=_BANDWIDTH_COLUMNS)
+    kdes = {}
+    for (name, text, record, x, density, cumulative), item, row in zip(
+            made, given, table):
+        sample = item[1] if item[1] is not None else (item[2], item[3])
+        kdes[name] = Kde(name, text, record, np.float32(row[5]), row[3],
+                         sample, (x, density, cumulative))
+    return KdeSet(kdes, frame)
 
 
-def _items_of(samples):
-    """Each sample as a Kde keeps it for the verbs: a path or the pairs."""
-    if isinstance(samples, (str, os.PathLike, Sample)):
-        samples = [samples]
-    elif isinstance(samples, dict):
-        samples = list(samples.values())
-    for item in samples:
-        if isinstance(item, (str, os.PathLike)):
-            yield os.fspath(item)
-        else:
-            values, errors = item
-            yield (_column(values, "values"),
-                   None if errors is None else _column(errors, "errors"))
+_DEFAULT_POINTS = 16384
+_MOST_POINTS = 10000000
+_BANDWIDTH_COLUMNS = ["sample", "grains", "outside", "method", "scale",
+                      "bandwidth", "root", "least_width", "greatest_width"]
+
+
+def _positive(keyword, value):
+    """`value` as a float above 0, as the command takes its option."""
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{keyword} needs a number, not {value!r}")
+    number = float(value)
+    if not (np.isfinite(number) and number > 0):
+        raise Error(f"{keyword} needs a number above 0, not {value!r}")
+    return number

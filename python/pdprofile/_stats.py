@@ -17,8 +17,8 @@ import numpy.typing as npt
 
 from . import _core
 from ._arrays import _column
+from ._errors import Error
 from ._messages import keyword_errors, keyword_words
-from ._staging import StagedSamples
 from ._types import (ProfileBase, Profiles, ProfileSamples, SampleBase,
                      Samples, profile_items)
 
@@ -423,27 +423,74 @@ class MdaNote(UserWarning):
     """
 
 
+def _sample_items(samples):
+    """Each sample as the library takes it: (name or None, path or None,
+    values, errors or None, grain names or None), from a path or a Sample
+    alone, a list of them and of (values, errors), or a dict of them by
+    name."""
+    if isinstance(samples, (str, os.PathLike, SampleBase)):
+        given = [(None, samples)]
+    elif isinstance(samples, dict):
+        given = [(str(k), v) for k, v in samples.items()]
+    else:
+        given = [(None, s) for s in samples]
+    if not given:
+        raise ValueError("no sample given")
+    items = []
+    for name, item in given:
+        if isinstance(item, (str, os.PathLike)):
+            items.append((name, os.fspath(item), None, None, None))
+            continue
+        if isinstance(item, SampleBase):
+            name = name or item.name
+        try:
+            values, errors = item
+        except (TypeError, ValueError):
+            raise TypeError(
+                "a sample is the path of a sample file, a "
+                "pdprofile.Sample or (values, errors), not "
+                f"{type(item).__name__}") from None
+        labels = getattr(item, "labels", None)
+        items.append((name, None, _column(values, "values"),
+                      None if errors is None else _column(errors, "errors"),
+                      None if labels is None else
+                      ["" if label is None else str(label)
+                       for label in labels]))
+    return items
+
+
+_MDA_COLUMNS = ["sample", "method", "age", "se", "lo", "hi", "mswd", "n",
+                "lines", "grains"]
+
+
 def _mda_run(samples, methods, seed, plot):
-    options = []
+    """(frame, svg, height) of mda over `samples`, its notes warned."""
     if methods is not None:
         if isinstance(methods, str):
             methods = [methods]
-        options.append("--methods=" + ",".join(str(m) for m in methods))
-    if seed is not None:
-        if isinstance(seed, (bool, np.bool_)) or \
-                not isinstance(seed, (int, np.integer)):
-            raise TypeError(f"seed needs a whole number, not {seed!r}")
-        options.append(f"--seed={int(seed)}")
-    if plot:
-        options.append("--plot=mda.svg")
-    with StagedSamples(samples) as staged, staged.errors():
-        table, svg, height, notes = _core.run_verb("mda", options,
-                                                   staged.files, None)
-        for note in notes:
-            warnings.warn(staged.rename(note), MdaNote, stacklevel=3)
-        frame = staged.rename_frame(_frame(table, texts=("grains",)),
-                                    columns=("sample",))
-        return frame, staged.rename(svg), height
+        methods = ",".join(str(m) for m in methods)
+    if seed is None:
+        seed = 1
+    elif isinstance(seed, (bool, np.bool_)) or \
+            not isinstance(seed, (int, np.integer)):
+        raise TypeError(f"seed needs a whole number, not {seed!r}")
+    elif not 0 <= int(seed) < 2 ** 64:
+        raise Error(f"seed needs a whole number from 0 to {2 ** 64 - 1}, "
+                    f"not \"{int(seed)}\"")
+    import pandas as pd
+    with keyword_errors():
+        rows, svg, height, notes = _core.mda_samples(
+            _sample_items(samples), methods, int(seed), plot)
+    for _, note in notes:
+        warnings.warn(note, MdaNote, stacklevel=3)
+    frame = pd.DataFrame(rows, columns=_MDA_COLUMNS)
+    for column in ("age", "se", "lo", "hi", "mswd", "n"):
+        frame[column] = pd.to_numeric(frame[column], errors="coerce")
+    frame = frame.astype({"age": float, "se": float, "lo": float,
+                          "hi": float, "mswd": float})
+    if frame["n"].notna().all():
+        frame["n"] = frame["n"].astype("int64")
+    return frame, svg, height
 
 
 def mda(samples: Samples, *,
@@ -456,8 +503,8 @@ def mda(samples: Samples, *,
     Parameters
     ----------
     samples
-        As for :func:`kde`. Pairs given in memory are written as a sample
-        file first, so lines count in that file.
+        As for :func:`kde`. Lines count in the sample file of pairs given
+        in memory (as :func:`write_sample` writes it): a grain a line.
     methods : list of str or str, optional
         Of YSG, YC1s2, YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ and MLA (a
         list or comma text; all, in that order, unless given).

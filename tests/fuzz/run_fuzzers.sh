@@ -55,7 +55,8 @@ done
 targets+=(fuzz_profile_text)
 
 # The importer of spreadsheet tables and the KDE record, from the libraries
-# of samples, profiles and the engine (and libcsv), compiled side by side.
+# of samples, profiles and the engine (and libcsv, and FFTW3 for the KDEs'
+# bandwidths among the samples), compiled side by side.
 # Clang has no pragma for a file's instruction set: the engine's vector
 # kernels get theirs on the command line and are linked last, so that no
 # inline function shared with other files is taken from them.
@@ -81,7 +82,7 @@ max_len+=([fuzz_table_import]=2048 [fuzz_kde_record]=1024)
 for t in fuzz_table_import fuzz_kde_record; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cpp" \
     "${sample_objects[@]}" "${objects[@]}" "${kernel_objects[@]}" \
-    -lcsv -lpthread -o "$build/$t"
+    -lcsv -lfftw3 -lpthread -o "$build/$t"
   targets+=("$t")
 done
 

@@ -16,10 +16,10 @@
 
 #include "child_process.h"
 #include "profiles/profile_file.h"
+#include "samples/kde_botev.h"
 #include "samples/kde_file.h"
 #include "samples/sample_file.h"
 #include "scratch_folder.h"
-#include "statistics/botev.h"
 #include "suite/error.h"
 
 namespace statistics {
@@ -142,7 +142,7 @@ TEST(Botev, MatchesASecondImplementation) {
     ASSERT_TRUE(lines >> bandwidth >> root >> distinct) << s.name;
     // The very floats the suite reads.
     samples::SamplePairs pairs = samples::read_sample_file(folder.file(s.name));
-    auto ours = botev_bandwidth(pairs.value);
+    auto ours = samples::botev_bandwidth(pairs.value);
     ASSERT_TRUE(ours) << s.name;
     EXPECT_EQ(ours->root, root == 1) << s.name;
     EXPECT_EQ(ours->distinct, distinct) << s.name;
@@ -155,10 +155,10 @@ TEST(Botev, MatchesASecondImplementation) {
 }
 
 TEST(Botev, NoSpreadHasNoBandwidthAndNoRootGivesThePlugIn) {
-  EXPECT_FALSE(botev_bandwidth({5.0f}));
-  EXPECT_FALSE(botev_bandwidth({5.0f, 5.0f, 5.0f}));
+  EXPECT_FALSE(samples::botev_bandwidth({5.0f}));
+  EXPECT_FALSE(samples::botev_bandwidth({5.0f, 5.0f, 5.0f}));
   // Two grains: no root; t = 0.28 * 2^(-2/5) on the widened range 1.2 * 2.5.
-  auto two = botev_bandwidth({10.0f, 12.5f});
+  auto two = samples::botev_bandwidth({10.0f, 12.5f});
   ASSERT_TRUE(two);
   EXPECT_FALSE(two->root);
   EXPECT_NEAR(two->bandwidth, std::sqrt(0.28 * std::pow(2.0, -0.4)) * 3.0,

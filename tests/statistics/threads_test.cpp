@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "figure/picture_render.h"
+#include "samples/kde.h"
 #include "samples/sample_file.h"
 #include "samples/table_import.h"
 #include "scratch_folder.h"
-#include "statistics/command_line.h"
-#include "statistics/verbs.h"
+#include "statistics/mda_request.h"
+#include "statistics/sample_source.h"
 #include "writing/atomic_file.h"
 
 namespace statistics {
@@ -45,6 +46,13 @@ struct Results {
 
 std::mutex units;
 
+// A sample file as the package reads a path it is given.
+samples::NamedSample named(const std::string& path) {
+  return {path, path,
+          read_sample_or_fail(path, samples::SampleKinds::PairsOrValues,
+                              samples::GrainNames::Kept)};
+}
+
 // "s3"; built so, GCC 12 sees no overlap in a concatenation of literals.
 std::string numbered(const char* stem, int k) {
   std::string name = stem;
@@ -59,12 +67,21 @@ Results calls(const test_support::ScratchFolder& folder, int k) {
   Results r;
   {
     std::lock_guard<std::mutex> held(units);
-    CommandLine kde = parse_command_line(
-        {"kde", "--range=0:4000", "-o", own + ".csv", mine, other});
-    for (const auto& file : run_kde(kde).files) r.kde += file.content;
-    CommandLine mda =
-        parse_command_line({"mda", "--methods=YSG,YC2s3,MLA", mine});
-    r.mda = run_mda(mda).csv;
+    samples::KdeRequest kde_request;
+    kde_request.samples = {named(mine), named(other)};
+    kde_request.grid = {samples::KdeGrid::Kind::Points, 0, 4000, 0,
+                        samples::kDefaultKdePoints};
+    for (const samples::KdeOfSample& k : samples::kde(kde_request).kdes)
+      r.kde += k.text + k.record;
+    MdaRequest mda_request;
+    mda_request.samples = {named(mine)};
+    mda_request.options.methods = {MdaMethod::Ysg, MdaMethod::Yc2s3,
+                                   MdaMethod::Mla};
+    for (const MdaRow& row : mda(mda_request).rows) {
+      char age[32];
+      std::snprintf(age, sizeof age, "%.17g ", row.age);
+      r.mda += age + mda_lines_text(row.lines) + "\n";
+    }
   }
   char svg[160];
   std::snprintf(svg, sizeof svg,

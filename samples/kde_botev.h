@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace statistics {
+namespace samples {
 
 struct BotevBandwidth {
   double bandwidth = 0;  // in the units of the centres
@@ -19,7 +19,7 @@ struct BotevBandwidth {
 };
 
 // The centres binned in 2^14 bins over their range widened by a tenth on
-// each side (samples::botev_mesh), the bins' cosine transform (FFTW), and
+// each side (botev_mesh), the bins' cosine transform (FFTW), and
 // the root of the seven-stage equation (Boost's TOMS 748) on (0, tol],
 // tol doubled up to 0.1 as the authors' code does (no root: the plug-in of
 // the normal reference, as IsoplotR takes it). The bandwidth is
@@ -28,4 +28,4 @@ struct BotevBandwidth {
 std::optional<BotevBandwidth> botev_bandwidth(
     const std::vector<float>& centres);
 
-}  // namespace statistics
+}  // namespace samples

@@ -1,3 +1,7 @@
+// Every method asked for on every sample, on as many threads as the
+// process may run on, and the table's rows, notes and picture.
+#include "statistics/mda_request.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -6,53 +10,39 @@
 #include <string>
 #include <vector>
 
-#include "profiles/profile_file.h"
-#include "statistics/csv.h"
-#include "statistics/mda.h"
 #include "statistics/mda_svg.h"
 #include "statistics/parallel.h"
-#include "statistics/sample_source.h"
-#include "statistics/verbs.h"
 #include "suite/error.h"
 
 namespace statistics {
 
 namespace {
 
-// The grains' lines, ascending, a run of consecutive lines as "a-b".
-std::string lines_cell(const MdaSample& s,
-                       const std::vector<std::size_t>& grains) {
+// The grains' lines, ascending.
+std::vector<int64_t> lines_of(const MdaSample& s,
+                              const std::vector<std::size_t>& grains) {
   std::vector<int64_t> lines;
   lines.reserve(grains.size());
   for (std::size_t i : grains) lines.push_back(s.line[i]);
   std::sort(lines.begin(), lines.end());
-  std::string cell;
-  for (std::size_t k = 0; k < lines.size();) {
-    std::size_t end = k + 1;
-    while (end < lines.size() && lines[end] == lines[end - 1] + 1) ++end;
-    if (!cell.empty()) cell += ' ';
-    cell += std::to_string(lines[k]);
-    if (end - k > 1) cell += '-' + std::to_string(lines[end - 1]);
-    k = end;
-  }
-  return cell;
+  return lines;
 }
 
 // The grains' names in the order of their lines, a grain without one by
-// its line; empty where no grain of the sample has a name (no labels).
-std::string grains_cell(const MdaSample& s,
-                        const std::vector<std::string>& labels,
-                        std::vector<std::size_t> grains) {
-  if (labels.empty()) return {};
+// its line; none where no grain of the sample has a name (no labels).
+std::vector<std::string> names_of(const MdaSample& s,
+                                  const std::vector<std::string>& labels,
+                                  std::vector<std::size_t> grains) {
+  std::vector<std::string> names;
+  if (labels.empty()) return names;
   std::sort(grains.begin(), grains.end(), [&](std::size_t a, std::size_t b) {
     return s.line[a] < s.line[b];
   });
-  std::string cell;
+  names.reserve(grains.size());
   for (std::size_t i : grains) {
-    if (!cell.empty()) cell += ' ';
-    cell += labels[i].empty() ? std::to_string(s.line[i]) : labels[i];
+    names.push_back(labels[i].empty() ? std::to_string(s.line[i]) : labels[i]);
   }
-  return cell;
+  return names;
 }
 
 // A values-only sample as the methods take it: each age with error 0,
@@ -80,10 +70,6 @@ MdaSample values_only_sample(const samples::SamplePairs& pairs,
 // What a values-only sample gives: the youngest age and its grain, with no
 // error and so no interval.
 bool needs_errors(MdaMethod method) { return method != MdaMethod::Ysg; }
-
-std::string optional_cell(const std::optional<double>& v) {
-  return v ? csv_number(*v) : std::string();
-}
 
 // One sample's methods of one kind: the minimum age model, YDZ, the two of
 // the profile (which share it), the rest.
@@ -145,16 +131,17 @@ MdaResult result_or_note(MdaRun& run, MdaMethod method) {
 // depends on its sample alone, so the table is the same on any number.
 std::vector<std::vector<MdaResult>> compute_all(
     const std::vector<MdaSample>& samples, const std::vector<bool>& values_only,
-    const CommandLine& cl) {
+    const MdaOptions& options) {
+  const std::vector<MdaMethod>& methods = options.methods;
   std::vector<std::vector<MdaResult>> results(
-      samples.size(), std::vector<MdaResult>(cl.methods.size()));
-  std::vector<Task> tasks = tasks_for(samples.size(), cl.methods);
+      samples.size(), std::vector<MdaResult>(methods.size()));
+  std::vector<Task> tasks = tasks_for(samples.size(), methods);
   parallel_for(tasks.size(), [&](std::size_t t) {
-    MdaRun run(samples[tasks[t].sample], cl.seed);
+    MdaRun run(samples[tasks[t].sample], options.seed);
     bool no_errors = values_only[tasks[t].sample];
     for (std::size_t slot : tasks[t].slots) {
-      if (no_errors && needs_errors(cl.methods[slot])) continue;
-      MdaResult r = result_or_note(run, cl.methods[slot]);
+      if (no_errors && needs_errors(methods[slot])) continue;
+      MdaResult r = result_or_note(run, methods[slot]);
       if (no_errors) r.se = r.lo = r.hi = std::nullopt;
       results[tasks[t].sample][slot] = std::move(r);
     }
@@ -164,70 +151,97 @@ std::vector<std::vector<MdaResult>> compute_all(
 
 }  // namespace
 
-MdaOutput run_mda(const CommandLine& cl) {
-  // Read one after the other (the reader is the tool's own, one file at a
-  // time), then computed together.
+std::string mda_lines_text(const std::vector<int64_t>& lines) {
+  std::string cell;
+  for (std::size_t k = 0; k < lines.size();) {
+    std::size_t end = k + 1;
+    while (end < lines.size() && lines[end] == lines[end - 1] + 1) ++end;
+    if (!cell.empty()) cell += ' ';
+    cell += std::to_string(lines[k]);
+    if (end - k > 1) cell += '-' + std::to_string(lines[end - 1]);
+    k = end;
+  }
+  return cell;
+}
+
+std::string mda_grains_text(const std::vector<std::string>& grains) {
+  std::string cell;
+  for (const std::string& name : grains) {
+    if (!cell.empty()) cell += ' ';
+    cell += name;
+  }
+  return cell;
+}
+
+MdaSample mda_sample_of(const samples::NamedSample& sample) {
+  const samples::SamplePairs& pairs = sample.pairs;
+  return pairs.values_only ? values_only_sample(pairs, sample.label)
+                           : make_mda_sample(pairs.value, pairs.error,
+                                             pairs.line, sample.label);
+}
+
+MdaReport mda(const MdaRequest& request) {
+  const std::vector<MdaMethod>& methods = request.options.methods;
   std::vector<MdaSample> samples;
-  std::vector<std::vector<std::string>> labels;
   std::vector<bool> values_only;
-  samples.reserve(cl.files.size());
-  for (const std::string& file : cl.files) {
-    samples::SamplePairs pairs = read_sample_or_fail(
-        file, samples::SampleKinds::PairsOrValues, samples::GrainNames::Kept);
-    samples.push_back(
-        pairs.values_only
-            ? values_only_sample(pairs, file)
-            : make_mda_sample(pairs.value, pairs.error, pairs.line, file));
-    labels.push_back(std::move(pairs.label));
-    values_only.push_back(pairs.values_only);
+  samples.reserve(request.samples.size());
+  for (const samples::NamedSample& given : request.samples) {
+    samples.push_back(mda_sample_of(given));
+    values_only.push_back(given.pairs.values_only);
   }
   std::vector<std::vector<MdaResult>> results =
-      compute_all(samples, values_only, cl);
+      compute_all(samples, values_only, request.options);
 
-  std::vector<std::string> names = profiles::distinct_names(cl.files);
-  MdaOutput out;
+  MdaReport out;
   std::string without;
-  for (MdaMethod method : cl.methods) {
+  for (MdaMethod method : methods) {
     if (!needs_errors(method)) continue;
     without +=
         (without.empty() ? "" : ", ") + std::string(mda_method_name(method));
   }
   for (std::size_t f = 0; f < samples.size(); ++f) {
     if (values_only[f] && !without.empty()) {
-      out.notes.push_back(cl.files[f] +
-                          ": values only, no errors: the rows of " + without +
-                          ", which need errors, are empty");
+      const std::string& label = request.samples[f].label;
+      std::string text = label;
+      text += ": values only, no errors: the rows of ";
+      text += without;
+      text += ", which need errors, are empty";
+      out.notes.push_back({label, std::move(text)});
     }
   }
-  out.csv = csv_row({"sample", "method", "age", "se", "lo", "hi", "mswd", "n",
-                     "lines", "grains"});
   std::vector<MdaPanel> panels;
+  out.rows.reserve(samples.size() * methods.size());
   for (std::size_t f = 0; f < samples.size(); ++f) {
-    MdaPanel panel{names[f], &samples[f], {}};
-    for (std::size_t slot = 0; slot < cl.methods.size(); ++slot) {
-      MdaMethod method = cl.methods[slot];
+    const std::string& name = request.samples[f].name;
+    MdaPanel panel{name, &samples[f], {}};
+    for (std::size_t slot = 0; slot < methods.size(); ++slot) {
+      MdaMethod method = methods[slot];
       MdaResult& r = results[f][slot];
-      std::vector<std::string> row{csv_text(names[f]), mda_method_name(method)};
+      MdaRow row;
+      row.sample = name;
+      row.method = method;
       if (r.found) {
-        row.insert(
-            row.end(),
-            {csv_number(r.age), optional_cell(r.se), optional_cell(r.lo),
-             optional_cell(r.hi), optional_cell(r.mswd),
-             std::to_string(r.grains.size()), lines_cell(samples[f], r.grains),
-             csv_text(grains_cell(samples[f], labels[f], r.grains))});
-      } else {
-        row.resize(10);
+        row.found = true;
+        row.age = r.age;
+        row.se = r.se;
+        row.lo = r.lo;
+        row.hi = r.hi;
+        row.mswd = r.mswd;
+        row.lines = lines_of(samples[f], r.grains);
+        row.grains =
+            names_of(samples[f], request.samples[f].pairs.label, r.grains);
       }
-      out.csv += csv_row(row);
+      out.rows.push_back(std::move(row));
       if (!r.note.empty()) {
-        out.notes.push_back("sample " + names[f] + ", " +
-                            mda_method_name(method) + ": " + r.note);
+        out.notes.push_back({name, "sample " + name + ", " +
+                                       mda_method_name(method) + ": " +
+                                       r.note});
       }
       panel.results.emplace_back(method, std::move(r));
     }
     panels.push_back(std::move(panel));
   }
-  if (!cl.plot_output.empty()) {
+  if (request.options.picture) {
     out.svg = render_mda_svg(panels);
     out.height = mda_picture_height(panels.size());
   }

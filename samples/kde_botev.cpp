@@ -1,4 +1,4 @@
-#include "statistics/botev.h"
+#include "samples/kde_botev.h"
 
 #include <fftw3.h>
 
@@ -13,11 +13,11 @@
 #include "samples/kde_file.h"
 #include "suite/error.h"
 
-namespace statistics {
+namespace samples {
 
 namespace {
 
-constexpr std::size_t kBins = samples::kBotevPoints;
+constexpr std::size_t kBins = kBotevPoints;
 constexpr int kStages = 7;  // the authors' l
 
 // FFTW's arrays, aligned as its plans want them.
@@ -66,8 +66,7 @@ struct Bins {
   std::size_t distinct = 0;
 };
 
-Bins bin_centres(const std::vector<float>& centres,
-                 const samples::BotevMesh& mesh) {
+Bins bin_centres(const std::vector<float>& centres, const BotevMesh& mesh) {
   const double spacing = (mesh.high - mesh.low) / (kBins - 1);
   std::vector<uint32_t> bin(centres.size());
   std::vector<std::size_t> start(kBins + 1, 0);
@@ -183,7 +182,7 @@ class FixedPoint {
 
 std::optional<BotevBandwidth> botev_bandwidth(
     const std::vector<float>& centres) {
-  std::optional<samples::BotevMesh> mesh = samples::botev_mesh(centres);
+  std::optional<BotevMesh> mesh = botev_mesh(centres);
   if (!mesh) return std::nullopt;
   Bins bins = bin_centres(centres, *mesh);
 
@@ -231,4 +230,4 @@ std::optional<BotevBandwidth> botev_bandwidth(
   return result;
 }
 
-}  // namespace statistics
+}  // namespace samples
