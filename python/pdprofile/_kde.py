@@ -4,7 +4,6 @@ bandwidths."""
 
 from __future__ import annotations
 
-import os
 from typing import Optional
 
 import numpy as np
@@ -74,26 +73,13 @@ class Kde(Profile):
         """
         return self._text
 
+    # What the verbs take for a KDE (its text and record) rather than rows.
+    _is_kde = True
+
     def _computed_rows(self, what):
         raise TypeError(f"{what} is for profiles made by pdprofile.profile(); "
                         "a Kde holds the text of its .kde file, to_text(), "
                         "and of the record beside it, .record")
-
-    def _stage(self, folder, token, own):
-        """Writes the file, its record and (with `own`) its sample into
-        `folder` under `token`, as the verbs read a KDE; its path."""
-        path = os.path.join(folder, token + ".kde")
-        for where, text in ((path, self._text),
-                            (path + ".settings", self.record)):
-            with open(where, "w", encoding="utf-8", newline="") as f:
-                f.write(text)
-        sample = os.path.join(folder, token)
-        if own and isinstance(self._sample, str):
-            os.symlink(os.path.abspath(self._sample), sample)
-        elif own and self._sample is not None:
-            _core.write_sample(sample, *self._sample)
-        return path
-
 
 class KdeSet(dict):
     """The KDEs of :func:`kde` by sample name, in the order given, with

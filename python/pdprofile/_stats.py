@@ -104,11 +104,11 @@ def _inputs(profiles, samples):
     entries, own = [], []
     for i, (name, item) in enumerate(items):
         if isinstance(item, ProfileBase) and not item.in_memory and \
-                not hasattr(item, "_stage"):
+                not getattr(item, "_is_kde", False):
             item = item.path
         if isinstance(item, ProfileBase):
             shown = name or item.name or f"profile {i + 1}"
-            if hasattr(item, "_stage"):
+            if getattr(item, "_is_kde", False):
                 entries.append(("kde", shown, shown, item.to_text()))
                 own.append(_sample_entry(f"the sample of {shown}",
                                          item._sample, True))

@@ -24,12 +24,6 @@ namespace py = pybind11;
 // of its own, outside the table, and needs none.
 std::timed_mutex& record_lock();
 
-// The words of a command line for staged profiles: the options, then "--"
-// and a stand-in name a profile (the parsers want files; the callers set
-// the real ones after).
-std::vector<std::string> staged_arguments(std::vector<std::string> words,
-                                          std::size_t profiles);
-
 // Throws a Python ValueError unless there is one sample a profile.
 void check_one_sample_each(std::size_t samples, std::size_t profiles);
 

@@ -24,15 +24,6 @@ std::timed_mutex& record_lock() {
   return lock;
 }
 
-std::vector<std::string> staged_arguments(std::vector<std::string> words,
-                                          std::size_t profiles) {
-  words.emplace_back("--");
-  for (std::size_t i = 0; i < profiles; ++i) {
-    words.push_back("profile" + std::to_string(i + 1) + ".prob");
-  }
-  return words;
-}
-
 void check_one_sample_each(std::size_t samples, std::size_t profiles) {
   if (samples != profiles) {
     throw py::value_error("one sample for each profile, not " +
