@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics/command_line.h"
+#include "statistics/metric.h"
 #include "statistics/compare.h"
 #include "statistics/distributions.h"
 #include "statistics/pair_metrics.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "figure/picture_render.h"
+#include "pdstats/command_line.h"
 #include "pdstats/profile_verbs.h"
 #include "pdstats/sample_file_verbs.h"
 #include "pdstats/sample_verbs.h"
 #include "profiles/profile_file.h"
-#include "statistics/command_line.h"
 #include "statistics/map_svg.h"
 #include "statistics/mda_svg.h"
 #include "suite/error.h"
@@ -33,12 +33,12 @@ void emit(const std::string& path, const std::string& text) {
 
 // Every output checked against what the run reads and against each other,
 // before anything is read or written.
-void guard_outputs(const statistics::CommandLine& cl) {
+void guard_outputs(const pdstats::CommandLine& cl) {
   writing::OutputGuard guard;
   bool samples =
-      cl.verb == statistics::Verb::Check ||
-      cl.verb == statistics::Verb::Import || cl.verb == statistics::Verb::Mda ||
-      cl.verb == statistics::Verb::Kde || cl.verb == statistics::Verb::Pool;
+      cl.verb == pdstats::Verb::Check || cl.verb == pdstats::Verb::Import ||
+      cl.verb == pdstats::Verb::Mda || cl.verb == pdstats::Verb::Kde ||
+      cl.verb == pdstats::Verb::Pool;
   for (const std::string& file : cl.files) {
     if (samples) {
       guard.add_input(file);
@@ -50,7 +50,7 @@ void guard_outputs(const statistics::CommandLine& cl) {
   for (const std::string& file : cl.samples) {
     if (!file.empty()) guard.add_input(file);
   }
-  bool map = cl.verb == statistics::Verb::Map;
+  bool map = cl.verb == pdstats::Verb::Map;
   // A picture's ending is checked before any work, as its file is.
   for (const std::string* picture :
        {map ? &cl.output : nullptr, &cl.shepard_output, &cl.plot_output}) {
@@ -58,9 +58,9 @@ void guard_outputs(const statistics::CommandLine& cl) {
       figure::picture_format(*picture, "pdstats");
   }
   if (!cl.output.empty()) {
-    const char* noun = map                                 ? "map"
-                       : cl.verb == statistics::Verb::Pool ? "pooled sample"
-                                                           : "table";
+    const char* noun = map                              ? "map"
+                       : cl.verb == pdstats::Verb::Pool ? "pooled sample"
+                                                        : "table";
     guard.check_output(cl.output, noun, "-o");
   }
   // The pictures before the coordinates: a clash is told as "the Shepard
@@ -74,7 +74,7 @@ void guard_outputs(const statistics::CommandLine& cl) {
   if (!cl.plot_output.empty()) {
     guard.check_output(cl.plot_output, "plot", "--plot");
   }
-  if (cl.verb == statistics::Verb::Kde) {
+  if (cl.verb == pdstats::Verb::Kde) {
     std::vector<std::string> kdes = pdstats::kde_paths(cl);
     for (std::size_t i = 0; i < kdes.size(); ++i) {
       const std::string& kde = kdes[i];
@@ -112,9 +112,9 @@ void write_all(std::vector<writing::OutputFile> files,
 // The folder of -d, made with its parents where it is not there yet.
 // Import's many small files are whole or absent after any failure of the
 // run, and are not each flushed to disk (not durable over a power cut).
-writing::WriteOptions into_folder(const statistics::CommandLine& cl) {
+writing::WriteOptions into_folder(const pdstats::CommandLine& cl) {
   writing::WriteOptions options;
-  options.flush_to_disk = cl.verb != statistics::Verb::Import;
+  options.flush_to_disk = cl.verb != pdstats::Verb::Import;
   if (!cl.folder.empty() && cl.folder != ".") options.make_folder = cl.folder;
   return options;
 }
@@ -126,18 +126,18 @@ void print_notes(const std::vector<std::string>& notes) {
 }
 
 int run(const std::vector<std::string>& args) {
-  statistics::CommandLine cl = statistics::parse_command_line(args);
+  pdstats::CommandLine cl = pdstats::parse_command_line(args);
   if (cl.help) {
-    writing::write_standard_output(statistics::kUsage);
+    writing::write_standard_output(pdstats::kUsage);
     return 0;
   }
   if (cl.version) {
-    writing::write_standard_output(statistics::kVersion);
+    writing::write_standard_output(pdstats::kVersion);
     return 0;
   }
   guard_outputs(cl);
   switch (cl.verb) {
-    case statistics::Verb::Check: {
+    case pdstats::Verb::Check: {
       // The unfinished writes that runs ended early left beside the
       // samples checked are undone before they are read.
       writing::recover_unfinished_writes_beside(
@@ -149,20 +149,20 @@ int run(const std::vector<std::string>& args) {
       emit(cl.output, report.text);
       return report.clean ? 0 : 1;
     }
-    case statistics::Verb::Compare:
+    case pdstats::Verb::Compare:
       emit(cl.output, pdstats::run_compare(cl));
       return 0;
-    case statistics::Verb::Peaks:
+    case pdstats::Verb::Peaks:
       emit(cl.output, pdstats::run_peaks(cl));
       return 0;
-    case statistics::Verb::Import: {
+    case pdstats::Verb::Import: {
       pdstats::ImportReport report = pdstats::run_import(cl);
       print_notes(report.notes);
       write_all(std::move(report.files), cl.output, std::move(report.table),
                 into_folder(cl));
       return 0;
     }
-    case statistics::Verb::Map: {
+    case pdstats::Verb::Map: {
       // Every file is made before any is written.
       pdstats::MapOutput map = pdstats::run_map(cl);
       std::vector<writing::OutputFile> files{
@@ -177,7 +177,7 @@ int run(const std::vector<std::string>& args) {
       write_all(std::move(files), cl.csv_output, std::move(map.csv));
       return 0;
     }
-    case statistics::Verb::Mda: {
+    case pdstats::Verb::Mda: {
       pdstats::MdaOutput mda = pdstats::run_mda(cl);
       print_notes(mda.notes);
       std::vector<writing::OutputFile> files;
@@ -189,14 +189,14 @@ int run(const std::vector<std::string>& args) {
       write_all(std::move(files), cl.output, std::move(mda.csv));
       return 0;
     }
-    case statistics::Verb::Kde: {
+    case pdstats::Verb::Kde: {
       pdstats::KdeOutput kde = pdstats::run_kde(cl);
       print_notes(kde.notes);
       write_all(std::move(kde.files), cl.output, std::move(kde.table),
                 into_folder(cl));
       return 0;
     }
-    case statistics::Verb::Pool: {
+    case pdstats::Verb::Pool: {
       pdstats::PoolReport pool = pdstats::run_pool(cl);
       write_all({std::move(pool.file)}, "", std::move(pool.table));
       return 0;

@@ -30,7 +30,7 @@ void tell(const suite::Notes& notes) {
 // The samples of the command line's profile files, checked against them;
 // each note told on standard error, those before a failure too.
 statistics::ProfileSamples samples_of_files(
-    const statistics::CommandLine& cl,
+    const pdstats::CommandLine& cl,
     const std::vector<const profiles::Profile*>& profiles,
     const char* left_out) {
   statistics::SampleChoice choice{cl.files, cl.samples, cl.no_samples,
@@ -126,7 +126,7 @@ std::string matrix_table(const statistics::CompareResult& r) {
 
 }  // namespace
 
-std::string run_compare(const statistics::CommandLine& cl) {
+std::string run_compare(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
   statistics::ProfileSamples samples =
       samples_of_files(cl, profiles_of(set), statistics::kCompareWithoutSample);
@@ -135,7 +135,7 @@ std::string run_compare(const statistics::CommandLine& cl) {
   return result.matrix_metric ? matrix_table(result) : pairs_table(result);
 }
 
-std::string run_peaks(const statistics::CommandLine& cl) {
+std::string run_peaks(const pdstats::CommandLine& cl) {
   // Peaks are per profile: the files need not share a grid.
   std::vector<statistics::ProfileSet> sets;
   for (const std::string& file : cl.files)
@@ -165,7 +165,7 @@ std::string run_peaks(const statistics::CommandLine& cl) {
   return out;
 }
 
-MapOutput run_map(const statistics::CommandLine& cl) {
+MapOutput run_map(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
   // Only the KS distance is made of the samples.
   statistics::ProfileSamples samples;

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "statistics/command_line.h"
+#include "pdstats/command_line.h"
 
 namespace pdstats {
 
 // The CSV table of compare and peaks; the notes of profiles without their
 // sample go to standard error as they are met.
-std::string run_compare(const statistics::CommandLine& cl);
-std::string run_peaks(const statistics::CommandLine& cl);
+std::string run_compare(const pdstats::CommandLine& cl);
+std::string run_peaks(const pdstats::CommandLine& cl);
 
 // The map's coordinates as CSV, its picture as SVG, and with --shepard
 // its Shepard plot as SVG.
@@ -20,6 +20,6 @@ struct MapOutput {
   std::string svg;
   std::string shepard_svg;
 };
-MapOutput run_map(const statistics::CommandLine& cl);
+MapOutput run_map(const pdstats::CommandLine& cl);
 
 }  // namespace pdstats

@@ -129,7 +129,7 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-CheckReport run_check(const statistics::CommandLine& cl) {
+CheckReport run_check(const pdstats::CommandLine& cl) {
   statistics::CheckRequest request;
   for (const std::string& file : cl.files)
     request.samples.push_back({file, {}});
@@ -141,7 +141,7 @@ CheckReport run_check(const statistics::CommandLine& cl) {
   return report;
 }
 
-ImportReport run_import(const statistics::CommandLine& cl) {
+ImportReport run_import(const pdstats::CommandLine& cl) {
   // Step 1: every table read and cut into samples, before anything is
   // written.
   statistics::ImportRequest request;
@@ -183,7 +183,7 @@ ImportReport run_import(const statistics::CommandLine& cl) {
   return report;
 }
 
-PoolReport run_pool(const statistics::CommandLine& cl) {
+PoolReport run_pool(const pdstats::CommandLine& cl) {
   // Step 1: the group's file may be written, before any sample is read.
   if (!cl.force && exists(cl.output)) {
     throw Error("will not write over " + cl.output +

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics/command_line.h"
+#include "pdstats/command_line.h"
 #include "writing/atomic_file.h"
 
 namespace pdstats {
@@ -16,7 +16,7 @@ struct CheckReport {
   std::string text;
   bool clean;
 };
-CheckReport run_check(const statistics::CommandLine& cl);
+CheckReport run_check(const pdstats::CommandLine& cl);
 
 // The table of the sample files written, and notes for standard error
 // (rows left out, errors halved, names changed).
@@ -27,13 +27,13 @@ struct ImportReport {
   // replace a file unless --force.
   std::vector<writing::OutputFile> files;
 };
-ImportReport run_import(const statistics::CommandLine& cl);
+ImportReport run_import(const pdstats::CommandLine& cl);
 
 // The pooled sample's file (-o) and the CSV of what went into it.
 struct PoolReport {
   writing::OutputFile file;
   std::string table;
 };
-PoolReport run_pool(const statistics::CommandLine& cl);
+PoolReport run_pool(const pdstats::CommandLine& cl);
 
 }  // namespace pdstats

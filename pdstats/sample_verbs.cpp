@@ -31,7 +31,7 @@ std::string optional_cell(const std::optional<double>& v) {
 
 }  // namespace
 
-std::vector<std::string> kde_paths(const statistics::CommandLine& cl,
+std::vector<std::string> kde_paths(const pdstats::CommandLine& cl,
                                    std::vector<std::string>* notes) {
   std::vector<std::string> paths;
   if (cl.folder.empty()) {
@@ -61,7 +61,7 @@ std::vector<std::string> kde_paths(const statistics::CommandLine& cl,
   return paths;
 }
 
-KdeOutput run_kde(const statistics::CommandLine& cl) {
+KdeOutput run_kde(const pdstats::CommandLine& cl) {
   samples::KdeRequest request;
   request.grid = cl.kde_grid;
   if (!cl.kde_grid_of.empty()) {
@@ -120,7 +120,7 @@ KdeOutput run_kde(const statistics::CommandLine& cl) {
   return out;
 }
 
-MdaOutput run_mda(const statistics::CommandLine& cl) {
+MdaOutput run_mda(const pdstats::CommandLine& cl) {
   // Read one after the other (the reader is the tool's own, one file at a
   // time), each checked before the next is read, then computed together.
   statistics::MdaRequest request;

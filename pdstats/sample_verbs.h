@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics/command_line.h"
+#include "pdstats/command_line.h"
 #include "writing/atomic_file.h"
 
 namespace pdstats {
@@ -16,7 +16,7 @@ namespace pdstats {
 // (-d), where names that a file system may take for one (equal but for
 // case or Unicode form, or equal) are told apart by "_2", "_3"..., each
 // such name told in `notes`.
-std::vector<std::string> kde_paths(const statistics::CommandLine& cl,
+std::vector<std::string> kde_paths(const pdstats::CommandLine& cl,
                                    std::vector<std::string>* notes = nullptr);
 
 // The KDE of each sample and its record, and the table of the bandwidths.
@@ -25,7 +25,7 @@ struct KdeOutput {
   std::string table;
   std::vector<std::string> notes;  // for standard error
 };
-KdeOutput run_kde(const statistics::CommandLine& cl);
+KdeOutput run_kde(const pdstats::CommandLine& cl);
 
 // The maximum depositional ages as CSV and, with --plot, their picture as
 // SVG of kMdaWidth by `height` pixels; notes for standard error, in the
@@ -36,6 +36,6 @@ struct MdaOutput {
   int height = 0;
   std::vector<std::string> notes;
 };
-MdaOutput run_mda(const statistics::CommandLine& cl);
+MdaOutput run_mda(const pdstats::CommandLine& cl);
 
 }  // namespace pdstats

@@ -13,7 +13,7 @@
 #include "statistics/mda.h"
 #include "statistics/metric.h"
 
-namespace statistics {
+namespace pdstats {
 
 enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool };
 
@@ -27,11 +27,11 @@ struct CommandLine {
   std::vector<std::string> samples;  // in the order of the files, if given
   bool no_samples = false;           // not even the ones beside the files
   // compare
-  std::optional<Metric> matrix;
+  std::optional<statistics::Metric> matrix;
   // peaks
   profiles::PeakOptions peak_options;
   // map
-  Metric map_metric = Metric::Likeness;
+  statistics::Metric map_metric = statistics::Metric::Likeness;
   bool nonmetric = false;
   std::string csv_output;  // the coordinates; standard output when empty
   // import
@@ -41,8 +41,8 @@ struct CommandLine {
   std::string folder;
   bool force = false;  // existing sample files may be replaced
   // mda
-  std::vector<MdaMethod> methods = all_mda_methods();
-  uint64_t seed = kDefaultSeed;
+  std::vector<statistics::MdaMethod> methods = statistics::all_mda_methods();
+  uint64_t seed = statistics::kDefaultSeed;
   std::string plot_output;     // no picture when empty
   std::string shepard_output;  // the Shepard plot, when given
   // kde: the grid (--range with --points or --step, or --grid-of), the
@@ -64,4 +64,4 @@ extern const char* const kVersion;  // "pdstats VERSION"
 // an unknown verb or option, a missing or bad value, or no file at all.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-}  // namespace statistics
+}  // namespace pdstats

@@ -1,4 +1,4 @@
-#include "statistics/command_line.h"
+#include "pdstats/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "suite/options.h"
 #include "suite/version.h"
 
-namespace statistics {
+namespace pdstats {
 
 const char* const kUsage =
     "Usage: pdstats check SAMPLE...\n"
@@ -207,7 +207,7 @@ const Option kOptions[] = {
      }},
     {"--matrix", "", bit(Verb::Compare),
      [](CommandLine& cl, Arguments& o) {
-       cl.matrix = parse_metric(o.name(), o.value(), false);
+       cl.matrix = statistics::parse_metric(o.name(), o.value(), false);
      }},
     {"--min-height", "", bit(Verb::Peaks), set_peak_option},
     {"--min-prominence", "", bit(Verb::Peaks), set_peak_option},
@@ -215,7 +215,7 @@ const Option kOptions[] = {
     {"--min-pairs", "", bit(Verb::Peaks), set_peak_option},
     {"--metric", "", bit(Verb::Map),
      [](CommandLine& cl, Arguments& o) {
-       cl.map_metric = parse_metric(o.name(), o.value(), true);
+       cl.map_metric = statistics::parse_metric(o.name(), o.value(), true);
      }},
     {"--nonmetric", "", bit(Verb::Map),
      [](CommandLine& cl, Arguments& o) {
@@ -295,7 +295,7 @@ const Option kOptions[] = {
      }},
     {"--methods", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
-       cl.methods = parse_mda_methods(o.name(), o.value());
+       cl.methods = statistics::parse_mda_methods(o.name(), o.value());
      }},
     {"--seed", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
@@ -442,4 +442,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return cl;
 }
 
-}  // namespace statistics
+}  // namespace pdstats
