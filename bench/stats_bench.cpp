@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "statistics/metric.h"
 #include "statistics/compare.h"
 #include "statistics/distributions.h"
+#include "statistics/metric.h"
 #include "statistics/pair_metrics.h"
 #include "statistics/parallel.h"
 #include "statistics/profile_metrics.h"
