@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdstats/csv.h"
 #include "statistics/compare.h"
-#include "statistics/csv.h"
 #include "statistics/map.h"
 #include "statistics/parallel.h"
 #include "statistics/peak_table.h"
@@ -17,10 +17,6 @@
 namespace pdstats {
 
 namespace {
-
-using statistics::csv_number;
-using statistics::csv_row;
-using statistics::csv_text;
 
 void tell(const suite::Notes& notes) {
   for (const suite::Note& note : notes)

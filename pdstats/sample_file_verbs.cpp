@@ -9,9 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include "pdstats/csv.h"
 #include "profiles/profile_file.h"
 #include "samples/table_import.h"
-#include "statistics/csv.h"
 #include "statistics/import.h"
 #include "statistics/pool.h"
 #include "statistics/sample_check.h"
@@ -23,8 +23,6 @@ namespace pdstats {
 
 namespace {
 
-using statistics::csv_row;
-using statistics::csv_text;
 using suite::Error;
 
 // The lines check prints of one sample: what it is, its pairs and ranges,

@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "pdstats/csv.h"
 #include "profiles/profile_file.h"
 #include "samples/kde.h"
 #include "samples/kde_file.h"
 #include "samples/kde_grid_of.h"
 #include "samples/table_import.h"
-#include "statistics/csv.h"
 #include "statistics/mda_request.h"
 #include "statistics/sample_source.h"
 #include "writing/name_fold.h"
@@ -26,7 +26,7 @@ std::vector<std::string> texts_of(const suite::Notes& notes) {
 }
 
 std::string optional_cell(const std::optional<double>& v) {
-  return v ? statistics::csv_number(*v) : std::string();
+  return v ? pdstats::csv_number(*v) : std::string();
 }
 
 }  // namespace
@@ -99,8 +99,6 @@ KdeOutput run_kde(const pdstats::CommandLine& cl) {
   for (const std::string& note : texts_of(result.notes))
     out.notes.push_back(note);
 
-  using statistics::csv_row;
-  using statistics::csv_text;
   out.table = csv_row({"sample", "kde", "grains", "outside", "method", "scale",
                        "bandwidth", "root", "least_width", "greatest_width"});
   for (std::size_t i = 0; i < result.kdes.size(); ++i) {
@@ -140,9 +138,6 @@ MdaOutput run_mda(const pdstats::CommandLine& cl) {
   request.options.picture = !cl.plot_output.empty();
   statistics::MdaReport report = statistics::mda(request);
 
-  using statistics::csv_number;
-  using statistics::csv_row;
-  using statistics::csv_text;
   MdaOutput out;
   out.csv = csv_row({"sample", "method", "age", "se", "lo", "hi", "mswd", "n",
                      "lines", "grains"});

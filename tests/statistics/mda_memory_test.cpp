@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "pdstats/csv.h"
 #include "samples/named_inputs.h"
 #include "scratch_folder.h"
 #include "shell_run.h"
-#include "statistics/csv.h"
 #include "statistics/mda_request.h"
 #include "statistics/mda_svg.h"
 #include "statistics/sample_source.h"
@@ -26,19 +26,20 @@ using test_support::ScratchFolder;
 // A row of the table as pdstats writes it, from the typed row.
 std::string csv_of(const MdaRow& r) {
   auto cell = [](const std::optional<double>& v) {
-    return v ? csv_number(*v) : std::string();
+    return v ? pdstats::csv_number(*v) : std::string();
   };
-  std::vector<std::string> cells{csv_text(r.sample), mda_method_name(r.method)};
+  std::vector<std::string> cells{pdstats::csv_text(r.sample),
+                                 mda_method_name(r.method)};
   if (r.found) {
     cells.insert(
         cells.end(),
-        {csv_number(r.age), cell(r.se), cell(r.lo), cell(r.hi), cell(r.mswd),
-         std::to_string(r.lines.size()), mda_lines_text(r.lines),
-         csv_text(mda_grains_text(r.grains))});
+        {pdstats::csv_number(r.age), cell(r.se), cell(r.lo), cell(r.hi),
+         cell(r.mswd), std::to_string(r.lines.size()), mda_lines_text(r.lines),
+         pdstats::csv_text(mda_grains_text(r.grains))});
   } else {
     cells.resize(10);
   }
-  return csv_row(cells);
+  return pdstats::csv_row(cells);
 }
 
 TEST(MdaInMemory, IsTheCommandOnTheSameFiles) {

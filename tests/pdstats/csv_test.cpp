@@ -1,4 +1,4 @@
-#include "statistics/csv.h"
+#include "pdstats/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,14 @@ namespace {
 
 TEST(CsvNumber, ReadsBackExactly) {
   for (double v : {0.1, 1.0 / 3, 0.9999978842068938, 1e-300, 12.5, -0.0}) {
-    EXPECT_EQ(std::strtod(csv_number(v).c_str(), nullptr), v) << csv_number(v);
+    EXPECT_EQ(std::strtod(pdstats::csv_number(v).c_str(), nullptr), v)
+        << pdstats::csv_number(v);
   }
-  EXPECT_EQ(csv_number(12.5), "12.5");
-  EXPECT_EQ(csv_number(std::numeric_limits<double>::quiet_NaN()), "NaN");
-  EXPECT_EQ(csv_number(-std::numeric_limits<double>::infinity()), "-Inf");
+  EXPECT_EQ(pdstats::csv_number(12.5), "12.5");
+  EXPECT_EQ(pdstats::csv_number(std::numeric_limits<double>::quiet_NaN()),
+            "NaN");
+  EXPECT_EQ(pdstats::csv_number(-std::numeric_limits<double>::infinity()),
+            "-Inf");
 }
 
 TEST(CsvText, QuotesOnlyWhatNeedsIt) {
@@ -28,8 +31,8 @@ TEST(CsvText, QuotesOnlyWhatNeedsIt) {
                         {"say \"x\"", "\"say \"\"x\"\"\""},
                         {" pad", "\" pad\""},
                         {"two\nlines", "\"two\nlines\""}};
-  for (const Case& c : cases) EXPECT_EQ(csv_text(c.text), c.cell);
-  EXPECT_EQ(csv_row({"a", "", "1"}), "a,,1\n");
+  for (const Case& c : cases) EXPECT_EQ(pdstats::csv_text(c.text), c.cell);
+  EXPECT_EQ(pdstats::csv_row({"a", "", "1"}), "a,,1\n");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace statistics {
+namespace pdstats {
 
 // A number as a CSV cell: the shortest text that reads back as the same
 // double; NaN, Inf and -Inf as pandas and R read them.
@@ -18,4 +18,4 @@ std::string csv_text(std::string_view text);
 // One row: the cells joined by commas, with a line end.
 std::string csv_row(const std::vector<std::string>& cells);
 
-}  // namespace statistics
+}  // namespace pdstats

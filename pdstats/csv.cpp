@@ -1,9 +1,9 @@
-#include "statistics/csv.h"
+#include "pdstats/csv.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace statistics {
+namespace pdstats {
 
 std::string csv_number(double v) {
   if (std::isnan(v)) return "NaN";
@@ -39,4 +39,4 @@ std::string csv_row(const std::vector<std::string>& cells) {
   return row;
 }
 
-}  // namespace statistics
+}  // namespace pdstats
