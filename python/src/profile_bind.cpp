@@ -202,11 +202,9 @@ std::string profile_text(const py::array_t<float>& rows) {
   RowView view = row_view(rows);
   std::string text;
   run_released([&] {
-    text.reserve(view.rows * 44);
-    for (std::size_t r = 0; r < view.rows; ++r) {
-      text += samples::profile_row_text(view.row(r));
-      text += '\n';
-    }
+    std::vector<ProfileRow> all(view.rows);
+    for (std::size_t r = 0; r < view.rows; ++r) all[r] = view.row(r);
+    text = samples::profile_text(all, '\n');
   });
   return text;
 }
