@@ -210,6 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   try {
     samples::TableRead read = samples::read_table(kPath, content, options);
     check_read(content, read, options.values_only);
+  } catch (const samples::TableOptionsError& e) {
+    // Options that cannot go together are refused before the table is read,
+    // by the options' names.
+    if (!one_line(e.what())) fail("refusal of more than one line", e.what());
   } catch (const suite::Error& e) {
     const std::string_view what = e.what();
     if (what.rfind(kPath, 0) != 0) fail("refusal names no table", what);
