@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "figure/picture_render.h"
+#include "pdstats/unmix_verb.h"
 #include "profiles/profile_file.h"
 #include "statistics/command_line.h"
 #include "statistics/map_svg.h"
@@ -45,6 +46,7 @@ void guard_outputs(const statistics::CommandLine& cl) {
     }
   }
   if (!cl.kde_grid_of.empty()) guard.add_profile(cl.kde_grid_of);
+  if (cl.verb == statistics::Verb::Unmix) pdstats::guard_unmix_files(cl, guard);
   for (const std::string& file : cl.samples) {
     if (!file.empty()) guard.add_input(file);
   }
@@ -197,6 +199,15 @@ int run(const std::vector<std::string>& args) {
     case statistics::Verb::Pool: {
       statistics::PoolOutput pool = statistics::run_pool(cl);
       write_all({std::move(pool.file)}, "", std::move(pool.table));
+      return 0;
+    }
+    case statistics::Verb::Unmix: {
+      pdstats::UnmixOutput unmix = pdstats::run_unmix(cl);
+      for (const suite::Note& note : unmix.notes) print_notes({note.text});
+      writing::WriteOptions options;
+      options.make_folder = cl.models_folder;
+      write_all(std::move(unmix.files), cl.output, std::move(unmix.table),
+                options);
       return 0;
     }
   }

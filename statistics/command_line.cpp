@@ -24,6 +24,7 @@ const char* const kUsage =
     "       pdstats mda [options] SAMPLE...\n"
     "       pdstats kde [options] SAMPLE... --range LOW:HIGH\n"
     "       pdstats pool SAMPLE... -o GROUP\n"
+    "       pdstats unmix [options] --sources FILE.prob... -- SINK.prob...\n"
     "\n"
     "check    what pdprofile reads from each sample file, and what would go\n"
     "         wrong; exit status 1 when anything is found\n"
@@ -41,6 +42,9 @@ const char* const kUsage =
     "         each sample's bandwidth as CSV\n"
     "pool     one sample GROUP of the grains of all, each grain named after\n"
     "         its sample (SAMPLE:NAME); what went in as CSV\n"
+    "unmix    the mixture of the sources that best makes each sink, at the\n"
+    "         metric's exact optimum: a row a sink and source (weight, lo,\n"
+    "         hi, and the least and greatest weight of every optimum) as CSV\n"
     "\n"
     "Profiles must lie on one grid (profiled over the same xmin and xmax).\n"
     "A profile's sample is the file of its name without .prob (or .kde),\n"
@@ -110,6 +114,20 @@ const char* const kUsage =
     "                        of their own)\n"
     "  --log                 kde: the estimate of ln x, turned back to x\n"
     "  -d, --dir DIR         kde: write the files into DIR\n"
+    "  --sources FILE...     unmix: the source profiles (words up to the next\n"
+    "                        option or --); --samples lists their samples\n"
+    "                        first, then the sinks'\n"
+    "  --metric METRIC       unmix: ks (default), kuiper, cvm (of the\n"
+    "                        samples' grains), likeness, similarity, r2 or l2\n"
+    "                        (of the profiles' masses)\n"
+    "  --method exact        unmix: the optimum of the metric itself\n"
+    "  --ranges              unmix: the least and greatest weight of each\n"
+    "                        source over every optimum\n"
+    "  --fit FILE            unmix: a row a sink, every metric at its weights\n"
+    "  --models DIR          unmix: each sink's model, DIR/SINK_model.prob\n"
+    "                        (or .kde), for pdplot beside the sink\n"
+    "                        No p-value of a sink against its model is given:\n"
+    "                        the weights were fitted to that very sink.\n"
     "  -h, --help            show this text\n"
     "  --version             show pdstats' version (before any command)\n"
     "\n"
@@ -206,6 +224,16 @@ std::vector<MdaMethod> parse_methods(const std::string& option,
   return methods;
 }
 
+UnmixMetric parse_unmix_metric(const std::string& option,
+                               const std::string& text) {
+  if (std::optional<UnmixMetric> metric = unmix_metric_named(text))
+    return *metric;
+  throw Error(option +
+              " needs one of ks, kuiper, cvm, likeness, similarity, r2, l2, "
+              "not \"" +
+              text + "\"");
+}
+
 uint64_t parse_seed(const std::string& option, const std::string& text) {
   uint64_t seed = 0;
   auto [end, ec] =
@@ -226,9 +254,10 @@ Verb parse_verb(const std::string& word) {
   if (word == "mda") return Verb::Mda;
   if (word == "kde") return Verb::Kde;
   if (word == "pool") return Verb::Pool;
+  if (word == "unmix") return Verb::Unmix;
   throw Error("unknown command \"" + word +
-              "\": use check, compare, peaks, map, import, mda, kde or pool "
-              "(see pdstats --help)");
+              "\": use check, compare, peaks, map, import, mda, kde, pool or "
+              "unmix (see pdstats --help)");
 }
 
 using suite::Arguments;
@@ -237,7 +266,7 @@ using suite::Arguments;
 constexpr unsigned bit(Verb verb) { return 1u << static_cast<unsigned>(verb); }
 constexpr unsigned kEvery = suite::kEveryCommand;
 constexpr unsigned kWithProfiles =
-    bit(Verb::Compare) | bit(Verb::Peaks) | bit(Verb::Map);
+    bit(Verb::Compare) | bit(Verb::Peaks) | bit(Verb::Map) | bit(Verb::Unmix);
 
 using Option = suite::Option<CommandLine>;
 
@@ -289,8 +318,12 @@ const Option kOptions[] = {
     {"--min-prominence", "", bit(Verb::Peaks), set_peak_option},
     {"--min-gap", "", bit(Verb::Peaks), set_peak_option},
     {"--min-pairs", "", bit(Verb::Peaks), set_peak_option},
-    {"--metric", "", bit(Verb::Map),
+    {"--metric", "", bit(Verb::Map) | bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {
+       if (cl.verb == Verb::Unmix) {
+         cl.unmix.metric = parse_unmix_metric(o.name(), o.value());
+         return;
+       }
        cl.map_metric = parse_metric(o.name(), o.value(), true);
      }},
     {"--nonmetric", "", bit(Verb::Map),
@@ -436,6 +469,32 @@ const Option kOptions[] = {
        o.no_value();
        cl.kde_log = true;
      }},
+    {"--sources", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       for (std::string& file : o.values())
+         cl.sources.push_back(std::move(file));
+     }},
+    {"--method", "", bit(Verb::Unmix),
+     [](CommandLine&, Arguments& o) {
+       std::string method = o.value();
+       if (method != "exact") {
+         throw Error(o.name() + " needs exact, not \"" + method + "\"");
+       }
+     }},
+    {"--ranges", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.unmix.ranges = true;
+     }},
+    {"--fit", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       cl.fit_output = suite::file_name_value(o);
+     }},
+    {"--models", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       cl.models_folder = suite::file_name_value(o);
+       cl.unmix.models = true;
+     }},
 };
 
 // What kde needs beyond its samples: one grid, and options that go together.
@@ -460,6 +519,22 @@ void check_kde(const CommandLine& cl) {
   }
   if (cl.kde_log && cl.kde_range && !(cl.kde_grid.low > 0)) {
     throw Error("--log needs LOW above 0: the estimate is made on ln x");
+  }
+}
+
+// unmix: two sources or more, and a sample a source and sink if any.
+void check_unmix(const CommandLine& cl) {
+  if (cl.sources.size() < 2) {
+    throw Error(
+        "unmix needs at least two source profiles after --sources, "
+        "not " +
+        std::to_string(cl.sources.size()));
+  }
+  std::size_t profiles = cl.sources.size() + cl.files.size();
+  if (!cl.samples.empty() && cl.samples.size() != profiles) {
+    throw Error("--samples names " + std::to_string(cl.samples.size()) +
+                " sample files for " + std::to_string(profiles) +
+                " profiles (the sources', then the sinks')");
   }
 }
 
@@ -488,6 +563,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                cl.verb == Verb::Kde || cl.verb == Verb::Pool
                            ? "sample"
                        : cl.verb == Verb::Import ? "table"
+                       : cl.verb == Verb::Unmix  ? "sink profile"
                                                  : "profile";
     throw Error(std::string("no ") + what + " file given (see pdstats --help)");
   }
@@ -518,7 +594,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (cl.kde_grid.points == 0 && cl.kde_grid.step == 0)
       cl.kde_grid.points = samples::kDefaultKdePoints;
   }
-  if (!cl.samples.empty() && cl.samples.size() != cl.files.size()) {
+  if (cl.verb == Verb::Unmix) check_unmix(cl);
+  if (cl.verb != Verb::Unmix && !cl.samples.empty() &&
+      cl.samples.size() != cl.files.size()) {
     throw Error("--samples names " + std::to_string(cl.samples.size()) +
                 " sample files for " + std::to_string(cl.files.size()) +
                 " profiles");

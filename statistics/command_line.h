@@ -11,10 +11,11 @@
 #include "samples/kde_file.h"
 #include "samples/table_import.h"
 #include "statistics/mda.h"
+#include "statistics/unmix.h"
 
 namespace statistics {
 
-enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool };
+enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool, Unmix };
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -60,6 +61,12 @@ struct CommandLine {
   bool kde_botev = false;   // --botev given
   bool same_bandwidth = false;
   bool kde_log = false;
+  // unmix: the sources (the files are the sinks), the fit's options, the
+  // table of each sink's fit and the folder of the modelled profiles.
+  std::vector<std::string> sources;
+  UnmixOptions unmix;
+  std::string fit_output;
+  std::string models_folder;
 };
 
 extern const char* const kUsage;

@@ -111,4 +111,8 @@ ProfileSet load_profile_set(const std::vector<std::string>& paths) {
   return set;
 }
 
+void refuse_mixed_profile_kinds(const std::vector<std::string>& paths) {
+  refuse_mixed_kinds(paths);
+}
+
 }  // namespace statistics

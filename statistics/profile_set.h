@@ -40,4 +40,8 @@ std::vector<double> row_widths_of(std::string_view text,
 // infinite.
 ProfileSet load_profile_set(const std::vector<std::string>& paths);
 
+// Throws suite::Error where the paths hold both a profile (.prob) and a
+// KDE (.kde), which load_profile_set refuses.
+void refuse_mixed_profile_kinds(const std::vector<std::string>& paths);
+
 }  // namespace statistics

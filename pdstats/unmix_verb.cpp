@@ -1,0 +1,146 @@
+#include "pdstats/unmix_verb.h"
+
+#include <optional>
+#include <utility>
+
+#include "profiles/profile_file.h"
+#include "samples/named_inputs.h"
+#include "samples/profile_text.h"
+#include "statistics/csv.h"
+#include "statistics/parallel.h"
+#include "statistics/profile_set.h"
+#include "statistics/sample_source.h"
+#include "statistics/unmix.h"
+
+namespace pdstats {
+
+namespace {
+
+using statistics::csv_number;
+using statistics::csv_row;
+using statistics::csv_text;
+
+// Every profile of the run, the sources first: the order of --samples.
+std::vector<std::string> all_profiles(const statistics::CommandLine& cl) {
+  std::vector<std::string> paths = cl.sources;
+  paths.insert(paths.end(), cl.files.begin(), cl.files.end());
+  return paths;
+}
+
+// Where each sink's model goes: the folder, the sink's name and _model,
+// with the ending of its kind.
+std::vector<std::string> model_paths(const statistics::CommandLine& cl) {
+  std::vector<std::string> names = profiles::distinct_names(all_profiles(cl));
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < cl.files.size(); ++i) {
+    const char* ending =
+        profiles::profile_kind(cl.files[i]) == profiles::ProfileKind::Kde
+            ? ".kde"
+            : ".prob";
+    paths.push_back(cl.models_folder + "/" + names[cl.sources.size() + i] +
+                    "_model" + ending);
+  }
+  return paths;
+}
+
+std::string cell(const std::optional<double>& v) {
+  return v ? csv_number(*v) : "";
+}
+
+std::string cell(const std::optional<std::size_t>& v) {
+  return v ? std::to_string(*v) : "";
+}
+
+std::string weights_table(const statistics::UnmixResult& r) {
+  std::string out =
+      csv_row({"sink", "source", "weight", "lo", "hi", "opt_min", "opt_max"});
+  for (const statistics::UnmixWeight& w : r.weights) {
+    out += csv_row({csv_text(w.sink), csv_text(w.source), csv_number(w.weight),
+                    cell(w.lo), cell(w.hi), cell(w.opt_min), cell(w.opt_max)});
+  }
+  return out;
+}
+
+std::string fit_table(const statistics::UnmixResult& r) {
+  std::string out =
+      csv_row({"sink", "metric", "method", "objective", "ks_d", "kuiper_v",
+               "likeness", "similarity", "r2", "cvm", "n_sink", "trials",
+               "kept", "gap", "self_median", "self_p95"});
+  for (const statistics::UnmixFit& f : r.fits) {
+    out += csv_row({csv_text(f.sink), statistics::unmix_metric_name(f.metric),
+                    statistics::unmix_method_name(f.method),
+                    csv_number(f.objective), cell(f.ks_d), cell(f.kuiper_v),
+                    csv_number(f.likeness), csv_number(f.similarity),
+                    csv_number(f.r2), cell(f.cvm), cell(f.n_sink),
+                    cell(f.trials), cell(f.kept), cell(f.gap),
+                    cell(f.self_median), cell(f.self_p95)});
+  }
+  return out;
+}
+
+}  // namespace
+
+void guard_unmix_files(const statistics::CommandLine& cl,
+                       writing::OutputGuard& guard) {
+  for (const std::string& file : cl.sources) guard.add_profile(file);
+  if (!cl.fit_output.empty())
+    guard.check_output(cl.fit_output, "fit table", "--fit");
+  if (cl.models_folder.empty()) return;
+  std::vector<std::string> paths = model_paths(cl);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    bool kde = profiles::profile_kind(paths[i]) == profiles::ProfileKind::Kde;
+    guard.check_output(
+        paths[i], "model of " + cl.files[i], "--models",
+        kde ? writing::OutputKind::Kde : writing::OutputKind::Profile);
+  }
+}
+
+UnmixOutput run_unmix(const statistics::CommandLine& cl) {
+  // Step 1: the profiles, named as compare names them, the sources first.
+  const std::vector<std::string> paths = all_profiles(cl);
+  statistics::refuse_mixed_profile_kinds(paths);
+  const std::vector<std::string> names = profiles::distinct_names(paths);
+  std::vector<samples::NamedProfile> read(paths.size());
+  statistics::parallel_for(paths.size(), [&](std::size_t i) {
+    read[i] = samples::read_named_profile(paths[i], names[i]);
+  });
+
+  // Step 2: their samples, beside them or from --samples, each checked
+  // against its profile.
+  statistics::CommandLine all = cl;
+  all.files = paths;
+  std::vector<const profiles::Profile*> profiles;
+  for (const samples::NamedProfile& p : read) profiles.push_back(&p.profile);
+  statistics::ProfileSamples found =
+      statistics::load_fitting_samples(all, profiles);
+
+  statistics::UnmixRequest request;
+  request.options = cl.unmix;
+  const std::size_t k = cl.sources.size();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<samples::NamedSample> sample;
+    if (found.pairs[i])
+      sample = samples::NamedSample{names[i], found.files[i], *found.pairs[i]};
+    (i < k ? request.sources : request.sinks).push_back(std::move(read[i]));
+    (i < k ? request.source_samples : request.sink_samples)
+        .push_back(std::move(sample));
+  }
+
+  // Step 3: the fit, then its tables and models.
+  statistics::UnmixResult result = statistics::unmix(request);
+  UnmixOutput out;
+  out.table = weights_table(result);
+  if (!cl.fit_output.empty())
+    out.files.push_back({cl.fit_output, fit_table(result)});
+  if (cl.unmix.models) {
+    std::vector<std::string> where = model_paths(cl);
+    for (std::size_t i = 0; i < where.size(); ++i) {
+      out.files.push_back(
+          {where[i], samples::profile_text(result.fits[i].model, '\n')});
+    }
+  }
+  out.notes = std::move(result.notes);
+  return out;
+}
+
+}  // namespace pdstats

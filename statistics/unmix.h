@@ -1,0 +1,99 @@
+// Unmixing: the proportions of source samples whose mixture is closest to
+// each sink sample, by one misfit, at that misfit's own optimum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/profile_engine.h"
+#include "samples/named_inputs.h"
+#include "suite/note.h"
+
+namespace statistics {
+
+// The misfits a mixture is fitted by. The distribution-function ones use
+// the samples' values; the density ones the profiles' masses, as compare
+// forms them (density times the row's width).
+enum class UnmixMetric {
+  Ks,          // Kolmogorov-Smirnov D of the sink's grains and the model
+  Kuiper,      // Kuiper's V
+  Likeness,    // 1 - sum |f - g| / 2 of the masses
+  Similarity,  // sum sqrt(f g)
+  R2,          // Pearson's r of the densities, squared (r > 0 sought)
+  Cvm,         // one-sample Cramer-von Mises W^2 of the sink's grains
+  L2,          // sum (f - g)^2 of the masses
+};
+
+// The name as --metric and the tables spell it.
+const char* unmix_metric_name(UnmixMetric metric);
+std::optional<UnmixMetric> unmix_metric_named(std::string_view name);
+// Whether the metric needs the samples' values.
+bool unmix_metric_needs_samples(UnmixMetric metric);
+
+enum class UnmixMethod { Exact };
+const char* unmix_method_name(UnmixMethod method);
+
+struct UnmixOptions {
+  UnmixMetric metric = UnmixMetric::Ks;
+  UnmixMethod method = UnmixMethod::Exact;
+  // The least and greatest weight of each source over every optimum.
+  bool ranges = false;
+  // Each sink's modelled profile, in the rows a profile file holds.
+  bool models = false;
+};
+
+// Sources and sinks on one grid, each with its sample where there is one
+// (an empty list: none at all; else one entry a profile).
+struct UnmixRequest {
+  std::vector<samples::NamedProfile> sources, sinks;
+  std::vector<std::optional<samples::NamedSample>> source_samples, sink_samples;
+  UnmixOptions options;
+};
+
+// One row a sink and source.
+struct UnmixWeight {
+  std::string sink, source;
+  double weight = 0;
+  std::optional<double> lo, hi;            // the weight's spread, if made
+  std::optional<double> opt_min, opt_max;  // over every optimum (ranges)
+};
+
+// One row a sink: the fitted metric and every metric at the weights found
+// (the distribution-function ones where every sample is there).
+struct UnmixFit {
+  std::string sink;
+  UnmixMetric metric = UnmixMetric::Ks;
+  UnmixMethod method = UnmixMethod::Exact;
+  double objective = 0;  // the fitted metric at the weights
+  std::optional<double> ks_d, kuiper_v;
+  double likeness = 0, similarity = 0, r2 = 0;
+  std::optional<double> cvm;
+  std::optional<std::size_t> n_sink;
+  std::optional<std::size_t> trials, kept;
+  // The certificate: for a linear program the objective at the weights less
+  // the proven optimum; for a quadratic program the largest violation of
+  // its optimality conditions; for similarity the Frank-Wolfe duality gap.
+  std::optional<double> gap;
+  std::optional<double> self_median, self_p95;
+  // With UnmixOptions::models: the mixture of the sources' rows (x of the
+  // sink, density and cumulative percent the weighted sums).
+  std::vector<engine::ProfileRow> model;
+};
+
+struct UnmixResult {
+  std::vector<UnmixWeight> weights;  // sinks in order, sources in order
+  std::vector<UnmixFit> fits;        // one a sink, in order
+  suite::Notes notes;
+};
+
+// Throws suite::Error, naming the profiles by their labels, for fewer than
+// two sources or no sink, a sink that is also a source, profiles on
+// different grids, a density that is NaN or infinite, or a sample missing
+// that the metric needs.
+UnmixResult unmix(const UnmixRequest& request);
+
+}  // namespace statistics

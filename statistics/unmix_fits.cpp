@@ -1,0 +1,442 @@
+#include "statistics/unmix_fits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "statistics/unmix_qp.h"
+#include "suite/error.h"
+
+namespace statistics {
+
+namespace {
+
+using Eigen::Index;
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+
+// How far past its bound a point of the optimal set may lie: the set of a
+// linear program is taken at its proven optimum, within the rounding of
+// the weights to doubles.
+constexpr double kFaceSlack = 1e-14;
+
+// Columns 0 .. k-1 are the weights, in [0, 1], summing to 1.
+LinearProgram on_simplex(Index k, Index extra) {
+  LinearProgram lp;
+  const auto n = static_cast<std::size_t>(k + extra);
+  lp.cost.assign(n, 0);
+  lp.lower.assign(n, 0);
+  lp.upper.assign(n, kNoBound);
+  for (Index j = 0; j < k; ++j) lp.upper[static_cast<std::size_t>(j)] = 1;
+  LinearRow sum;
+  for (Index j = 0; j < k; ++j) sum.terms.push_back({static_cast<int>(j), 1.0});
+  sum.lower = sum.upper = 1;
+  lp.rows.push_back(std::move(sum));
+  return lp;
+}
+
+LinearRow row_of(const MatrixXd& g, Index i, double lower, double upper) {
+  LinearRow row;
+  for (Index j = 0; j < g.cols(); ++j)
+    row.terms.push_back({static_cast<int>(j), g(i, j)});
+  row.lower = lower;
+  row.upper = upper;
+  return row;
+}
+
+VectorXd head(const std::vector<double>& x, Index k) {
+  VectorXd w(k);
+  for (Index j = 0; j < k; ++j) w(j) = x[static_cast<std::size_t>(j)];
+  return w;
+}
+
+// The quadratic program over the simplex: w >= 0 and sum w = 1 in the
+// first k of n variables.
+QuadraticProgram simplex_program(Index k, Index n) {
+  QuadraticProgram qp;
+  qp.q = MatrixXd::Zero(n, n);
+  qp.p = VectorXd::Zero(n);
+  qp.e_rows = MatrixXd::Zero(1, n);
+  qp.e_rows.leftCols(k).setOnes();
+  qp.e = VectorXd::Ones(1);
+  qp.a_rows = -MatrixXd::Identity(n, n);
+  qp.a = VectorXd::Zero(n);
+  return qp;
+}
+
+// Rows appended to the inequalities: g x <= upper.
+void add_rows(QuadraticProgram& qp, const MatrixXd& g, const VectorXd& upper) {
+  const Index old = qp.a_rows.rows();
+  qp.a_rows.conservativeResize(old + g.rows(), Eigen::NoChange);
+  qp.a_rows.bottomRows(g.rows()).setZero();
+  qp.a_rows.block(old, 0, g.rows(), g.cols()) = g;
+  qp.a.conservativeResize(old + g.rows());
+  qp.a.tail(g.rows()) = upper;
+}
+
+// Least squares ||target - g w||^2 in the first columns.
+void least_squares(QuadraticProgram& qp, const MatrixXd& g,
+                   const VectorXd& target) {
+  const Index k = g.cols();
+  qp.q.topLeftCorner(k, k) = 2 * g.transpose() * g;
+  qp.p.head(k) = -2 * g.transpose() * target;
+}
+
+// Of several optima, the one nearest the sink in least squares: the tie
+// rule of every linear program. `start` is an optimum.
+VectorXd tie_break(QuadraticProgram qp, const MatrixXd& g,
+                   const VectorXd& target, const VectorXd& start) {
+  least_squares(qp, g, target);
+  return solve_quadratic_program(qp, start).x;
+}
+
+// Step 1 of ks: min t subject to -t <= F_sink - G w <= t.
+FitSolution fit_ks(const CdfColumns& c) {
+  const Index k = c.sources.cols(), m = c.sources.rows();
+  LinearProgram lp = on_simplex(k, 1);
+  lp.cost[static_cast<std::size_t>(k)] = 1;
+  for (Index i = 0; i < m; ++i) {
+    LinearRow above = row_of(c.sources, i, c.sink(i), kNoBound);
+    above.terms.push_back({static_cast<int>(k), 1.0});
+    LinearRow below = row_of(c.sources, i, -kNoBound, c.sink(i));
+    below.terms.push_back({static_cast<int>(k), -1.0});
+    lp.rows.push_back(std::move(above));
+    lp.rows.push_back(std::move(below));
+  }
+  LinearSolution s = solve_linear_program(lp);
+  const double t = s.objective, bound = t + kFaceSlack;
+
+  // Step 2: the optimal set is |F_sink - G w| <= t*.
+  FitSolution out;
+  out.optima = on_simplex(k, 0);
+  for (Index i = 0; i < m; ++i)
+    out.optima.rows.push_back(
+        row_of(c.sources, i, c.sink(i) - bound, c.sink(i) + bound));
+  QuadraticProgram qp = simplex_program(k, k);
+  add_rows(qp, c.sources, c.sink.array() + bound);
+  add_rows(qp, -c.sources, -c.sink.array() + bound);
+  out.w = tie_break(qp, c.sources, c.sink, head(s.x, k));
+  out.gap =
+      std::abs((c.sink - c.sources * out.w).cwiseAbs().maxCoeff() - s.bound);
+  return out;
+}
+
+// Kuiper's V = max(F_sink - G w, 0) + max(G w - F_sink, 0): min u + v
+// subject to F_sink - G w <= u, G w - F_sink <= v, u, v >= 0.
+FitSolution fit_kuiper(const CdfColumns& c) {
+  const Index k = c.sources.cols(), m = c.sources.rows();
+  const int u = static_cast<int>(k), v = static_cast<int>(k + 1);
+  LinearProgram lp = on_simplex(k, 2);
+  lp.cost[static_cast<std::size_t>(u)] = lp.cost[static_cast<std::size_t>(v)] =
+      1;
+  for (Index i = 0; i < m; ++i) {
+    LinearRow above = row_of(c.sources, i, c.sink(i), kNoBound);
+    above.terms.push_back({u, 1.0});
+    LinearRow below = row_of(c.sources, i, -kNoBound, c.sink(i));
+    below.terms.push_back({v, -1.0});
+    lp.rows.push_back(std::move(above));
+    lp.rows.push_back(std::move(below));
+  }
+  LinearSolution s = solve_linear_program(lp);
+  const double best = s.objective, bound = best + kFaceSlack;
+
+  FitSolution out;
+  out.optima = lp;
+  out.optima.cost.assign(out.optima.cost.size(), 0);
+  LinearRow total;
+  total.terms = {{u, 1.0}, {v, 1.0}};
+  total.upper = bound;
+  out.optima.rows.push_back(total);
+
+  // The tie rule over (w, u, v): u and v stay free within the set.
+  QuadraticProgram qp = simplex_program(k, k + 2);
+  MatrixXd above = MatrixXd::Zero(m, k + 2), below = MatrixXd::Zero(m, k + 2);
+  above.leftCols(k) = -c.sources;
+  above.col(u).setConstant(-1);
+  below.leftCols(k) = c.sources;
+  below.col(v).setConstant(-1);
+  add_rows(qp, above, -c.sink);
+  add_rows(qp, below, c.sink);
+  MatrixXd sum = MatrixXd::Zero(1, k + 2);
+  sum(0, u) = sum(0, v) = 1;
+  add_rows(qp, sum, VectorXd::Constant(1, bound));
+  VectorXd start(k + 2);
+  start.head(k) = head(s.x, k);
+  const VectorXd diff = c.sink - c.sources * start.head(k);
+  start(u) = std::max(0.0, diff.maxCoeff());
+  start(v) = std::max(0.0, -diff.minCoeff());
+  QuadraticProgram ls = qp;
+  MatrixXd g = MatrixXd::Zero(m, k + 2);
+  g.leftCols(k) = c.sources;
+  out.w = tie_break(ls, g, c.sink, start).head(k);
+  const VectorXd d = c.sink - c.sources * out.w;
+  out.gap = std::abs(std::max(0.0, d.maxCoeff()) +
+                     std::max(0.0, -d.minCoeff()) - s.bound);
+  return out;
+}
+
+// The rows where the sink or a source has mass; the others add nothing.
+std::vector<Index> rows_with_mass(const DensityColumns& d) {
+  std::vector<Index> rows;
+  for (Index i = 0; i < d.sink_mass.size(); ++i) {
+    if (d.sink_mass(i) != 0 || d.sources_mass.row(i).cwiseAbs().maxCoeff() != 0)
+      rows.push_back(i);
+  }
+  return rows;
+}
+
+// Likeness 1 - sum |f - G w| / 2 is greatest at the least sum |f - G w|, an
+// L1 regression, solved by its dual: max f'y + z subject to G'y + z <= 0,
+// -1 <= y <= 1, whose K rows' multipliers are the weights.
+FitSolution fit_likeness(const DensityColumns& d) {
+  const std::vector<Index> rows = rows_with_mass(d);
+  const auto n = static_cast<Index>(rows.size());
+  const Index k = d.sources_mass.cols();
+  MatrixXd g(n, k);
+  VectorXd f(n);
+  for (Index i = 0; i < n; ++i) {
+    g.row(i) = d.sources_mass.row(rows[static_cast<std::size_t>(i)]);
+    f(i) = d.sink_mass(rows[static_cast<std::size_t>(i)]);
+  }
+  // The masses scaled to a greatest of 1, which the simplex's tolerances
+  // are made for; the gap is scaled back.
+  const double scale =
+      std::max({f.maxCoeff(), g.size() > 0 ? g.maxCoeff() : 0.0, 1e-300});
+  f /= scale;
+  g /= scale;
+  LinearProgram dual;
+  dual.maximise = true;
+  dual.cost.assign(static_cast<std::size_t>(n + 1), 0);
+  dual.lower.assign(static_cast<std::size_t>(n + 1), -1);
+  dual.upper.assign(static_cast<std::size_t>(n + 1), 1);
+  for (Index i = 0; i < n; ++i) dual.cost[static_cast<std::size_t>(i)] = f(i);
+  dual.cost[static_cast<std::size_t>(n)] = 1;
+  dual.lower[static_cast<std::size_t>(n)] = -kNoBound;
+  dual.upper[static_cast<std::size_t>(n)] = kNoBound;
+  for (Index j = 0; j < k; ++j) {
+    LinearRow row;
+    for (Index i = 0; i < n; ++i)
+      row.terms.push_back({static_cast<int>(i), g(i, j)});
+    row.terms.push_back({static_cast<int>(n), 1.0});
+    row.upper = 0;
+    dual.rows.push_back(std::move(row));
+  }
+  LinearSolution s = solve_linear_program(dual);
+  const double least = s.objective;
+  VectorXd start(k);
+  for (Index j = 0; j < k; ++j)
+    start(j) = std::abs(s.row_dual[static_cast<std::size_t>(j)]);
+  if (start.sum() > 0) start /= start.sum();
+
+  // Step 2: the optimal set, by complementary slackness with the dual's
+  // optimum: where y = 1 the model lies at or below the sink, where y = -1
+  // at or above it, between them on it; a source whose row is slack has
+  // weight 0.
+  FitSolution out;
+  out.optima = on_simplex(k, 0);
+  QuadraticProgram qp = simplex_program(k, k);
+  const VectorXd y = head(s.x, n);
+  const double z = s.x[static_cast<std::size_t>(n)];
+  const VectorXd slack = g.transpose() * y + VectorXd::Constant(k, z);
+  // A row's sum of thousands of terms is good to a few parts in 1e16 of
+  // the terms' size.
+  const VectorXd size = g.cwiseAbs().transpose() * y.cwiseAbs() +
+                        VectorXd::Constant(k, std::abs(z));
+  for (Index j = 0; j < k; ++j) {
+    if (slack(j) < -1e-9 * size(j)) {
+      out.optima.upper[static_cast<std::size_t>(j)] = 0;
+      MatrixXd only = MatrixXd::Zero(1, k);
+      only(0, j) = 1;
+      add_rows(qp, only, VectorXd::Zero(1));
+      start(j) = 0;
+    }
+  }
+  if (start.sum() > 0) start /= start.sum();
+  for (Index i = 0; i < n; ++i) {
+    double lower = y(i) < 1 ? f(i) - kFaceSlack : -kNoBound;
+    double upper = y(i) > -1 ? f(i) + kFaceSlack : kNoBound;
+    out.optima.rows.push_back(row_of(g, i, lower, upper));
+    if (std::isfinite(upper))
+      add_rows(qp, g.row(i), VectorXd::Constant(1, upper));
+    if (std::isfinite(lower))
+      add_rows(qp, -g.row(i), VectorXd::Constant(1, -lower));
+  }
+  out.w = tie_break(qp, g, f, start);
+  out.gap = std::abs(0.5 * scale * ((f - g * out.w).cwiseAbs().sum() - least));
+  return out;
+}
+
+// The optimal set of a metric that is strictly convex (or concave) in the
+// model's values on `rows`: every w with the same model there.
+LinearProgram same_model(const MatrixXd& g, const VectorXd& w) {
+  const Index k = g.cols();
+  LinearProgram lp = on_simplex(k, 0);
+  const VectorXd model = g * w;
+  const double slack = 1e-9 * std::max(model.cwiseAbs().maxCoeff(), 1e-300);
+  for (Index i = 0; i < g.rows(); ++i)
+    lp.rows.push_back(row_of(g, i, model(i) - slack, model(i) + slack));
+  return lp;
+}
+
+// Least squares on the simplex: cvm's sums and l2's masses.
+FitSolution fit_least_squares(const MatrixXd& g, const VectorXd& target) {
+  const Index k = g.cols();
+  QuadraticProgram qp = simplex_program(k, k);
+  least_squares(qp, g, target);
+  QuadraticSolution s =
+      solve_quadratic_program(qp, VectorXd::Constant(k, 1.0 / double(k)));
+  FitSolution out;
+  out.w = s.x;
+  out.gap = s.kkt;
+  out.optima = same_model(g, out.w);
+  return out;
+}
+
+// r does not change with the scale of w: with a and B the sink's and the
+// sources' densities less their means and c = B'a, the greatest r has the
+// least |B x|^2 subject to c'x = 1, x >= 0, and w = x / sum x.
+FitSolution fit_r2(const DensityColumns& d, const std::string& label) {
+  const Index k = d.sources_density.cols();
+  const VectorXd a = d.sink_density.array() - d.sink_density.mean();
+  MatrixXd b = d.sources_density;
+  b.rowwise() -= b.colwise().mean();
+  const VectorXd c = b.transpose() * a;
+  Index best = 0;
+  c.maxCoeff(&best);
+  if (!(c(best) > 0)) {
+    throw suite::Error("no mixture of the sources correlates positively with " +
+                       label +
+                       ": r2 has no fit there; fit another metric (likeness, "
+                       "similarity or l2)");
+  }
+  QuadraticProgram qp;
+  qp.q = 2 * b.transpose() * b;
+  qp.p = VectorXd::Zero(k);
+  qp.e_rows = c.transpose();
+  qp.e = VectorXd::Ones(1);
+  qp.a_rows = -MatrixXd::Identity(k, k);
+  qp.a = VectorXd::Zero(k);
+  VectorXd start = VectorXd::Zero(k);
+  start(best) = 1 / c(best);
+  QuadraticSolution s = solve_quadratic_program(qp, start);
+  FitSolution out;
+  out.w = s.x / s.x.sum();
+  out.gap = s.kkt;
+  // The same r: B w a positive multiple of B w*.
+  out.optima = on_simplex(k, 1);
+  const VectorXd model = b * out.w;
+  const double slack = 1e-9 * std::max(model.cwiseAbs().maxCoeff(), 1e-300);
+  for (Index i = 0; i < b.rows(); ++i) {
+    LinearRow row = row_of(b, i, -slack, slack);
+    row.terms.push_back({static_cast<int>(k), -model(i)});
+    out.optima.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Similarity sum sqrt(f_i (G w)_i) is concave in w: Newton's steps, each the
+// quadratic model's maximum over the simplex, then a line search; the
+// Frank-Wolfe gap max_k grad_k - grad'w bounds the distance to the optimum.
+FitSolution fit_similarity(const DensityColumns& d) {
+  std::vector<Index> rows;
+  for (Index i = 0; i < d.sink_mass.size(); ++i) {
+    if (d.sink_mass(i) > 0 && d.sources_mass.row(i).maxCoeff() > 0)
+      rows.push_back(i);
+  }
+  const auto n = static_cast<Index>(rows.size());
+  const Index k = d.sources_mass.cols();
+  MatrixXd g(n, k);
+  VectorXd root(n);
+  for (Index i = 0; i < n; ++i) {
+    g.row(i) = d.sources_mass.row(rows[static_cast<std::size_t>(i)]);
+    root(i) = std::sqrt(d.sink_mass(rows[static_cast<std::size_t>(i)]));
+  }
+  auto value = [&](const VectorXd& w) {
+    return root.dot((g * w).cwiseMax(0.0).cwiseSqrt());
+  };
+  constexpr double kTiny = 1e-300;
+  VectorXd w = VectorXd::Constant(k, 1.0 / double(k));
+  double gap = std::numeric_limits<double>::infinity();
+  for (int step = 0; step < 200; ++step) {
+    const VectorXd h = (g * w).cwiseMax(kTiny);
+    const VectorXd s = h.cwiseSqrt();
+    const VectorXd grad = g.transpose() * (0.5 * root.cwiseQuotient(s));
+    gap = grad.maxCoeff() - grad.dot(w);
+    if (gap <= 1e-13) break;
+    const VectorXd curve =
+        0.25 * root.cwiseQuotient(h.cwiseProduct(s));  // -Hessian's weights
+    QuadraticProgram qp = simplex_program(k, k);
+    qp.q = g.transpose() * curve.asDiagonal() * g;
+    qp.q.diagonal().array() +=
+        1e-12 * std::max(qp.q.diagonal().maxCoeff(), 1e-300);
+    qp.p = -grad - qp.q * w;
+    VectorXd target = solve_quadratic_program(qp, w).x;
+    VectorXd dir = target - w;
+    double slope = grad.dot(dir);
+    if (!(slope > 0)) {
+      // The Frank-Wolfe vertex, where the model's step gains nothing.
+      Index vertex = 0;
+      grad.maxCoeff(&vertex);
+      dir = -w;
+      dir(vertex) += 1;
+      slope = grad.dot(dir);
+    }
+    const double now = value(w);
+    double alpha = 1;
+    while (alpha > 1e-12 && value(w + alpha * dir) < now + 1e-4 * alpha * slope)
+      alpha /= 2;
+    if (!(alpha > 1e-12)) break;
+    w += alpha * dir;
+    w = w.cwiseMax(0.0);
+    w /= w.sum();
+  }
+  FitSolution out;
+  out.w = w;
+  out.gap = gap;
+  out.optima = same_model(g, w);
+  return out;
+}
+
+}  // namespace
+
+FitSolution solve_fit(const FitProblem& p) {
+  switch (p.metric) {
+    case UnmixMetric::Ks:
+      return fit_ks(*p.cdf);
+    case UnmixMetric::Kuiper:
+      return fit_kuiper(*p.cdf);
+    case UnmixMetric::Cvm:
+      return fit_least_squares(p.cvm->sources, p.cvm->target);
+    case UnmixMetric::Likeness:
+      return fit_likeness(*p.density);
+    case UnmixMetric::Similarity:
+      return fit_similarity(*p.density);
+    case UnmixMetric::R2:
+      return fit_r2(*p.density, p.label);
+    case UnmixMetric::L2:
+      return fit_least_squares(p.density->sources_mass, p.density->sink_mass);
+  }
+  return {};
+}
+
+WeightRanges weight_ranges(const FitProblem&, const FitSolution& solution) {
+  const auto k = static_cast<std::size_t>(solution.w.size());
+  WeightRanges out;
+  out.low.resize(k);
+  out.high.resize(k);
+  LinearProgram lp = solution.optima;
+  for (std::size_t j = 0; j < k; ++j) {
+    lp.cost.assign(lp.cost.size(), 0);
+    lp.cost[j] = 1;
+    for (bool most : {false, true}) {
+      lp.maximise = most;
+      double v = solve_linear_program(lp).objective;
+      // The set is taken a hair wide: the weight found lies within it.
+      double w = solution.w(static_cast<Eigen::Index>(j));
+      (most ? out.high : out.low)[j] = most ? std::max(v, w) : std::min(v, w);
+    }
+  }
+  return out;
+}
+
+}  // namespace statistics
