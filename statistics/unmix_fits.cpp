@@ -90,21 +90,85 @@ VectorXd tie_break(QuadraticProgram qp, const MatrixXd& g,
   return solve_quadratic_program(qp, start).x;
 }
 
-// Step 1 of ks: min t subject to -t <= F_sink - G w <= t.
+// The certificate asked of a floating-point linear program, in the units
+// of the metric: glp_exact is called only where it is not met.
+constexpr double kProof = 1e-11;
+
+// Both distribution-function programs by their duals, whose K + 1 or K + 2
+// rows make a small basis however many grains there are: with y = a - b,
+// a, b >= 0, one multiplier pair a point,
+//   max F_sink'y + mu  subject to  G'y + mu <= 0 (one row a source), and
+//   ks:     sum (a + b) <= 1            (the multiplier of t)
+//   kuiper: sum a <= 1, sum b <= 1      (those of u and v);
+// the weights are the source rows' multipliers.
+double kuiper_v(const CdfColumns& c, const VectorXd& w);
+VectorXd weights_of(const LinearSolution& s, Index k);
+
+LinearSolution distribution_dual(const CdfColumns& c, bool kuiper) {
+  const Index k = c.sources.cols(), m = c.sources.rows();
+  const auto columns = static_cast<std::size_t>(2 * m + 1);
+  LinearProgram lp;
+  lp.maximise = true;
+  lp.cost.assign(columns, 0);
+  lp.lower.assign(columns, 0);
+  lp.upper.assign(columns, kNoBound);
+  const int mu = static_cast<int>(2 * m);
+  lp.lower[static_cast<std::size_t>(mu)] = -kNoBound;
+  lp.cost[static_cast<std::size_t>(mu)] = 1;
+  for (Index i = 0; i < m; ++i) {
+    lp.cost[static_cast<std::size_t>(2 * i)] = c.sink(i);
+    lp.cost[static_cast<std::size_t>(2 * i + 1)] = -c.sink(i);
+  }
+  for (Index j = 0; j < k; ++j) {
+    LinearRow row;
+    for (Index i = 0; i < m; ++i) {
+      row.terms.push_back({static_cast<int>(2 * i), c.sources(i, j)});
+      row.terms.push_back({static_cast<int>(2 * i + 1), -c.sources(i, j)});
+    }
+    row.terms.push_back({mu, 1.0});
+    row.upper = 0;
+    lp.rows.push_back(std::move(row));
+  }
+  LinearRow a, b;
+  a.upper = b.upper = 1;
+  for (Index i = 0; i < m; ++i) {
+    a.terms.push_back({static_cast<int>(2 * i), 1.0});
+    (kuiper ? b : a).terms.push_back({static_cast<int>(2 * i + 1), 1.0});
+  }
+  lp.rows.push_back(std::move(a));
+  if (kuiper) lp.rows.push_back(std::move(b));
+  // Proven where the metric at the weights meets the dual's value.
+  return solve_linear_program(lp, [&](const LinearSolution& s) {
+    const VectorXd w = weights_of(s, k);
+    double found = kuiper ? kuiper_v(c, w)
+                          : (c.sink - c.sources * w).cwiseAbs().maxCoeff();
+    return found - s.objective <= kProof;
+  });
+}
+
+// The weights the multipliers of the first k rows give.
+VectorXd weights_of(const LinearSolution& s, Index k) {
+  VectorXd w(k);
+  for (Index j = 0; j < k; ++j)
+    w(j) = std::abs(s.row_dual[static_cast<std::size_t>(j)]);
+  if (w.sum() > 0) w /= w.sum();
+  return w;
+}
+
+double kuiper_v(const CdfColumns& c, const VectorXd& w) {
+  const VectorXd d = c.sink - c.sources * w;
+  return std::max(0.0, d.maxCoeff()) + std::max(0.0, -d.minCoeff());
+}
+
+// ks: min t subject to -t <= F_sink - G w <= t.
 FitSolution fit_ks(const CdfColumns& c) {
   const Index k = c.sources.cols(), m = c.sources.rows();
-  LinearProgram lp = on_simplex(k, 1);
-  lp.cost[static_cast<std::size_t>(k)] = 1;
-  for (Index i = 0; i < m; ++i) {
-    LinearRow above = row_of(c.sources, i, c.sink(i), kNoBound);
-    above.terms.push_back({static_cast<int>(k), 1.0});
-    LinearRow below = row_of(c.sources, i, -kNoBound, c.sink(i));
-    below.terms.push_back({static_cast<int>(k), -1.0});
-    lp.rows.push_back(std::move(above));
-    lp.rows.push_back(std::move(below));
-  }
-  LinearSolution s = solve_linear_program(lp);
-  const double t = s.objective, bound = t + kFaceSlack;
+  LinearSolution s = distribution_dual(c, false);
+  const VectorXd start = weights_of(s, k);
+  // The dual's value bounds D from below; the set of optima is taken at the
+  // D of the weights found, a hair above it.
+  const double found = (c.sink - c.sources * start).cwiseAbs().maxCoeff();
+  const double bound = std::max(found, s.objective) + kFaceSlack;
 
   // Step 2: the optimal set is |F_sink - G w| <= t*.
   FitSolution out;
@@ -115,9 +179,9 @@ FitSolution fit_ks(const CdfColumns& c) {
   QuadraticProgram qp = simplex_program(k, k);
   add_rows(qp, c.sources, c.sink.array() + bound);
   add_rows(qp, -c.sources, -c.sink.array() + bound);
-  out.w = tie_break(qp, c.sources, c.sink, head(s.x, k));
-  out.gap =
-      std::abs((c.sink - c.sources * out.w).cwiseAbs().maxCoeff() - s.bound);
+  out.w = tie_break(qp, c.sources, c.sink, start);
+  out.gap = std::abs((c.sink - c.sources * out.w).cwiseAbs().maxCoeff() -
+                     s.objective);
   return out;
 }
 
@@ -125,30 +189,27 @@ FitSolution fit_ks(const CdfColumns& c) {
 // subject to F_sink - G w <= u, G w - F_sink <= v, u, v >= 0.
 FitSolution fit_kuiper(const CdfColumns& c) {
   const Index k = c.sources.cols(), m = c.sources.rows();
-  const int u = static_cast<int>(k), v = static_cast<int>(k + 1);
-  LinearProgram lp = on_simplex(k, 2);
-  lp.cost[static_cast<std::size_t>(u)] = lp.cost[static_cast<std::size_t>(v)] =
-      1;
+  const Index u = k, v = k + 1;
+  LinearSolution s = distribution_dual(c, true);
+  const VectorXd w0 = weights_of(s, k);
+  const double bound = std::max(kuiper_v(c, w0), s.objective) + kFaceSlack;
+
+  // Step 2: the optimal set over (w, u, v), u and v free within it.
+  FitSolution out;
+  out.optima = on_simplex(k, 2);
   for (Index i = 0; i < m; ++i) {
     LinearRow above = row_of(c.sources, i, c.sink(i), kNoBound);
-    above.terms.push_back({u, 1.0});
+    above.terms.push_back({static_cast<int>(u), 1.0});
     LinearRow below = row_of(c.sources, i, -kNoBound, c.sink(i));
-    below.terms.push_back({v, -1.0});
-    lp.rows.push_back(std::move(above));
-    lp.rows.push_back(std::move(below));
+    below.terms.push_back({static_cast<int>(v), -1.0});
+    out.optima.rows.push_back(std::move(above));
+    out.optima.rows.push_back(std::move(below));
   }
-  LinearSolution s = solve_linear_program(lp);
-  const double best = s.objective, bound = best + kFaceSlack;
-
-  FitSolution out;
-  out.optima = lp;
-  out.optima.cost.assign(out.optima.cost.size(), 0);
   LinearRow total;
-  total.terms = {{u, 1.0}, {v, 1.0}};
+  total.terms = {{static_cast<int>(u), 1.0}, {static_cast<int>(v), 1.0}};
   total.upper = bound;
   out.optima.rows.push_back(total);
 
-  // The tie rule over (w, u, v): u and v stay free within the set.
   QuadraticProgram qp = simplex_program(k, k + 2);
   MatrixXd above = MatrixXd::Zero(m, k + 2), below = MatrixXd::Zero(m, k + 2);
   above.leftCols(k) = -c.sources;
@@ -161,17 +222,14 @@ FitSolution fit_kuiper(const CdfColumns& c) {
   sum(0, u) = sum(0, v) = 1;
   add_rows(qp, sum, VectorXd::Constant(1, bound));
   VectorXd start(k + 2);
-  start.head(k) = head(s.x, k);
-  const VectorXd diff = c.sink - c.sources * start.head(k);
+  start.head(k) = w0;
+  const VectorXd diff = c.sink - c.sources * w0;
   start(u) = std::max(0.0, diff.maxCoeff());
   start(v) = std::max(0.0, -diff.minCoeff());
-  QuadraticProgram ls = qp;
   MatrixXd g = MatrixXd::Zero(m, k + 2);
   g.leftCols(k) = c.sources;
-  out.w = tie_break(ls, g, c.sink, start).head(k);
-  const VectorXd d = c.sink - c.sources * out.w;
-  out.gap = std::abs(std::max(0.0, d.maxCoeff()) +
-                     std::max(0.0, -d.minCoeff()) - s.bound);
+  out.w = tie_break(qp, g, c.sink, start).head(k);
+  out.gap = std::abs(kuiper_v(c, out.w) - s.objective);
   return out;
 }
 
@@ -206,6 +264,7 @@ FitSolution fit_likeness(const DensityColumns& d) {
   g /= scale;
   LinearProgram dual;
   dual.maximise = true;
+  dual.boxed = true;
   dual.cost.assign(static_cast<std::size_t>(n + 1), 0);
   dual.lower.assign(static_cast<std::size_t>(n + 1), -1);
   dual.upper.assign(static_cast<std::size_t>(n + 1), 1);
@@ -221,12 +280,12 @@ FitSolution fit_likeness(const DensityColumns& d) {
     row.upper = 0;
     dual.rows.push_back(std::move(row));
   }
-  LinearSolution s = solve_linear_program(dual);
+  LinearSolution s = solve_linear_program(dual, [&](const LinearSolution& s) {
+    const VectorXd w = weights_of(s, k);
+    return 0.5 * scale * ((f - g * w).cwiseAbs().sum() - s.objective) <= kProof;
+  });
   const double least = s.objective;
-  VectorXd start(k);
-  for (Index j = 0; j < k; ++j)
-    start(j) = std::abs(s.row_dual[static_cast<std::size_t>(j)]);
-  if (start.sum() > 0) start /= start.sum();
+  VectorXd start = weights_of(s, k);
 
   // Step 2: the optimal set, by complementary slackness with the dual's
   // optimum: where y = 1 the model lies at or below the sink, where y = -1
@@ -252,15 +311,23 @@ FitSolution fit_likeness(const DensityColumns& d) {
     }
   }
   if (start.sum() > 0) start /= start.sum();
+  MatrixXd sides(2 * n, k);
+  VectorXd limits(2 * n);
+  Index taken = 0;
   for (Index i = 0; i < n; ++i) {
     double lower = y(i) < 1 ? f(i) - kFaceSlack : -kNoBound;
     double upper = y(i) > -1 ? f(i) + kFaceSlack : kNoBound;
     out.optima.rows.push_back(row_of(g, i, lower, upper));
-    if (std::isfinite(upper))
-      add_rows(qp, g.row(i), VectorXd::Constant(1, upper));
-    if (std::isfinite(lower))
-      add_rows(qp, -g.row(i), VectorXd::Constant(1, -lower));
+    if (std::isfinite(upper)) {
+      sides.row(taken) = g.row(i);
+      limits(taken++) = upper;
+    }
+    if (std::isfinite(lower)) {
+      sides.row(taken) = -g.row(i);
+      limits(taken++) = -lower;
+    }
   }
+  add_rows(qp, sides.topRows(taken), limits.head(taken));
   out.w = tie_break(qp, g, f, start);
   out.gap = std::abs(0.5 * scale * ((f - g * out.w).cwiseAbs().sum() - least));
   return out;

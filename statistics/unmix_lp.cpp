@@ -80,7 +80,8 @@ void read_solution(glp_prob* p, LinearSolution& out) {
 
 }  // namespace
 
-LinearSolution solve_linear_program(const LinearProgram& lp) {
+LinearSolution solve_linear_program(const LinearProgram& lp,
+                                    const LinearProof& proof) {
   // GLPK's own terminal output is off in every thread that solves.
   glp_term_out(GLP_OFF);
   std::unique_ptr<glp_prob, ProblemDeleter> owner(glp_create_prob());
@@ -121,16 +122,20 @@ LinearSolution solve_linear_program(const LinearProgram& lp) {
   parm.msg_lev = GLP_MSG_OFF;
   parm.tol_bnd = 1e-10;
   parm.tol_dj = 1e-10;
+  if (lp.boxed) {
+    parm.meth = GLP_DUALP;
+    parm.r_test = GLP_RT_FLIP;
+  }
   glp_adv_basis(p, 0);
   int code = glp_simplex(p, &parm);
   LinearSolution out;
   if (code == 0 && glp_get_status(p) == GLP_OPT) {
     read_solution(p, out);
     out.bound = dual_bound(lp, out.row_dual);
-    double scale = std::max(1.0, std::abs(out.objective));
-    if (std::abs(out.objective - out.bound) <= 1e-13 * scale &&
-        worst_violation(lp, out.x) <= 1e-13 * scale)
-      return out;
+    bool proven =
+        proof ? proof(out) : std::abs(out.objective - out.bound) <= 1e-13;
+    // A row's sum of thousands of terms is good to about 1e-12.
+    if (proven && worst_violation(lp, out.x) <= 1e-11) return out;
   } else {
     glp_std_basis(p);
   }

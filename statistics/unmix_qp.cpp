@@ -115,6 +115,9 @@ QuadraticSolution solve_quadratic_program(const QuadraticProgram& qp,
   // met, or let go of the row whose multiplier is most negative.
   const int most = 1000 + 20 * static_cast<int>(m + n);
   VectorXd mu;
+  // After a full step, x is the subspace's minimum (a further step would be
+  // rounding alone).
+  bool at_minimum = false;
   for (;; ++out.iterations) {
     if (out.iterations > most) {
       throw suite::Error("the quadratic program of the fit did not settle in " +
@@ -122,21 +125,27 @@ QuadraticSolution solve_quadratic_program(const QuadraticProgram& qp,
     }
     const VectorXd g = qp.q * x + qp.p;
     const MatrixXd c = working_rows(qp, working);
-    Step step = subspace_step(qp, null_space(c, n), g);
-    const double size = step.d.cwiseAbs().maxCoeff();
-    if (!(size > 1e-15 * (1.0 + x.cwiseAbs().maxCoeff()))) {
+    Step step;
+    double size = 0;
+    if (!at_minimum) {
+      step = subspace_step(qp, null_space(c, n), g);
+      size = step.d.cwiseAbs().maxCoeff();
+    }
+    if (at_minimum || !(size > 1e-13 * (1.0 + x.cwiseAbs().maxCoeff()))) {
+      at_minimum = false;
       mu = c.rows() == 0
                ? VectorXd()
                : VectorXd(
                      c.transpose().completeOrthogonalDecomposition().solve(-g));
+      // Of the rows whose multiplier is negative, the first in the
+      // program's order (Bland's rule, so that degenerate steps never
+      // cycle).
       Index drop = -1;
-      double worst = -1e-12 * (1.0 + g.cwiseAbs().maxCoeff());
+      const double negative = -1e-12 * (1.0 + g.cwiseAbs().maxCoeff());
       for (std::size_t i = 0; i < working.size(); ++i) {
-        double lambda = mu(neq + static_cast<Index>(i));
-        if (lambda < worst) {
-          worst = lambda;
+        if (mu(neq + static_cast<Index>(i)) < negative &&
+            (drop < 0 || working[i] < working[static_cast<std::size_t>(drop)]))
           drop = static_cast<Index>(i);
-        }
       }
       if (drop < 0) break;
       in_working[static_cast<std::size_t>(working[drop])] = 0;
@@ -147,7 +156,11 @@ QuadraticSolution solve_quadratic_program(const QuadraticProgram& qp,
     Index blocking = -1;
     const VectorXd ad = qp.a_rows * step.d;
     for (Index i = 0; i < m; ++i) {
-      if (in_working[static_cast<std::size_t>(i)] || !(ad(i) > 1e-15)) continue;
+      // A row the step hardly moves is not met: taking it would make the
+      // working rows nearly dependent.
+      if (in_working[static_cast<std::size_t>(i)] ||
+          !(ad(i) > 1e-12 * qp.a_rows.row(i).cwiseAbs().maxCoeff() * size))
+        continue;
       double room = std::max(0.0, qp.a(i) - qp.a_rows.row(i).dot(x));
       double reach = room / ad(i);
       if (reach < alpha) {
@@ -159,6 +172,7 @@ QuadraticSolution solve_quadratic_program(const QuadraticProgram& qp,
       throw suite::Error("the quadratic program of the fit is unbounded");
     }
     x += alpha * step.d;
+    at_minimum = blocking < 0 && step.bounded;
     if (blocking >= 0) {
       working.push_back(blocking);
       in_working[static_cast<std::size_t>(blocking)] = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace {
 // A flat profile on the grid 0, 1, 2, 3: the distribution-function metrics
 // use only the samples.
 samples::NamedProfile flat(const std::string& name) {
+  std::string label = name;
+  label.append(".prob");
   return samples::named_profile_of_text(
-      "0 0.25 25\n1 0.25 50\n2 0.25 75\n3 0.25 100\n", name, name + ".prob");
+      "0 0.25 25\n1 0.25 50\n2 0.25 75\n3 0.25 100\n", name, label);
 }
 
 samples::NamedSample sample(const std::string& name,
@@ -192,6 +195,43 @@ TEST(UnmixExact, ModelsAreTheWeightedSumsOfTheSourcesRows) {
                   static_cast<float>(0.25 * w + 0.5 * (1 - w)));
   EXPECT_FLOAT_EQ(model[3].cumulative_percent, 100.0f);
   EXPECT_EQ(model[2].x, 2.0f);
+}
+
+// Each sink is fitted on its own, on whichever core: its weights are the
+// same bytes in a run of many sinks as alone.
+TEST(UnmixExact, ASinksFitDoesNotDependOnTheOthers) {
+  std::vector<float> a, b;
+  for (int i = 0; i < 60; ++i) {
+    a.push_back(static_cast<float>(100 + 7 * i % 90));
+    b.push_back(static_cast<float>(150 + 11 * i % 120));
+  }
+  for (UnmixMetric metric :
+       {UnmixMetric::Ks, UnmixMetric::Kuiper, UnmixMetric::Cvm}) {
+    UnmixRequest all = samples_request(a, b, {}, metric);
+    all.sinks.clear();
+    all.sink_samples.clear();
+    for (int s = 0; s < 40; ++s) {
+      std::vector<float> v;
+      for (int i = 0; i < 30; ++i)
+        v.push_back(i % (s % 5 + 2) == 0 ? a[static_cast<std::size_t>(i + s)]
+                                         : b[static_cast<std::size_t>(i)]);
+      char name[8];
+      std::snprintf(name, sizeof name, "S%d", s);
+      all.sinks.push_back(flat(name));
+      all.sink_samples.push_back(sample(name, v));
+    }
+    UnmixResult together = unmix(all);
+    for (std::size_t s = 0; s < all.sinks.size(); ++s) {
+      UnmixRequest one = all;
+      one.sinks = {all.sinks[s]};
+      one.sink_samples = {all.sink_samples[s]};
+      UnmixResult alone = unmix(one);
+      for (std::size_t j = 0; j < 2; ++j) {
+        EXPECT_EQ(alone.weights[j].weight, together.weights[2 * s + j].weight)
+            << unmix_metric_name(metric) << " sink " << s;
+      }
+    }
+  }
 }
 
 struct Refusal {
