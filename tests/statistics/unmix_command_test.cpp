@@ -1,0 +1,125 @@
+// pdstats unmix from the files: profiles made by pdprofile, their samples
+// beside them, the tables and models written all or none, and the runs
+// refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "shell_run.h"
+
+namespace {
+
+using test_support::RunResult;
+using test_support::ScratchFolder;
+
+using stats_test::pdstats;
+using stats_test::shell;
+
+// Sources A = {1, 2} and B = {3, 4}, the sink S = {1, 3, 4}, and T on
+// another grid, each profiled by pdprofile beside its sample.
+void make_profiles(const ScratchFolder& folder) {
+  folder.write("A", "1 0.1\n2 0.1\n");
+  folder.write("B", "3 0.1\n4 0.1\n");
+  folder.write("S", "1 0.1\n3 0.1\n4 0.1\n");
+  folder.write("T", "1 0.1\n3 0.1\n4 0.1\n");
+  RunResult r =
+      shell(folder,
+            "printf 'A\\n0\\n20\\nB\\n0\\n20\\nS\\n0\\n20\\nT\\n0\\n30\\n"
+            "stop\\n' | \"$PDPROFILE\" >/dev/null");
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+TEST(UnmixCommand, WeightsFitAndModelsOfEachSink) {
+  ScratchFolder folder;
+  make_profiles(folder);
+  RunResult r =
+      pdstats(folder, {"unmix", "--fit", "fit.csv", "--models", "models",
+                       "--sources", "A.prob", "B.prob", "--", "S.prob"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "pdstats: made the folder models\n");
+  // ks: w_A = 4/9, D = 1/9 (to the rounding of the weights).
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "sink,source,weight,lo,hi,opt_min,opt_max\n");
+  EXPECT_NE(r.out.find("S,A,0.444444444444"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("S,B,0.555555555555"), std::string::npos) << r.out;
+  std::string fit = folder.read("fit.csv");
+  EXPECT_EQ(fit.substr(0, fit.find('\n') + 1),
+            "sink,metric,method,objective,ks_d,kuiper_v,likeness,similarity,"
+            "r2,cvm,n_sink,trials,kept,gap,self_median,self_p95\n");
+  EXPECT_NE(fit.find("\nS,ks,exact,0.111111111111"), std::string::npos) << fit;
+  // The model lies on the sink's grid: compare takes the two together.
+  RunResult c = pdstats(
+      folder, {"compare", "--no-samples", "S.prob", "models/S_model.prob"});
+  EXPECT_EQ(c.status, 0) << c.err;
+}
+
+struct Refusal {
+  const char* why;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(UnmixCommand, RefusalsWriteNothing) {
+  ScratchFolder folder;
+  make_profiles(folder);
+  folder.write("A.kde", "0 0 0\n1 0 100\n");
+  const Refusal cases[] = {
+      {"one source",
+       {"unmix", "--sources", "A.prob", "--", "S.prob"},
+       "pdstats: unmix needs at least two source profiles after --sources, "
+       "not 1\n"},
+      {"no sink",
+       {"unmix", "--sources", "A.prob", "B.prob"},
+       "pdstats: no sink profile file given (see pdstats --help)\n"},
+      {"a sink that is a source",
+       {"unmix", "--sources", "A.prob", "B.prob", "--", "A.prob"},
+       "pdstats: A.prob is both a source and a sink: a sink is not made of "
+       "itself; take it out of the sources or out of the sinks\n"},
+      {"a sample missing",
+       {"unmix", "--no-samples", "--sources", "A.prob", "B.prob", "--",
+        "S.prob"},
+       "pdstats: ks needs the sample of every source and sink, and the source "
+       "A.prob has none: give its sample (--samples), or fit a density metric "
+       "(likeness, similarity, r2 or l2)\n"},
+      {"grids that differ",
+       {"unmix", "--sources", "A.prob", "B.prob", "--", "T.prob"},
+       "pdstats: A.prob and T.prob lie on different grids: row 2 has x "
+       "\"9.765625E-03\" and \"1.464844E-02\"; profile every source and sink "
+       "over the same range (the same xmin and xmax)\n"},
+      {"profiles and KDEs",
+       {"unmix", "--sources", "A.prob", "A.kde", "--", "S.prob"},
+       "pdstats: will not compare the profile A.prob with the kernel density "
+       "estimate A.kde: compare profiles with profiles and KDEs with KDEs\n"},
+      {"an unknown metric",
+       {"unmix", "--metric", "kss", "--sources", "A.prob", "B.prob", "--",
+        "S.prob"},
+       "pdstats: --metric needs one of ks, kuiper, cvm, likeness, similarity, "
+       "r2, l2, not \"kss\"\n"},
+      {"samples miscounted",
+       {"unmix", "--samples", "A", "B", "--sources", "A.prob", "B.prob", "--",
+        "S.prob"},
+       "pdstats: --samples names 2 sample files for 3 profiles (the sources', "
+       "then the sinks')\n"},
+      {"the fit over a source",
+       {"unmix", "--fit", "A.prob", "--sources", "A.prob", "B.prob", "--",
+        "S.prob"},
+       ""},
+  };
+  for (const Refusal& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"-o", "weights.csv"});
+    RunResult r = pdstats(folder, args);
+    EXPECT_EQ(r.status, 1) << c.why;
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.err, c.message) << c.why;
+    }
+    EXPECT_NE(r.err, "") << c.why;
+    EXPECT_EQ(r.out, "") << c.why;
+    EXPECT_FALSE(folder.exists("weights.csv")) << c.why;
+  }
+}
+
+}  // namespace
