@@ -89,5 +89,6 @@ void bind_samples(py::module_& m);
 void bind_profiles(py::module_& m);
 void bind_stats(py::module_& m);
 void bind_plot(py::module_& m);
+void bind_unmix(py::module_& m);
 
 }  // namespace pymod

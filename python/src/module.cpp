@@ -146,4 +146,5 @@ PYBIND11_MODULE(_core, m) {
   pymod::bind_profiles(m);
   pymod::bind_stats(m);
   pymod::bind_plot(m);
+  pymod::bind_unmix(m);
 }

@@ -1,0 +1,181 @@
+"""Unmixing: the proportions of source samples whose mixture best makes
+each sink, at the metric's exact optimum, by the library pdstats unmix
+calls, on the profiles and samples in memory."""
+
+from __future__ import annotations
+
+import os
+from typing import TYPE_CHECKING, Dict, List, NamedTuple
+
+from . import _core
+from ._arrays import _column
+from ._messages import keyword_errors
+from ._types import Profiles, ProfileBase, ProfileSamples, SampleBase
+
+if TYPE_CHECKING:
+    import pandas as pd
+
+    from ._profiles import Profile
+
+
+class Unmixing(NamedTuple):
+    """What :func:`unmix` gives: the tables of ``pdstats unmix`` and of its
+    ``--fit``, each sink's model (with ``models=True``) and the notes that
+    pdstats prints on standard error.
+
+    >>> a = pdprofile.profile([1, 2], [0.1, 0.1], 0, 20)
+    >>> b = pdprofile.profile([3, 4], [0.1, 0.1], 0, 20)
+    >>> s = pdprofile.profile([1, 3, 4], [0.1, 0.1, 0.1], 0, 20)
+    >>> fit = pdprofile.unmix({"A": a, "B": b}, {"S": s}, models=True)
+    >>> fit.models["S"].plot()
+    """
+
+    weights: "pd.DataFrame"
+    fit: "pd.DataFrame"
+    models: Dict[str, "Profile"]
+    notes: List[str]
+
+
+def _items(profiles):
+    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
+        return [(None, profiles)]
+    if isinstance(profiles, dict):
+        return [(str(k), v) for k, v in profiles.items()]
+    return [(None, p) for p in profiles]
+
+
+def _unnamed(item, fallback):
+    """A computed profile's own name, else its place among the others."""
+    if isinstance(item, ProfileBase) and item.name:
+        return None
+    if isinstance(item, (str, os.PathLike)):
+        return None
+    return fallback
+
+
+def _profile_item(name, item):
+    """(name, label, path, text) as the binding takes a profile."""
+    if isinstance(item, (str, os.PathLike)):
+        path = os.fspath(item)
+        shown = name or os.path.basename(path).rsplit(".", 1)[0]
+        return (shown, path, path, None), None
+    if isinstance(item, ProfileBase):
+        shown = name or item.name
+        if item.in_memory:
+            return (shown, shown, None, item.to_text()), item
+        return (shown, item.path, os.fspath(item.path), None), item
+    raise TypeError(f"a profile must be a Profile or a path, not {item!r}")
+
+
+def _sample_item(name, sample):
+    """(name, label, values, errors) as the binding takes a sample."""
+    if sample is None:
+        return None
+    if isinstance(sample, (str, os.PathLike)):
+        from ._samples import read_sample
+        sample = read_sample(sample)
+    if isinstance(sample, (SampleBase, ProfileBase)):
+        values, errors = sample.values, sample.errors
+        if values is None:
+            return None
+    else:
+        values, errors = sample
+    values = _column(values, "values")
+    errors = None if errors is None else _column(errors, "errors")
+    return (name, name, values, errors)
+
+
+def _own_sample(name, item, profile):
+    """The sample a profile carries, or the file beside a profile file."""
+    if profile is not None and profile.in_memory:
+        return _sample_item(name, profile)
+    path = os.fspath(item.path if profile is not None else item)
+    for ending in (".prob", ".kde"):
+        if path.endswith(ending) and len(path) > len(ending):
+            beside = path[:-len(ending)]
+            if os.path.isfile(beside):
+                return _sample_item(name, beside)
+    return None
+
+
+def unmix(sources: Profiles, sinks: Profiles, *,
+          samples: ProfileSamples = None, metric: str = "ks",
+          ranges: bool = False, models: bool = False) -> Unmixing:
+    """The weights of the sources whose mixture best makes each sink, as
+    ``pdstats unmix --sources ... -- SINK...``.
+
+    Parameters
+    ----------
+    sources, sinks : profiles
+        Profiles (computed, read, or paths of ``.prob`` files), a list of
+        them or a dict of them by name; at least two sources.
+    samples : None, False or list, optional
+        None for each profile's own (the pairs a computed profile was made
+        of, the sample file beside a profile file), False for none, or one
+        entry a profile, the sources' first (a path, a Sample, (values,
+        errors) or None).
+    metric : str, optional
+        ``ks`` (default), ``kuiper`` or ``cvm`` of the samples' values;
+        ``likeness``, ``similarity``, ``r2`` or ``l2`` of the profiles'
+        masses.
+    ranges : bool, optional
+        The least and greatest weight of each source over every optimum
+        (``opt_min``, ``opt_max``).
+    models : bool, optional
+        Each sink's model, the weighted sums of the sources' rows.
+
+    Returns
+    -------
+    Unmixing
+        ``weights`` (a row a sink and source), ``fit`` (a row a sink, every
+        metric at its weights and the certificate ``gap``), ``models`` by
+        sink and ``notes``. No p-value of a sink against its model is
+        given: the weights were fitted to that very sink.
+
+    Examples
+    --------
+    >>> a = pdprofile.profile([1, 2], [0.1, 0.1], 0, 20)
+    >>> b = pdprofile.profile([3, 4], [0.1, 0.1], 0, 20)
+    >>> s = pdprofile.profile([1, 3, 4], [0.1, 0.1, 0.1], 0, 20)
+    >>> pdprofile.unmix({"A": a, "B": b}, {"S": s}).weights.weight.round(6)
+    0    0.444444
+    1    0.555556
+    Name: weight, dtype: float64
+    """
+    import pandas as pd
+
+    from ._profiles import Profile
+
+    made = [[_profile_item(n or _unnamed(p, f"{role} {i + 1}"), p)
+             for i, (n, p) in enumerate(_items(group))]
+            for group, role in ((sources, "source"), (sinks, "sink"))]
+    if not made[1]:
+        raise ValueError("no sink profile given")
+    given = [item for group in (sources, sinks)
+             for _, item in _items(group)]
+    every = made[0] + made[1]
+    if samples is False:
+        found = [None] * len(every)
+    elif samples is None:
+        found = [_own_sample(item[0], given[i], profile)
+                 for i, (item, profile) in enumerate(every)]
+    else:
+        samples = list(samples)
+        if len(samples) != len(every):
+            raise ValueError(
+                f"samples names {len(samples)} samples for {len(every)} "
+                "profiles (the sources', then the sinks')")
+        found = [_sample_item(item[0], s)
+                 for (item, _), s in zip(every, samples)]
+    k = len(made[0])
+    with keyword_errors():
+        out = _core.unmix([m for m, _ in made[0]], [m for m, _ in made[1]],
+                          found[:k], found[k:], metric, ranges, models)
+    fit = pd.DataFrame(out["fit"])
+    for column in ("n_sink", "trials", "kept"):
+        fit[column] = fit[column].astype("Int64")
+    shaped = {}
+    for name, rows in zip(fit["sink"], out["models"]):
+        shaped[name] = Profile(name, *rows)
+    return Unmixing(pd.DataFrame(out["weights"]), fit, shaped,
+                    list(out["notes"]))
