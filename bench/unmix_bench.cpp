@@ -1,6 +1,7 @@
 // pdstats unmix at the sizes it is made for: the exact ks fit of 100 sinks
 // of 300 grains from 10 sources of 300 grains, on every core, and of one
-// sink; and the density metrics of one sink on profiles of 4,501 rows. The
+// sink; 10,000 Monte Carlo trials of one sink; and the density metrics of
+// one sink on profiles of 16,384 rows. The
 // sources are detrital-like populations; each sink is 300 grains drawn from
 // a random mixture of them.
 #include <benchmark/benchmark.h>
@@ -103,6 +104,11 @@ void BM_ExactKuiperOneSink(benchmark::State& state) {
 void BM_ExactCvmOneSink(benchmark::State& state) {
   run(state, 1, false, statistics::UnmixMetric::Cvm);
 }
+void BM_MonteCarloOneSink(benchmark::State& state) {
+  statistics::UnmixRequest r = request(1, false);
+  r.options.method = statistics::UnmixMethod::MonteCarlo;
+  for (auto _ : state) benchmark::DoNotOptimize(statistics::unmix(r));
+}
 void BM_ExactDensity(benchmark::State& state) {
   run(state, 1, true, static_cast<statistics::UnmixMetric>(state.range(0)));
 }
@@ -113,6 +119,8 @@ BENCHMARK(BM_ExactKs100Sinks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExactKsOneSink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactKuiperOneSink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactCvmOneSink)->Unit(benchmark::kMillisecond);
+// 10,000 flat Dirichlet trials of ks, the best 1 % kept.
+BENCHMARK(BM_MonteCarloOneSink)->Unit(benchmark::kMillisecond);
 // likeness, similarity, r2, l2
 BENCHMARK(BM_ExactDensity)
     ->Arg(2)

@@ -120,7 +120,20 @@ const char* const kUsage =
     "  --metric METRIC       unmix: ks (default), kuiper, cvm (of the\n"
     "                        samples' grains), likeness, similarity, r2 or l2\n"
     "                        (of the profiles' masses)\n"
-    "  --method exact        unmix: the optimum of the metric itself\n"
+    "  --method METHOD       unmix: exact (default; the optimum of the\n"
+    "                        metric itself), montecarlo (the best --keep P %\n"
+    "                        of --trials T flat Dirichlet weight vectors,\n"
+    "                        default 1 % of 10000) or grid (every vector of\n"
+    "                        multiples of --step S, at most 10^7): the\n"
+    "                        peers' ways, to compare; gap is their misfit\n"
+    "                        less the optimum's\n"
+    "  --sampler uniform     unmix: montecarlo's weights, w_k = E_k / sum E\n"
+    "  --summary percentiles|meansd\n"
+    "                        unmix: montecarlo's weight, lo and hi: the\n"
+    "                        median and 2.5 and 97.5 % of the kept trials\n"
+    "                        (default), or their mean and mean -+ sd\n"
+    "  --seed N              unmix: the seed of montecarlo's draws, one\n"
+    "                        stream a sink (default 1)\n"
     "  --ranges              unmix: the least and greatest weight of each\n"
     "                        source over every optimum\n"
     "  --fit FILE            unmix: a row a sink, every metric at its weights\n"
@@ -406,9 +419,10 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.methods = parse_methods(o.name(), o.value());
      }},
-    {"--seed", "", bit(Verb::Mda),
+    {"--seed", "", bit(Verb::Mda) | bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {
        cl.seed = parse_seed(o.name(), o.value());
+       cl.unmix.seed = cl.seed;
      }},
     {"--plot", "", bit(Verb::Mda),
      [](CommandLine& cl, Arguments& o) {
@@ -429,8 +443,12 @@ const Option kOptions[] = {
            suite::whole_number_value(o, "points", 2, kMost));
        cl.kde_grid.kind = samples::KdeGrid::Kind::Points;
      }},
-    {"--step", "", bit(Verb::Kde),
+    {"--step", "", bit(Verb::Kde) | bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {
+       if (cl.verb == Verb::Unmix) {
+         cl.unmix.step = parse_positive(o.name(), o.value());
+         return;
+       }
        cl.kde_grid.step = parse_positive(o.name(), o.value());
        cl.kde_grid.kind = samples::KdeGrid::Kind::Step;
      }},
@@ -475,10 +493,49 @@ const Option kOptions[] = {
          cl.sources.push_back(std::move(file));
      }},
     {"--method", "", bit(Verb::Unmix),
-     [](CommandLine&, Arguments& o) {
+     [](CommandLine& cl, Arguments& o) {
        std::string method = o.value();
-       if (method != "exact") {
-         throw Error(o.name() + " needs exact, not \"" + method + "\"");
+       std::optional<UnmixMethod> m = unmix_method_named(method);
+       if (!m) {
+         throw Error(o.name() + " needs exact, montecarlo or grid, not \"" +
+                     method + "\"");
+       }
+       cl.unmix.method = *m;
+     }},
+    {"--trials", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       cl.unmix.trials = static_cast<std::size_t>(
+           suite::whole_number_value(o, "trials", 1, 100000000));
+     }},
+    {"--keep", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       double p = parse_positive(o.name(), o.value());
+       if (p > 100) {
+         throw Error(o.name() +
+                     " needs a percentage of the trials, above 0 "
+                     "and at most 100, not \"" +
+                     o.value() + "\"");
+       }
+       cl.unmix.keep_percent = p;
+     }},
+    {"--sampler", "", bit(Verb::Unmix),
+     [](CommandLine&, Arguments& o) {
+       std::string sampler = o.value();
+       if (sampler != "uniform") {
+         throw Error(o.name() + " needs uniform (the flat Dirichlet), not \"" +
+                     sampler + "\"");
+       }
+     }},
+    {"--summary", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       std::string summary = o.value();
+       if (summary == "percentiles") {
+         cl.unmix.summary = UnmixSummary::Percentiles;
+       } else if (summary == "meansd") {
+         cl.unmix.summary = UnmixSummary::MeanSd;
+       } else {
+         throw Error(o.name() + " needs percentiles or meansd, not \"" +
+                     summary + "\"");
        }
      }},
     {"--ranges", "", bit(Verb::Unmix),

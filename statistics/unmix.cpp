@@ -12,6 +12,7 @@
 #include "statistics/parallel.h"
 #include "statistics/profile_set.h"
 #include "statistics/unmix_fits.h"
+#include "statistics/unmix_sampling.h"
 #include "suite/error.h"
 
 namespace statistics {
@@ -54,6 +55,16 @@ void check_request(const UnmixRequest& r) {
                        std::to_string(r.sources.size()));
   }
   if (r.sinks.empty()) throw suite::Error("unmix needs a sink profile");
+  if (r.options.method == UnmixMethod::MonteCarlo &&
+      (r.options.trials == 0 || !(r.options.keep_percent > 0) ||
+       r.options.keep_percent > 100)) {
+    throw suite::Error(
+        r.options.trials == 0
+            ? "--trials needs a whole number of trials above 0"
+            : "--keep needs a percentage above 0 and at most 100");
+  }
+  if (r.options.method == UnmixMethod::Grid)
+    lattice_points(r.sources.size(), r.options.step);
   if ((!r.source_samples.empty() &&
        r.source_samples.size() != r.sources.size()) ||
       (!r.sink_samples.empty() && r.sink_samples.size() != r.sinks.size())) {
@@ -302,7 +313,25 @@ bool unmix_metric_needs_samples(UnmixMetric metric) {
          metric == UnmixMetric::Cvm;
 }
 
-const char* unmix_method_name(UnmixMethod) { return "exact"; }
+const char* unmix_method_name(UnmixMethod method) {
+  switch (method) {
+    case UnmixMethod::Exact:
+      return "exact";
+    case UnmixMethod::MonteCarlo:
+      return "montecarlo";
+    case UnmixMethod::Grid:
+      return "grid";
+  }
+  return "";
+}
+
+std::optional<UnmixMethod> unmix_method_named(std::string_view name) {
+  for (UnmixMethod m :
+       {UnmixMethod::Exact, UnmixMethod::MonteCarlo, UnmixMethod::Grid}) {
+    if (name == unmix_method_name(m)) return m;
+  }
+  return std::nullopt;
+}
 
 UnmixResult unmix(const UnmixRequest& r) {
   check_request(r);
@@ -347,21 +376,43 @@ UnmixResult unmix(const UnmixRequest& r) {
     fit.method = r.options.method;
     if (sample) fit.n_sink = sample->pairs.value.size();
     fit.gap = solution.gap;
-    measure(fit, solution.w, d, cdf, cvm);
-    if (r.options.models) fit.model = model_rows(sink.profile, s, solution.w);
+    VectorXd weight = solution.w, at = solution.w;
+    std::optional<SampledFit> sampled;
+    if (r.options.method != UnmixMethod::Exact) {
+      // The peers' way, and how far its weights land from the optimum's
+      // misfit.
+      sampled = r.options.method == UnmixMethod::MonteCarlo
+                    ? monte_carlo(problem, k, r.options, sink.name)
+                    : lattice(problem, k, r.options.step);
+      weight = sampled->weight;
+      at = weight.sum() > 0 ? VectorXd(weight / weight.sum()) : weight;
+      MatrixXd both(static_cast<Index>(k), 2);
+      both.col(0) = at;
+      both.col(1) = solution.w;
+      const VectorXd m = misfits(problem, both);
+      fit.gap = m(0) - m(1);
+      fit.trials = sampled->trials;
+      fit.kept = sampled->kept;
+    }
+    measure(fit, at, d, cdf, cvm);
+    if (r.options.models) fit.model = model_rows(sink.profile, s, at);
     std::optional<WeightRanges> ranges;
     if (r.options.ranges) ranges = weight_ranges(problem, solution);
     for (std::size_t j = 0; j < k; ++j) {
       UnmixWeight& row = result.weights[i * k + j];
       row.sink = sink.name;
       row.source = r.sources[j].name;
-      row.weight = solution.w(static_cast<Index>(j));
+      row.weight = weight(static_cast<Index>(j));
+      if (sampled && sampled->lo.size() > 0) {
+        row.lo = sampled->lo(static_cast<Index>(j));
+        row.hi = sampled->hi(static_cast<Index>(j));
+      }
       if (ranges) {
         row.opt_min = ranges->low[j];
         row.opt_max = ranges->high[j];
       }
     }
-    if (!(solution.gap <= kCertified)) {
+    if (!(solution.gap <= kCertified) && !sampled) {
       notes[i].push_back(
           {sink.name,
            "pdstats: the " + std::string(unmix_metric_name(r.options.metric)) +

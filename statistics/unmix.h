@@ -34,12 +34,31 @@ std::optional<UnmixMetric> unmix_metric_named(std::string_view name);
 // Whether the metric needs the samples' values.
 bool unmix_metric_needs_samples(UnmixMetric metric);
 
-enum class UnmixMethod { Exact };
+// The exact optimum, or the peers' ways for comparison: the best of random
+// weight vectors, or of every vector on a lattice of the simplex.
+enum class UnmixMethod { Exact, MonteCarlo, Grid };
 const char* unmix_method_name(UnmixMethod method);
+std::optional<UnmixMethod> unmix_method_named(std::string_view name);
+
+// What a Monte Carlo run gives of its kept trials: the median and the 2.5
+// and 97.5 % percentiles of each weight, or the mean and the mean -+ one
+// standard deviation (as DZmix reports them).
+enum class UnmixSummary { Percentiles, MeanSd };
+
+// The most lattice points a grid is taken over.
+inline constexpr double kMostGridPoints = 1e7;
 
 struct UnmixOptions {
   UnmixMetric metric = UnmixMetric::Ks;
   UnmixMethod method = UnmixMethod::Exact;
+  // Monte Carlo: flat Dirichlet trials, the best keep_percent % kept.
+  std::size_t trials = 10000;
+  double keep_percent = 1;
+  UnmixSummary summary = UnmixSummary::Percentiles;
+  // Grid: the lattice of weights that are multiples of step (1/step whole).
+  double step = 0;
+  // Each sink's draws are seeded from this and its name.
+  uint64_t seed = 1;
   // The least and greatest weight of each source over every optimum.
   bool ranges = false;
   // Each sink's modelled profile, in the rows a profile file holds.
@@ -77,6 +96,8 @@ struct UnmixFit {
   // The certificate: for a linear program the objective at the weights less
   // the proven optimum; for a quadratic program the largest violation of
   // its optimality conditions; for similarity the Frank-Wolfe duality gap.
+  // For Monte Carlo and grid the misfit at the weights less the exact
+  // optimum's: how far the method lands from it.
   std::optional<double> gap;
   std::optional<double> self_median, self_p95;
   // With UnmixOptions::models: the mixture of the sources' rows (x of the
@@ -91,9 +112,10 @@ struct UnmixResult {
 };
 
 // Throws suite::Error, naming the profiles by their labels, for fewer than
-// two sources or no sink, a sink that is also a source, profiles on
-// different grids, a density that is NaN or infinite, or a sample missing
-// that the metric needs.
+// two sources or no sink, no trial, a lattice of more than kMostGridPoints
+// points or a step whose reciprocal is not whole, a sink that is also a source,
+// profiles on different grids, a density that is NaN or infinite, or a sample
+// missing that the metric needs.
 UnmixResult unmix(const UnmixRequest& request);
 
 }  // namespace statistics
