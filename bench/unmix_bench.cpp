@@ -109,6 +109,11 @@ void BM_MonteCarloOneSink(benchmark::State& state) {
   r.options.method = statistics::UnmixMethod::MonteCarlo;
   for (auto _ : state) benchmark::DoNotOptimize(statistics::unmix(r));
 }
+void BM_BootstrapOneSink(benchmark::State& state) {
+  statistics::UnmixRequest r = request(1, false);
+  r.options.bootstrap = 1000;
+  for (auto _ : state) benchmark::DoNotOptimize(statistics::unmix(r));
+}
 void BM_ExactDensity(benchmark::State& state) {
   run(state, 1, true, static_cast<statistics::UnmixMetric>(state.range(0)));
 }
@@ -121,6 +126,8 @@ BENCHMARK(BM_ExactKuiperOneSink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactCvmOneSink)->Unit(benchmark::kMillisecond);
 // 10,000 flat Dirichlet trials of ks, the best 1 % kept.
 BENCHMARK(BM_MonteCarloOneSink)->Unit(benchmark::kMillisecond);
+// 1,000 replicates of ks, sources and sink redrawn, on every core.
+BENCHMARK(BM_BootstrapOneSink)->Unit(benchmark::kMillisecond)->UseRealTime();
 // likeness, similarity, r2, l2
 BENCHMARK(BM_ExactDensity)
     ->Arg(2)

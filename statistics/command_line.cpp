@@ -132,8 +132,17 @@ const char* const kUsage =
     "                        unmix: montecarlo's weight, lo and hi: the\n"
     "                        median and 2.5 and 97.5 % of the kept trials\n"
     "                        (default), or their mean and mean -+ sd\n"
-    "  --seed N              unmix: the seed of montecarlo's draws, one\n"
-    "                        stream a sink (default 1)\n"
+    "  --seed N              unmix: the seed of montecarlo's and the\n"
+    "                        bootstrap's draws, one stream a sink (default 1)\n"
+    "  --bootstrap B         unmix (ks, kuiper, cvm): lo and hi the 2.5 and\n"
+    "                        97.5 % of each weight over B replicates, and\n"
+    "                        self_median, self_p95 the sink's misfit to B\n"
+    "                        resamples of itself\n"
+    "  --resample sources|sink|both\n"
+    "                        unmix: what the replicates redraw (default both)\n"
+    "  --perturb             unmix: each drawn value plus its error times a\n"
+    "                        standard normal\n"
+    "  --subsample N         unmix: N grains a sample, without replacement\n"
     "  --ranges              unmix: the least and greatest weight of each\n"
     "                        source over every optimum\n"
     "  --fit FILE            unmix: a row a sink, every metric at its weights\n"
@@ -525,6 +534,36 @@ const Option kOptions[] = {
          throw Error(o.name() + " needs uniform (the flat Dirichlet), not \"" +
                      sampler + "\"");
        }
+     }},
+    {"--bootstrap", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       cl.unmix.bootstrap = static_cast<std::size_t>(
+           suite::whole_number_value(o, "replicates", 1, 1000000));
+     }},
+    {"--resample", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       std::string what = o.value();
+       using Resample = UnmixOptions::Resample;
+       if (what == "sources") {
+         cl.unmix.resample = Resample::Sources;
+       } else if (what == "sink") {
+         cl.unmix.resample = Resample::Sink;
+       } else if (what == "both") {
+         cl.unmix.resample = Resample::Both;
+       } else {
+         throw Error(o.name() + " needs sources, sink or both, not \"" + what +
+                     "\"");
+       }
+     }},
+    {"--perturb", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.unmix.perturb = true;
+     }},
+    {"--subsample", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       cl.unmix.subsample = static_cast<std::size_t>(
+           suite::whole_number_value(o, "grains", 1, 100000000));
      }},
     {"--summary", "", bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {

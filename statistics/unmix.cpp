@@ -11,6 +11,7 @@
 #include "profiles/x_column.h"
 #include "statistics/parallel.h"
 #include "statistics/profile_set.h"
+#include "statistics/unmix_bootstrap.h"
 #include "statistics/unmix_fits.h"
 #include "statistics/unmix_sampling.h"
 #include "suite/error.h"
@@ -65,6 +66,13 @@ void check_request(const UnmixRequest& r) {
   }
   if (r.options.method == UnmixMethod::Grid)
     lattice_points(r.sources.size(), r.options.step);
+  if (r.options.bootstrap > 0 &&
+      (!unmix_metric_needs_samples(r.options.metric) ||
+       r.options.method != UnmixMethod::Exact)) {
+    throw suite::Error(
+        "--bootstrap resamples the grains of an exact fit: it takes --metric "
+        "ks, kuiper or cvm and --method exact");
+  }
   if ((!r.source_samples.empty() &&
        r.source_samples.size() != r.sources.size()) ||
       (!r.sink_samples.empty() && r.sink_samples.size() != r.sinks.size())) {
@@ -140,13 +148,6 @@ std::vector<double> sorted_values(const samples::NamedSample& s) {
   return v;
 }
 
-// The share of a sorted sample at or below x.
-double ecdf(const std::vector<double>& sorted, double x) {
-  auto at = std::upper_bound(sorted.begin(), sorted.end(), x);
-  return static_cast<double>(at - sorted.begin()) /
-         static_cast<double>(sorted.size());
-}
-
 // The sources' masses and densities, one column a source.
 struct SourceColumns {
   MatrixXd mass, density, cumulative;
@@ -180,48 +181,6 @@ SourceColumns source_columns(const UnmixRequest& r) {
     for (const auto& sample : r.source_samples)
       s.values.push_back(sorted_values(*sample));
   return s;
-}
-
-// The distribution functions of the sink and of each source at every
-// distinct value of their pooled grains, where each may step.
-CdfColumns cdf_columns(const SourceColumns& s,
-                       const std::vector<double>& sink) {
-  std::vector<double> points = sink;
-  for (const auto& v : s.values)
-    points.insert(points.end(), v.begin(), v.end());
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  CdfColumns c;
-  const auto m = static_cast<Index>(points.size());
-  const auto k = static_cast<Index>(s.values.size());
-  c.sink.resize(m);
-  c.sources.resize(m, k);
-  for (Index i = 0; i < m; ++i) {
-    double x = points[static_cast<std::size_t>(i)];
-    c.sink(i) = ecdf(sink, x);
-    for (Index j = 0; j < k; ++j)
-      c.sources(i, j) = ecdf(s.values[static_cast<std::size_t>(j)], x);
-  }
-  return c;
-}
-
-// The one-sample Cramer-von Mises sums: the model's distribution at each of
-// the sink's n sorted grains against (2i - 1) / 2n.
-CvmColumns cvm_columns(const SourceColumns& s,
-                       const std::vector<double>& sink) {
-  CvmColumns c;
-  const auto n = static_cast<Index>(sink.size());
-  const auto k = static_cast<Index>(s.values.size());
-  c.target.resize(n);
-  c.sources.resize(n, k);
-  for (Index i = 0; i < n; ++i) {
-    c.target(i) = static_cast<double>(2 * i + 1) / static_cast<double>(2 * n);
-    for (Index j = 0; j < k; ++j)
-      c.sources(i, j) = ecdf(s.values[static_cast<std::size_t>(j)],
-                             sink[static_cast<std::size_t>(i)]);
-  }
-  c.constant = 1.0 / (12.0 * static_cast<double>(n));
-  return c;
 }
 
 double pearson_r2(const VectorXd& a, const VectorXd& b) {
@@ -363,8 +322,8 @@ UnmixResult unmix(const UnmixRequest& r) {
     std::optional<CvmColumns> cvm;
     if (with_cdfs && sample && !sample->pairs.value.empty()) {
       std::vector<double> values = sorted_values(*sample);
-      cdf = cdf_columns(s, values);
-      cvm = cvm_columns(s, values);
+      cdf = cdf_columns(s.values, values);
+      cvm = cvm_columns(s.values, values);
     }
     FitProblem problem{r.options.metric, &d, cdf ? &*cdf : nullptr,
                        cvm ? &*cvm : nullptr, sink.label};
@@ -396,6 +355,16 @@ UnmixResult unmix(const UnmixRequest& r) {
     }
     measure(fit, at, d, cdf, cvm);
     if (r.options.models) fit.model = model_rows(sink.profile, s, at);
+    std::optional<BootstrapFit> boot;
+    if (r.options.bootstrap > 0 && sample) {
+      std::vector<const samples::SamplePairs*> pairs;
+      for (const auto& source : r.source_samples)
+        pairs.push_back(&source->pairs);
+      boot = bootstrap(r.options, pairs, sample->pairs, sink.name);
+      fit.self_median = boot->self_median;
+      fit.self_p95 = boot->self_p95;
+      fit.trials = r.options.bootstrap;
+    }
     std::optional<WeightRanges> ranges;
     if (r.options.ranges) ranges = weight_ranges(problem, solution);
     for (std::size_t j = 0; j < k; ++j) {
@@ -403,6 +372,10 @@ UnmixResult unmix(const UnmixRequest& r) {
       row.sink = sink.name;
       row.source = r.sources[j].name;
       row.weight = weight(static_cast<Index>(j));
+      if (boot) {
+        row.lo = boot->lo(static_cast<Index>(j));
+        row.hi = boot->hi(static_cast<Index>(j));
+      }
       if (sampled && sampled->lo.size() > 0) {
         row.lo = sampled->lo(static_cast<Index>(j));
         row.hi = sampled->hi(static_cast<Index>(j));

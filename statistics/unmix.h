@@ -59,6 +59,14 @@ struct UnmixOptions {
   double step = 0;
   // Each sink's draws are seeded from this and its name.
   uint64_t seed = 1;
+  // The bootstrap (ks, kuiper and cvm, exact): this many replicates, each
+  // resampling the grains of the sources, the sink or both (with
+  // replacement, or `subsample` of them without), each value moved by its
+  // error times a standard normal with `perturb`.
+  std::size_t bootstrap = 0;
+  enum class Resample { Sources, Sink, Both } resample = Resample::Both;
+  bool perturb = false;
+  std::size_t subsample = 0;
   // The least and greatest weight of each source over every optimum.
   bool ranges = false;
   // Each sink's modelled profile, in the rows a profile file holds.
@@ -112,7 +120,8 @@ struct UnmixResult {
 };
 
 // Throws suite::Error, naming the profiles by their labels, for fewer than
-// two sources or no sink, no trial, a lattice of more than kMostGridPoints
+// two sources or no sink, no trial, a bootstrap of a density metric or of
+// another method than exact, a lattice of more than kMostGridPoints
 // points or a step whose reciprocal is not whole, a sink that is also a source,
 // profiles on different grids, a density that is NaN or infinite, or a sample
 // missing that the metric needs.

@@ -464,7 +464,55 @@ FitSolution fit_similarity(const DensityColumns& d) {
   return out;
 }
 
+// The share of a sorted sample at or below x.
+double ecdf(const std::vector<double>& sorted, double x) {
+  auto at = std::upper_bound(sorted.begin(), sorted.end(), x);
+  return static_cast<double>(at - sorted.begin()) /
+         static_cast<double>(sorted.size());
+}
+
 }  // namespace
+
+// The distribution functions of the sink and of each source at every
+// distinct value of their pooled grains, where each may step.
+CdfColumns cdf_columns(const std::vector<std::vector<double>>& sources,
+                       const std::vector<double>& sink) {
+  std::vector<double> points = sink;
+  for (const auto& v : sources) points.insert(points.end(), v.begin(), v.end());
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  CdfColumns c;
+  const auto m = static_cast<Index>(points.size());
+  const auto k = static_cast<Index>(sources.size());
+  c.sink.resize(m);
+  c.sources.resize(m, k);
+  for (Index i = 0; i < m; ++i) {
+    double x = points[static_cast<std::size_t>(i)];
+    c.sink(i) = ecdf(sink, x);
+    for (Index j = 0; j < k; ++j)
+      c.sources(i, j) = ecdf(sources[static_cast<std::size_t>(j)], x);
+  }
+  return c;
+}
+
+// The one-sample Cramer-von Mises sums: the model's distribution at each of
+// the sink's n sorted grains against (2i - 1) / 2n.
+CvmColumns cvm_columns(const std::vector<std::vector<double>>& sources,
+                       const std::vector<double>& sink) {
+  CvmColumns c;
+  const auto n = static_cast<Index>(sink.size());
+  const auto k = static_cast<Index>(sources.size());
+  c.target.resize(n);
+  c.sources.resize(n, k);
+  for (Index i = 0; i < n; ++i) {
+    c.target(i) = static_cast<double>(2 * i + 1) / static_cast<double>(2 * n);
+    for (Index j = 0; j < k; ++j)
+      c.sources(i, j) = ecdf(sources[static_cast<std::size_t>(j)],
+                             sink[static_cast<std::size_t>(i)]);
+  }
+  c.constant = 1.0 / (12.0 * static_cast<double>(n));
+  return c;
+}
 
 FitSolution solve_fit(const FitProblem& p) {
   switch (p.metric) {

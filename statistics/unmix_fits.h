@@ -35,6 +35,12 @@ struct CvmColumns {
   double constant = 0;
 };
 
+// The columns of each from the sorted values of the sources and the sink.
+CdfColumns cdf_columns(const std::vector<std::vector<double>>& sources,
+                       const std::vector<double>& sink);
+CvmColumns cvm_columns(const std::vector<std::vector<double>>& sources,
+                       const std::vector<double>& sink);
+
 struct FitProblem {
   UnmixMetric metric;
   const DensityColumns* density;

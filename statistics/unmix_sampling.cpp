@@ -48,41 +48,53 @@ std::vector<std::size_t> best(const std::vector<double>& misfit,
 
 }  // namespace
 
-VectorXd misfits(const FitProblem& p, const MatrixXd& w) {
+VectorXd misfits(const FitProblem& p, const MatrixXd& w, MatrixXd* work) {
   const DensityColumns& d = *p.density;
+  MatrixXd local;
+  MatrixXd& model = work ? *work : local;
+  // The model's columns into the one buffer (sized once for a run's blocks),
+  // then each misfit from them in place.
+  auto product = [&](const MatrixXd& g) {
+    model.resize(g.rows(), w.cols());
+    model.noalias() = g * w;
+  };
   switch (p.metric) {
-    case UnmixMetric::Ks: {
-      const MatrixXd diff = (p.cdf->sources * w).colwise() - p.cdf->sink;
-      return diff.cwiseAbs().colwise().maxCoeff().transpose();
-    }
+    case UnmixMetric::Ks:
+      product(p.cdf->sources);
+      model.colwise() -= p.cdf->sink;
+      return model.cwiseAbs().colwise().maxCoeff().transpose();
     case UnmixMetric::Kuiper: {
-      const MatrixXd diff = (-(p.cdf->sources * w)).colwise() + p.cdf->sink;
+      product(p.cdf->sources);
+      model.colwise() -= p.cdf->sink;
       VectorXd out(w.cols());
       for (Index j = 0; j < w.cols(); ++j)
-        out(j) = std::max(0.0, diff.col(j).maxCoeff()) +
-                 std::max(0.0, -diff.col(j).minCoeff());
+        out(j) = std::max(0.0, -model.col(j).minCoeff()) +
+                 std::max(0.0, model.col(j).maxCoeff());
       return out;
     }
-    case UnmixMetric::Cvm: {
-      const MatrixXd diff = (-(p.cvm->sources * w)).colwise() + p.cvm->target;
-      return (diff.colwise().squaredNorm().array() + p.cvm->constant)
+    case UnmixMetric::Cvm:
+      product(p.cvm->sources);
+      model.colwise() -= p.cvm->target;
+      return (model.colwise().squaredNorm().array() + p.cvm->constant)
           .transpose();
-    }
-    case UnmixMetric::Likeness: {
-      const MatrixXd diff = (-(d.sources_mass * w)).colwise() + d.sink_mass;
-      return 0.5 * diff.cwiseAbs().colwise().sum().transpose();
-    }
+    case UnmixMetric::Likeness:
+      product(d.sources_mass);
+      model.colwise() -= d.sink_mass;
+      return 0.5 * model.cwiseAbs().colwise().sum().transpose();
     case UnmixMetric::Similarity: {
-      const MatrixXd model = (d.sources_mass * w).cwiseMax(0.0);
+      product(d.sources_mass);
       const VectorXd root = d.sink_mass.cwiseSqrt();
-      return (1.0 - (model.cwiseSqrt().transpose() * root).array()).matrix();
+      return (1.0 -
+              (model.cwiseMax(0.0).cwiseSqrt().transpose() * root).array())
+          .matrix();
     }
     case UnmixMetric::R2:
-      return pearson_misfits(d.sink_density, d.sources_density * w);
-    case UnmixMetric::L2: {
-      const MatrixXd diff = (-(d.sources_mass * w)).colwise() + d.sink_mass;
-      return diff.colwise().squaredNorm().transpose();
-    }
+      product(d.sources_density);
+      return pearson_misfits(d.sink_density, model);
+    case UnmixMetric::L2:
+      product(d.sources_mass);
+      model.colwise() -= d.sink_mass;
+      return model.colwise().squaredNorm().transpose();
   }
   return {};
 }
@@ -124,9 +136,10 @@ SampledFit monte_carlo(const FitProblem& p, std::size_t k,
     all.col(t) /= sum;
   }
   std::vector<double> misfit(options.trials);
+  MatrixXd work;
   for (Index first = 0; first < all.cols(); first += kBlock) {
     const Index n = std::min(kBlock, all.cols() - first);
-    const VectorXd m = misfits(p, all.middleCols(first, n));
+    const VectorXd m = misfits(p, all.middleCols(first, n), &work);
     for (Index j = 0; j < n; ++j)
       misfit[static_cast<std::size_t>(first + j)] = m(j);
   }
@@ -174,8 +187,8 @@ double lattice_points(std::size_t k, double step) {
   count = std::round(count);
   if (count > kMostGridPoints) {
     char text[96];
-    std::snprintf(text, sizeof text, "--step %g makes %.0f lattice points", step,
-                  count);
+    std::snprintf(text, sizeof text, "--step %g makes %.0f lattice points",
+                  step, count);
     throw suite::Error(std::string(text) + " for " + std::to_string(k) +
                        " sources, above 10^7: take a coarser step");
   }
@@ -197,8 +210,9 @@ SampledFit lattice(const FitProblem& p, std::size_t k, double step) {
   Index filled = 0;
   double least = std::numeric_limits<double>::infinity();
   VectorXd chosen = VectorXd::Zero(kk);
+  MatrixXd work;
   auto score = [&]() {
-    const VectorXd m = misfits(p, block.leftCols(filled));
+    const VectorXd m = misfits(p, block.leftCols(filled), &work);
     for (Index j = 0; j < filled; ++j) {
       if (m(j) < least) {
         least = m(j);

@@ -13,7 +13,9 @@ namespace statistics {
 
 // The misfit of each column of `w` (one weight vector a column): lower is
 // better; 1 - the metric for likeness, similarity and r2 (1 - r|r|).
-Eigen::VectorXd misfits(const FitProblem& problem, const Eigen::MatrixXd& w);
+// `work`, where given, holds the models between calls.
+Eigen::VectorXd misfits(const FitProblem& problem, const Eigen::MatrixXd& w,
+                        Eigen::MatrixXd* work = nullptr);
 
 // The sink's own stream of draws: mt19937_64 seeded through std::seed_seq
 // from the run's seed and the FNV-1a hash of the sink's name, so that a

@@ -103,6 +103,26 @@ TEST(UnmixCommand, RefusalsWriteNothing) {
         "S.prob"},
        "pdstats: --samples names 2 sample files for 3 profiles (the sources', "
        "then the sinks')\n"},
+      {"no replicate",
+       {"unmix", "--bootstrap", "0", "--sources", "A.prob", "B.prob", "--",
+        "S.prob"},
+       "pdstats: --bootstrap needs a whole number of replicates from 1 to "
+       "1000000, not \"0\"\n"},
+      {"no trial",
+       {"unmix", "--method", "montecarlo", "--trials", "0", "--sources",
+        "A.prob", "B.prob", "--", "S.prob"},
+       "pdstats: --trials needs a whole number of trials from 1 to "
+       "100000000, not \"0\"\n"},
+      {"a seed out of range",
+       {"unmix", "--seed", "18446744073709551616", "--sources", "A.prob",
+        "B.prob", "--", "S.prob"},
+       "pdstats: --seed needs a whole number from 0 to 18446744073709551615, "
+       "not \"18446744073709551616\"\n"},
+      {"a bootstrap of a density metric",
+       {"unmix", "--bootstrap", "10", "--metric", "l2", "--sources", "A.prob",
+        "B.prob", "--", "S.prob"},
+       "pdstats: --bootstrap resamples the grains of an exact fit: it takes "
+       "--metric ks, kuiper or cvm and --method exact\n"},
       {"the fit over a source",
        {"unmix", "--fit", "A.prob", "--sources", "A.prob", "B.prob", "--",
         "S.prob"},

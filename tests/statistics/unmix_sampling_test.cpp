@@ -95,6 +95,38 @@ TEST(UnmixSampling, ASinksDrawsDependOnTheSeedAndItsNameAlone) {
   EXPECT_EQ(fnv1a("a"), 0xaf63dc4c8601ec8cULL);
 }
 
+// The bootstrap's spread holds the fit's weight, the sink's own misfit to
+// its resamples is a misfit, and a sink's replicates are its own.
+TEST(UnmixSampling, BootstrapSpreadAndSelfMisfit) {
+  UnmixRequest r = request(UnmixMethod::Exact, 3);
+  std::vector<float> a, b, sink;
+  for (int i = 0; i < 50; ++i) {
+    a.push_back(100.0f + static_cast<float>(i));
+    b.push_back(130.0f + static_cast<float>(i));
+    if (i % 2 == 0) sink.push_back(a.back());
+    if (i % 3 == 0) sink.push_back(b.back());
+  }
+  r.source_samples = {sample("A", a), sample("B", b)};
+  for (auto& s : r.sink_samples) s->pairs = sample("x", sink).pairs;
+  r.options.bootstrap = 200;
+  r.options.perturb = true;
+  UnmixResult all = unmix(r);
+  const UnmixWeight& w = all.weights[0];
+  ASSERT_TRUE(w.lo && w.hi);
+  EXPECT_LT(*w.lo, w.weight);
+  EXPECT_GT(*w.hi, w.weight);
+  const UnmixFit& f = all.fits[0];
+  ASSERT_TRUE(f.self_median && f.self_p95);
+  EXPECT_GT(*f.self_median, 0);
+  EXPECT_GE(*f.self_p95, *f.self_median);
+  EXPECT_LT(*f.self_p95, 1);
+  EXPECT_EQ(f.trials, 200u);
+  UnmixRequest one = r;
+  one.sinks = {r.sinks[2]};
+  one.sink_samples = {r.sink_samples[2]};
+  EXPECT_EQ(*unmix(one).weights[0].lo, *all.weights[4].lo);
+}
+
 TEST(UnmixSampling, Refusals) {
   struct Case {
     const char* why;
