@@ -5,7 +5,7 @@ calls, on the profiles and samples in memory."""
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Dict, List, NamedTuple
+from typing import TYPE_CHECKING, Dict, List, NamedTuple, Optional
 
 from . import _core
 from ._arrays import _column
@@ -100,7 +100,11 @@ def _own_sample(name, item, profile):
 
 def unmix(sources: Profiles, sinks: Profiles, *,
           samples: ProfileSamples = None, metric: str = "ks",
-          ranges: bool = False, models: bool = False) -> Unmixing:
+          ranges: bool = False, models: bool = False, method: str = "exact",
+          trials: int = 10000, keep: float = 1, summary: str = "percentiles",
+          step: Optional[float] = None, seed: int = 1,
+          bootstrap: int = 0, resample: str = "both", perturb: bool = False,
+          subsample: Optional[int] = None) -> Unmixing:
     """The weights of the sources whose mixture best makes each sink, as
     ``pdstats unmix --sources ... -- SINK...``.
 
@@ -123,6 +127,19 @@ def unmix(sources: Profiles, sinks: Profiles, *,
         (``opt_min``, ``opt_max``).
     models : bool, optional
         Each sink's model, the weighted sums of the sources' rows.
+    method : str, optional
+        ``exact`` (default), or the peers' ways to compare with it:
+        ``montecarlo`` (the best `keep` % of `trials` flat Dirichlet
+        weight vectors, summarised by `summary`, ``percentiles`` or
+        ``meansd``) and ``grid`` (every vector of multiples of `step`).
+    seed : int, optional
+        The seed of the draws, one stream a sink (0 to 2**64 - 1).
+    bootstrap : int, optional
+        Replicates (ks, kuiper, cvm): each weight's 2.5 and 97.5 %
+        percentiles in ``lo`` and ``hi``, redrawing the grains of
+        `resample` (``sources``, ``sink`` or ``both``), moved by their
+        errors with `perturb`, or `subsample` of them without
+        replacement.
 
     Returns
     -------
@@ -168,9 +185,16 @@ def unmix(sources: Profiles, sinks: Profiles, *,
         found = [_sample_item(item[0], s)
                  for (item, _), s in zip(every, samples)]
     k = len(made[0])
+    if isinstance(seed, bool) or not 0 <= int(seed) < 2 ** 64:
+        raise ValueError(f"seed needs a whole number from 0 to {2**64 - 1}, "
+                         f"not {seed!r}")
     with keyword_errors():
         out = _core.unmix([m for m, _ in made[0]], [m for m, _ in made[1]],
-                          found[:k], found[k:], metric, ranges, models)
+                          found[:k], found[k:], metric, ranges, models,
+                          method, int(trials), float(keep), summary,
+                          0.0 if step is None else float(step), int(seed),
+                          int(bootstrap), resample, bool(perturb),
+                          0 if subsample is None else int(subsample))
     fit = pd.DataFrame(out["fit"])
     for column in ("n_sink", "trials", "kept"):
         fit[column] = fit[column].astype("Int64")

@@ -64,7 +64,11 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
                const std::vector<ProfileItem>& sinks,
                const std::vector<SampleItem>& source_samples,
                const std::vector<SampleItem>& sink_samples,
-               const std::string& metric, bool ranges, bool models) {
+               const std::string& metric, bool ranges, bool models,
+               const std::string& method, std::size_t trials, double keep,
+               const std::string& summary, double step, uint64_t seed,
+               std::size_t bootstrap, const std::string& resample, bool perturb,
+               std::size_t subsample) {
   statistics::UnmixRequest request;
   std::optional<statistics::UnmixMetric> chosen =
       statistics::unmix_metric_named(metric);
@@ -77,6 +81,38 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
   request.options.metric = *chosen;
   request.options.ranges = ranges;
   request.options.models = models;
+  std::optional<statistics::UnmixMethod> how =
+      statistics::unmix_method_named(method);
+  if (!how) {
+    throw py::value_error("method needs exact, montecarlo or grid, not \"" +
+                          method + "\"");
+  }
+  request.options.method = *how;
+  request.options.trials = trials;
+  request.options.keep_percent = keep;
+  if (summary != "percentiles" && summary != "meansd") {
+    throw py::value_error("summary needs percentiles or meansd, not \"" +
+                          summary + "\"");
+  }
+  request.options.summary = summary == "meansd"
+                                ? statistics::UnmixSummary::MeanSd
+                                : statistics::UnmixSummary::Percentiles;
+  request.options.step = step;
+  request.options.seed = seed;
+  request.options.bootstrap = bootstrap;
+  using Resample = statistics::UnmixOptions::Resample;
+  if (resample == "sources") {
+    request.options.resample = Resample::Sources;
+  } else if (resample == "sink") {
+    request.options.resample = Resample::Sink;
+  } else if (resample == "both") {
+    request.options.resample = Resample::Both;
+  } else {
+    throw py::value_error("resample needs sources, sink or both, not \"" +
+                          resample + "\"");
+  }
+  request.options.perturb = perturb;
+  request.options.subsample = subsample;
   for (const SampleItem& s : source_samples)
     request.source_samples.push_back(sample_of(s));
   for (const SampleItem& s : sink_samples)
@@ -114,7 +150,7 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
   py::dict fit;
   std::vector<std::string> fit_sink, fit_metric, fit_method;
   std::vector<double> objective, ks_d, kuiper_v, likeness, similarity, r2, cvm,
-      n_sink, trials, kept, gap, self_median, self_p95;
+      n_sink, trial_counts, kept, gap, self_median, self_p95;
   py::list model_rows;
   for (const statistics::UnmixFit& f : result.fits) {
     fit_sink.push_back(f.sink);
@@ -132,7 +168,7 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
                : std::numeric_limits<double>::quiet_NaN();
     };
     n_sink.push_back(count(f.n_sink));
-    trials.push_back(count(f.trials));
+    trial_counts.push_back(count(f.trials));
     kept.push_back(count(f.kept));
     gap.push_back(or_nan(f.gap));
     self_median.push_back(or_nan(f.self_median));
@@ -160,7 +196,7 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
   fit["r2"] = numpy_of(std::move(r2));
   fit["cvm"] = numpy_of(std::move(cvm));
   fit["n_sink"] = numpy_of(std::move(n_sink));
-  fit["trials"] = numpy_of(std::move(trials));
+  fit["trials"] = numpy_of(std::move(trial_counts));
   fit["kept"] = numpy_of(std::move(kept));
   fit["gap"] = numpy_of(std::move(gap));
   fit["self_median"] = numpy_of(std::move(self_median));
@@ -178,7 +214,10 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
 void bind_unmix(py::module_& m) {
   m.def("unmix", &unmix, py::arg("sources"), py::arg("sinks"),
         py::arg("source_samples"), py::arg("sink_samples"), py::arg("metric"),
-        py::arg("ranges"), py::arg("models"));
+        py::arg("ranges"), py::arg("models"), py::arg("method"),
+        py::arg("trials"), py::arg("keep"), py::arg("summary"), py::arg("step"),
+        py::arg("seed"), py::arg("bootstrap"), py::arg("resample"),
+        py::arg("perturb"), py::arg("subsample"));
 }
 
 }  // namespace pymod

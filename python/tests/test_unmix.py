@@ -28,19 +28,27 @@ def _same(ours, theirs):
                                   check_exact=True, check_dtype=False)
 
 
-@pytest.mark.parametrize("metric", ["ks", "cvm", "likeness", "l2"])
-def test_unmix_is_pdstats_unmix(tools, mixed, metric):
+@pytest.mark.parametrize("metric, options, keywords", [
+    ("ks", [], {}), ("cvm", [], {}), ("likeness", [], {}), ("l2", [], {}),
+    ("kuiper", ["--method", "montecarlo", "--trials", "500", "--seed", "7"],
+     dict(method="montecarlo", trials=500, seed=7)),
+    ("ks", ["--bootstrap", "20", "--perturb"],
+     dict(bootstrap=20, perturb=True)),
+])
+def test_unmix_is_pdstats_unmix(tools, mixed, metric, options, keywords):
     files, computed = mixed
     fit = tools.folder / "fit.csv"
     want = tools.table("unmix", "--metric", metric, "--ranges", "--fit", fit,
-                       "--sources", files[0], files[1], "--", files[2])
+                       *options, "--sources", files[0], files[1], "--",
+                       files[2])
     want_fit = pd.read_csv(fit, keep_default_na=False, na_values=["NaN", ""],
                            float_precision="round_trip")
     for sources, sinks in (
             (files[:2], files[2:]),
             ({"S1": computed["S1"], "S2": computed["S2"]},
              {"S3": computed["S3"]})):
-        got = pdprofile.unmix(sources, sinks, metric=metric, ranges=True)
+        got = pdprofile.unmix(sources, sinks, metric=metric, ranges=True,
+                              **keywords)
         _same(got.weights, want)
         _same(got.fit.astype({c: "float64" for c in
                               ("n_sink", "trials", "kept")}), want_fit)
