@@ -543,17 +543,12 @@ const Option kOptions[] = {
     {"--resample", "", bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {
        std::string what = o.value();
-       using Resample = UnmixOptions::Resample;
-       if (what == "sources") {
-         cl.unmix.resample = Resample::Sources;
-       } else if (what == "sink") {
-         cl.unmix.resample = Resample::Sink;
-       } else if (what == "both") {
-         cl.unmix.resample = Resample::Both;
-       } else {
+       auto resample = unmix_resample_named(what);
+       if (!resample) {
          throw Error(o.name() + " needs sources, sink or both, not \"" + what +
                      "\"");
        }
+       cl.unmix.resample = *resample;
      }},
     {"--perturb", "", bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {
@@ -567,15 +562,13 @@ const Option kOptions[] = {
      }},
     {"--summary", "", bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {
-       std::string summary = o.value();
-       if (summary == "percentiles") {
-         cl.unmix.summary = UnmixSummary::Percentiles;
-       } else if (summary == "meansd") {
-         cl.unmix.summary = UnmixSummary::MeanSd;
-       } else {
-         throw Error(o.name() + " needs percentiles or meansd, not \"" +
-                     summary + "\"");
+       std::string what = o.value();
+       auto summary = unmix_summary_named(what);
+       if (!summary) {
+         throw Error(o.name() + " needs percentiles or meansd, not \"" + what +
+                     "\"");
        }
+       cl.unmix.summary = *summary;
      }},
     {"--ranges", "", bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {

@@ -284,6 +284,21 @@ const char* unmix_method_name(UnmixMethod method) {
   return "";
 }
 
+std::optional<UnmixSummary> unmix_summary_named(std::string_view name) {
+  if (name == "percentiles") return UnmixSummary::Percentiles;
+  if (name == "meansd") return UnmixSummary::MeanSd;
+  return std::nullopt;
+}
+
+std::optional<UnmixOptions::Resample> unmix_resample_named(
+    std::string_view name) {
+  using Resample = UnmixOptions::Resample;
+  if (name == "sources") return Resample::Sources;
+  if (name == "sink") return Resample::Sink;
+  if (name == "both") return Resample::Both;
+  return std::nullopt;
+}
+
 std::optional<UnmixMethod> unmix_method_named(std::string_view name) {
   for (UnmixMethod m :
        {UnmixMethod::Exact, UnmixMethod::MonteCarlo, UnmixMethod::Grid}) {

@@ -73,6 +73,11 @@ struct UnmixOptions {
   bool models = false;
 };
 
+// The words of --summary and --resample.
+std::optional<UnmixSummary> unmix_summary_named(std::string_view name);
+std::optional<UnmixOptions::Resample> unmix_resample_named(
+    std::string_view name);
+
 // Sources and sinks on one grid, each with its sample where there is one
 // (an empty list: none at all; else one entry a profile).
 struct UnmixRequest {

@@ -94,6 +94,7 @@ BootstrapFit bootstrap(const UnmixOptions& o,
   };
   std::vector<Replicate> reps(o.bootstrap);
   std::vector<std::vector<double>> own;
+  own.reserve(sources.size());
   for (const auto* s : sources) own.push_back(sorted(*s));
   const std::vector<double> sink_own = sorted(sink);
   for (Replicate& r : reps) {
@@ -127,6 +128,7 @@ BootstrapFit bootstrap(const UnmixOptions& o,
   out.hi.resize(k);
   for (Index j = 0; j < k; ++j) {
     std::vector<double> v;
+    v.reserve(weights.size());
     for (const VectorXd& w : weights) v.push_back(w(j));
     out.lo(j) = percentile(v, 0.025);
     out.hi(j) = percentile(v, 0.975);

@@ -243,19 +243,28 @@ std::vector<Index> rows_with_mass(const DensityColumns& d) {
   return rows;
 }
 
+// The sources' and the sink's masses on those rows.
+struct Gathered {
+  MatrixXd g;
+  VectorXd f;
+};
+
+Gathered gather(const DensityColumns& d, const std::vector<Index>& rows) {
+  const auto n = static_cast<Index>(rows.size());
+  Gathered out{MatrixXd(n, d.sources_mass.cols()), VectorXd(n)};
+  for (Index i = 0; i < n; ++i) {
+    out.g.row(i) = d.sources_mass.row(rows[static_cast<std::size_t>(i)]);
+    out.f(i) = d.sink_mass(rows[static_cast<std::size_t>(i)]);
+  }
+  return out;
+}
+
 // Likeness 1 - sum |f - G w| / 2 is greatest at the least sum |f - G w|, an
 // L1 regression, solved by its dual: max f'y + z subject to G'y + z <= 0,
 // -1 <= y <= 1, whose K rows' multipliers are the weights.
 FitSolution fit_likeness(const DensityColumns& d) {
-  const std::vector<Index> rows = rows_with_mass(d);
-  const auto n = static_cast<Index>(rows.size());
-  const Index k = d.sources_mass.cols();
-  MatrixXd g(n, k);
-  VectorXd f(n);
-  for (Index i = 0; i < n; ++i) {
-    g.row(i) = d.sources_mass.row(rows[static_cast<std::size_t>(i)]);
-    f(i) = d.sink_mass(rows[static_cast<std::size_t>(i)]);
-  }
+  auto [g, f] = gather(d, rows_with_mass(d));
+  const Index n = g.rows(), k = g.cols();
   // The masses scaled to a greatest of 1, which the simplex's tolerances
   // are made for; the gap is scaled back.
   const double scale =
@@ -410,14 +419,10 @@ FitSolution fit_similarity(const DensityColumns& d) {
     if (d.sink_mass(i) > 0 && d.sources_mass.row(i).maxCoeff() > 0)
       rows.push_back(i);
   }
-  const auto n = static_cast<Index>(rows.size());
-  const Index k = d.sources_mass.cols();
-  MatrixXd g(n, k);
-  VectorXd root(n);
-  for (Index i = 0; i < n; ++i) {
-    g.row(i) = d.sources_mass.row(rows[static_cast<std::size_t>(i)]);
-    root(i) = std::sqrt(d.sink_mass(rows[static_cast<std::size_t>(i)]));
-  }
+  const Gathered on = gather(d, rows);
+  const MatrixXd& g = on.g;
+  const VectorXd root = on.f.cwiseSqrt();
+  const Index k = g.cols();
   auto value = [&](const VectorXd& w) {
     return root.dot((g * w).cwiseMax(0.0).cwiseSqrt());
   };
@@ -473,6 +478,23 @@ double ecdf(const std::vector<double>& sorted, double x) {
 
 }  // namespace
 
+namespace {
+
+// Each sorted sample's distribution function at the points, a column each.
+MatrixXd ecdf_columns(const std::vector<std::vector<double>>& samples,
+                      const std::vector<double>& points) {
+  MatrixXd out(static_cast<Index>(points.size()),
+               static_cast<Index>(samples.size()));
+  for (Index i = 0; i < out.rows(); ++i) {
+    for (Index j = 0; j < out.cols(); ++j)
+      out(i, j) = ecdf(samples[static_cast<std::size_t>(j)],
+                       points[static_cast<std::size_t>(i)]);
+  }
+  return out;
+}
+
+}  // namespace
+
 // The distribution functions of the sink and of each source at every
 // distinct value of their pooled grains, where each may step.
 CdfColumns cdf_columns(const std::vector<std::vector<double>>& sources,
@@ -481,18 +503,7 @@ CdfColumns cdf_columns(const std::vector<std::vector<double>>& sources,
   for (const auto& v : sources) points.insert(points.end(), v.begin(), v.end());
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());
-  CdfColumns c;
-  const auto m = static_cast<Index>(points.size());
-  const auto k = static_cast<Index>(sources.size());
-  c.sink.resize(m);
-  c.sources.resize(m, k);
-  for (Index i = 0; i < m; ++i) {
-    double x = points[static_cast<std::size_t>(i)];
-    c.sink(i) = ecdf(sink, x);
-    for (Index j = 0; j < k; ++j)
-      c.sources(i, j) = ecdf(sources[static_cast<std::size_t>(j)], x);
-  }
-  return c;
+  return {ecdf_columns(sources, points), ecdf_columns({sink}, points).col(0)};
 }
 
 // The one-sample Cramer-von Mises sums: the model's distribution at each of
@@ -501,15 +512,10 @@ CvmColumns cvm_columns(const std::vector<std::vector<double>>& sources,
                        const std::vector<double>& sink) {
   CvmColumns c;
   const auto n = static_cast<Index>(sink.size());
-  const auto k = static_cast<Index>(sources.size());
   c.target.resize(n);
-  c.sources.resize(n, k);
-  for (Index i = 0; i < n; ++i) {
+  for (Index i = 0; i < n; ++i)
     c.target(i) = static_cast<double>(2 * i + 1) / static_cast<double>(2 * n);
-    for (Index j = 0; j < k; ++j)
-      c.sources(i, j) = ecdf(sources[static_cast<std::size_t>(j)],
-                             sink[static_cast<std::size_t>(i)]);
-  }
+  c.sources = ecdf_columns(sources, sink);
   c.constant = 1.0 / (12.0 * static_cast<double>(n));
   return c;
 }

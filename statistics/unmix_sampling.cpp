@@ -151,6 +151,7 @@ SampledFit monte_carlo(const FitProblem& p, std::size_t k,
   out.hi.resize(kk);
   for (Index j = 0; j < kk; ++j) {
     std::vector<double> v;
+    v.reserve(keep.size());
     for (std::size_t t : keep) v.push_back(all(j, static_cast<Index>(t)));
     if (options.summary == UnmixSummary::MeanSd) {
       double mean = std::accumulate(v.begin(), v.end(), 0.0) /

@@ -10,6 +10,7 @@ from typing import TYPE_CHECKING, Dict, List, NamedTuple, Optional
 from . import _core
 from ._arrays import _column
 from ._messages import keyword_errors
+from ._staging import _items
 from ._types import Profiles, ProfileBase, ProfileSamples, SampleBase
 
 if TYPE_CHECKING:
@@ -34,14 +35,6 @@ class Unmixing(NamedTuple):
     fit: "pd.DataFrame"
     models: Dict[str, "Profile"]
     notes: List[str]
-
-
-def _items(profiles):
-    if isinstance(profiles, (ProfileBase, str, os.PathLike)):
-        return [(None, profiles)]
-    if isinstance(profiles, dict):
-        return [(str(k), v) for k, v in profiles.items()]
-    return [(None, p) for p in profiles]
 
 
 def _unnamed(item, fallback):

@@ -56,6 +56,17 @@ std::optional<samples::NamedSample> sample_of(const SampleItem& item) {
   return s;
 }
 
+// A keyword's word as the library names it, or Python's ValueError.
+template <class T>
+T chosen(std::optional<T> value, const char* keyword, const char* words,
+         const std::string& text) {
+  if (!value) {
+    throw py::value_error(std::string(keyword) + " needs " + words +
+                          ", not \"" + text + "\"");
+  }
+  return *value;
+}
+
 double or_nan(const std::optional<double>& v) {
   return v ? *v : std::numeric_limits<double>::quiet_NaN();
 }
@@ -70,47 +81,24 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
                std::size_t bootstrap, const std::string& resample, bool perturb,
                std::size_t subsample) {
   statistics::UnmixRequest request;
-  std::optional<statistics::UnmixMetric> chosen =
-      statistics::unmix_metric_named(metric);
-  if (!chosen) {
-    throw py::value_error(
-        "metric needs one of ks, kuiper, cvm, likeness, similarity, r2, l2, "
-        "not \"" +
-        metric + "\"");
-  }
-  request.options.metric = *chosen;
+  request.options.metric =
+      chosen(statistics::unmix_metric_named(metric), "metric",
+             "one of ks, kuiper, cvm, likeness, similarity, r2, l2", metric);
   request.options.ranges = ranges;
   request.options.models = models;
-  std::optional<statistics::UnmixMethod> how =
-      statistics::unmix_method_named(method);
-  if (!how) {
-    throw py::value_error("method needs exact, montecarlo or grid, not \"" +
-                          method + "\"");
-  }
-  request.options.method = *how;
+  request.options.method =
+      chosen(statistics::unmix_method_named(method), "method",
+             "exact, montecarlo or grid", method);
   request.options.trials = trials;
   request.options.keep_percent = keep;
-  if (summary != "percentiles" && summary != "meansd") {
-    throw py::value_error("summary needs percentiles or meansd, not \"" +
-                          summary + "\"");
-  }
-  request.options.summary = summary == "meansd"
-                                ? statistics::UnmixSummary::MeanSd
-                                : statistics::UnmixSummary::Percentiles;
+  request.options.summary = chosen(statistics::unmix_summary_named(summary),
+                                   "summary", "percentiles or meansd", summary);
   request.options.step = step;
   request.options.seed = seed;
   request.options.bootstrap = bootstrap;
-  using Resample = statistics::UnmixOptions::Resample;
-  if (resample == "sources") {
-    request.options.resample = Resample::Sources;
-  } else if (resample == "sink") {
-    request.options.resample = Resample::Sink;
-  } else if (resample == "both") {
-    request.options.resample = Resample::Both;
-  } else {
-    throw py::value_error("resample needs sources, sink or both, not \"" +
-                          resample + "\"");
-  }
+  request.options.resample =
+      chosen(statistics::unmix_resample_named(resample), "resample",
+             "sources, sink or both", resample);
   request.options.perturb = perturb;
   request.options.subsample = subsample;
   for (const SampleItem& s : source_samples)

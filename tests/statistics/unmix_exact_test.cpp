@@ -11,6 +11,7 @@
 #include "samples/named_inputs.h"
 #include "statistics/unmix.h"
 #include "suite/error.h"
+#include "unmix_inputs.h"
 
 namespace statistics {
 namespace {
@@ -24,16 +25,8 @@ samples::NamedProfile flat(const std::string& name) {
       "0 0.25 25\n1 0.25 50\n2 0.25 75\n3 0.25 100\n", name, label);
 }
 
-samples::NamedSample sample(const std::string& name,
-                            const std::vector<float>& values) {
-  samples::NamedSample s;
-  s.name = name;
-  s.label = name;
-  s.pairs.value = values;
-  s.pairs.error.assign(values.size(), 1.0f);
-  s.pairs.line.assign(values.size(), 1);
-  return s;
-}
+using unmix_test::one_sink;
+using unmix_test::sample;
 
 UnmixRequest samples_request(const std::vector<float>& a,
                              const std::vector<float>& b,
@@ -222,10 +215,7 @@ TEST(UnmixExact, ASinksFitDoesNotDependOnTheOthers) {
     }
     UnmixResult together = unmix(all);
     for (std::size_t s = 0; s < all.sinks.size(); ++s) {
-      UnmixRequest one = all;
-      one.sinks = {all.sinks[s]};
-      one.sink_samples = {all.sink_samples[s]};
-      UnmixResult alone = unmix(one);
+      UnmixResult alone = unmix(one_sink(all, s));
       for (std::size_t j = 0; j < 2; ++j) {
         EXPECT_EQ(alone.weights[j].weight, together.weights[2 * s + j].weight)
             << unmix_metric_name(metric) << " sink " << s;

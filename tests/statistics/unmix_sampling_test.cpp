@@ -11,6 +11,7 @@
 #include "samples/named_inputs.h"
 #include "statistics/unmix.h"
 #include "suite/error.h"
+#include "unmix_inputs.h"
 
 namespace statistics {
 namespace {
@@ -21,15 +22,8 @@ samples::NamedProfile flat(const std::string& name) {
   return samples::named_profile_of_text("0 0.5 50\n1 0.5 100\n", name, label);
 }
 
-samples::NamedSample sample(const std::string& name,
-                            const std::vector<float>& values) {
-  samples::NamedSample s;
-  s.name = s.label = name;
-  s.pairs.value = values;
-  s.pairs.error.assign(values.size(), 1.0f);
-  s.pairs.line.assign(values.size(), 1);
-  return s;
-}
+using unmix_test::one_sink;
+using unmix_test::sample;
 
 // A = {1, 2}, B = {3, 4}; sinks {1, 3, 4} (ks optimum w_A = 4/9) and
 // others.
@@ -83,10 +77,7 @@ TEST(UnmixSampling, ASinksDrawsDependOnTheSeedAndItsNameAlone) {
   all.options.seed = 18446744073709551615ULL;
   UnmixResult together = unmix(all);
   for (std::size_t s = 0; s < all.sinks.size(); ++s) {
-    UnmixRequest one = all;
-    one.sinks = {all.sinks[s]};
-    one.sink_samples = {all.sink_samples[s]};
-    UnmixResult alone = unmix(one);
+    UnmixResult alone = unmix(one_sink(all, s));
     EXPECT_EQ(alone.weights[0].weight, together.weights[2 * s].weight) << s;
     EXPECT_EQ(*alone.weights[1].hi, *together.weights[2 * s + 1].hi) << s;
   }
@@ -121,10 +112,7 @@ TEST(UnmixSampling, BootstrapSpreadAndSelfMisfit) {
   EXPECT_GE(*f.self_p95, *f.self_median);
   EXPECT_LT(*f.self_p95, 1);
   EXPECT_EQ(f.trials, 200u);
-  UnmixRequest one = r;
-  one.sinks = {r.sinks[2]};
-  one.sink_samples = {r.sink_samples[2]};
-  EXPECT_EQ(*unmix(one).weights[0].lo, *all.weights[4].lo);
+  EXPECT_EQ(*unmix(one_sink(r, 2)).weights[0].lo, *all.weights[4].lo);
 }
 
 TEST(UnmixSampling, Refusals) {
