@@ -110,6 +110,7 @@ UnmixOutput run_unmix(const statistics::CommandLine& cl) {
   statistics::CommandLine all = cl;
   all.files = paths;
   std::vector<const profiles::Profile*> profiles;
+  profiles.reserve(read.size());
   for (const samples::NamedProfile& p : read) profiles.push_back(&p.profile);
   statistics::ProfileSamples found =
       statistics::load_fitting_samples(all, profiles);
