@@ -78,6 +78,21 @@ std::string fit_table(const statistics::UnmixResult& r) {
   return out;
 }
 
+// A row a kept trial (best first) or replicate and source.
+std::string replicates_table(const statistics::UnmixResult& r,
+                             const std::vector<std::string>& sources) {
+  std::string out = csv_row({"sink", "replicate", "source", "weight"});
+  for (const statistics::UnmixFit& f : r.fits) {
+    for (std::size_t t = 0; t < f.replicates.size(); ++t) {
+      for (std::size_t j = 0; j < sources.size(); ++j) {
+        out += csv_row({csv_text(f.sink), std::to_string(t + 1),
+                        csv_text(sources[j]), csv_number(f.replicates[t][j])});
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void guard_unmix_files(const statistics::CommandLine& cl,
@@ -85,6 +100,8 @@ void guard_unmix_files(const statistics::CommandLine& cl,
   for (const std::string& file : cl.sources) guard.add_profile(file);
   if (!cl.fit_output.empty())
     guard.check_output(cl.fit_output, "fit table", "--fit");
+  if (!cl.replicates_output.empty())
+    guard.check_output(cl.replicates_output, "replicates", "--replicates");
   if (cl.models_folder.empty()) return;
   std::vector<std::string> paths = model_paths(cl);
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -133,6 +150,12 @@ UnmixOutput run_unmix(const statistics::CommandLine& cl) {
   out.table = weights_table(result);
   if (!cl.fit_output.empty())
     out.files.push_back({cl.fit_output, fit_table(result)});
+  if (!cl.replicates_output.empty()) {
+    std::vector<std::string> sources(
+        names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k));
+    out.files.push_back(
+        {cl.replicates_output, replicates_table(result, sources)});
+  }
   if (cl.unmix.models) {
     std::vector<std::string> where = model_paths(cl);
     for (std::size_t i = 0; i < where.size(); ++i) {

@@ -143,6 +143,7 @@ const char* const kUsage =
     "  --perturb             unmix: each drawn value plus its error times a\n"
     "                        standard normal\n"
     "  --subsample N         unmix: N grains a sample, without replacement\n"
+    "  --replicates FILE     unmix: every kept trial's or replicate's weights\n"
     "  --ranges              unmix: the least and greatest weight of each\n"
     "                        source over every optimum\n"
     "  --fit FILE            unmix: a row a sink, every metric at its weights\n"
@@ -569,6 +570,11 @@ const Option kOptions[] = {
                      "\"");
        }
        cl.unmix.summary = *summary;
+     }},
+    {"--replicates", "", bit(Verb::Unmix),
+     [](CommandLine& cl, Arguments& o) {
+       cl.replicates_output = suite::file_name_value(o);
+       cl.unmix.replicates = true;
      }},
     {"--ranges", "", bit(Verb::Unmix),
      [](CommandLine& cl, Arguments& o) {

@@ -67,6 +67,7 @@ struct CommandLine {
   UnmixOptions unmix;
   std::string fit_output;
   std::string models_folder;
+  std::string replicates_output;
 };
 
 extern const char* const kUsage;

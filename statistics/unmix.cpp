@@ -366,6 +366,7 @@ UnmixResult unmix(const UnmixRequest& r) {
       const VectorXd m = misfits(problem, both);
       fit.gap = m(0) - m(1);
       fit.trials = sampled->trials;
+      fit.replicates = std::move(sampled->kept_weights);
       fit.kept = sampled->kept;
     }
     measure(fit, at, d, cdf, cvm);
@@ -376,6 +377,10 @@ UnmixResult unmix(const UnmixRequest& r) {
       for (const auto& source : r.source_samples)
         pairs.push_back(&source->pairs);
       boot = bootstrap(r.options, pairs, sample->pairs, sink.name);
+      if (r.options.replicates) {
+        for (const VectorXd& w : boot->weights)
+          fit.replicates.emplace_back(w.data(), w.data() + w.size());
+      }
       fit.self_median = boot->self_median;
       fit.self_p95 = boot->self_p95;
       fit.trials = r.options.bootstrap;

@@ -67,6 +67,8 @@ struct UnmixOptions {
   enum class Resample { Sources, Sink, Both } resample = Resample::Both;
   bool perturb = false;
   std::size_t subsample = 0;
+  // Every kept Monte Carlo trial's or bootstrap replicate's weights.
+  bool replicates = false;
   // The least and greatest weight of each source over every optimum.
   bool ranges = false;
   // Each sink's modelled profile, in the rows a profile file holds.
@@ -116,6 +118,9 @@ struct UnmixFit {
   // With UnmixOptions::models: the mixture of the sources' rows (x of the
   // sink, density and cumulative percent the weighted sums).
   std::vector<engine::ProfileRow> model;
+  // With UnmixOptions::replicates: the kept trials' weights, best first,
+  // or the bootstrap replicates' in their order; one vector a trial.
+  std::vector<std::vector<double>> replicates;
 };
 
 struct UnmixResult {

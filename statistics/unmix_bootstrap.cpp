@@ -133,6 +133,7 @@ BootstrapFit bootstrap(const UnmixOptions& o,
     out.lo(j) = percentile(v, 0.025);
     out.hi(j) = percentile(v, 0.975);
   }
+  out.weights = std::move(weights);
   out.self_median = percentile(self, 0.5);
   out.self_p95 = percentile(self, 0.95);
   return out;

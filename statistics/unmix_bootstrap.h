@@ -15,6 +15,7 @@ namespace statistics {
 struct BootstrapFit {
   Eigen::VectorXd lo, hi;  // each weight's 2.5 and 97.5 % percentiles
   double self_median = 0, self_p95 = 0;
+  std::vector<Eigen::VectorXd> weights;  // each replicate's
 };
 
 // The replicates' draws come from the sink's own stream (its name and the

@@ -146,6 +146,12 @@ SampledFit monte_carlo(const FitProblem& p, std::size_t k,
 
   // Step 2: the kept trials, summarised weight by weight.
   const std::vector<std::size_t> keep = best(misfit, out.kept);
+  if (options.replicates) {
+    for (std::size_t t : keep) {
+      const VectorXd w = all.col(static_cast<Index>(t));
+      out.kept_weights.emplace_back(w.data(), w.data() + w.size());
+    }
+  }
   out.weight.resize(kk);
   out.lo.resize(kk);
   out.hi.resize(kk);

@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "statistics/unmix_fits.h"
 
@@ -25,6 +26,7 @@ uint64_t fnv1a(std::string_view text);
 struct SampledFit {
   Eigen::VectorXd weight, lo, hi;  // as UnmixSummary says
   std::size_t trials = 0, kept = 0;
+  std::vector<std::vector<double>> kept_weights;  // best first
 };
 
 // Throws suite::Error for no trial or a keep below one trial.

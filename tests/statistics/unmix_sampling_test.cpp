@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,7 +59,12 @@ TEST(UnmixSampling, GridFindsTheLatticePointNearestTheOptimum) {
 
 TEST(UnmixSampling, MonteCarloLandsNearTheOptimumAndKeepsItsShare) {
   UnmixRequest r = request(UnmixMethod::MonteCarlo, 1);
+  r.options.replicates = true;
   UnmixResult out = unmix(r);
+  // The kept trials, best first: the first is nearest the optimum's D.
+  ASSERT_EQ(out.fits[0].replicates.size(), 100u);
+  const double first = out.fits[0].replicates.front()[0];
+  EXPECT_LE(std::abs(first - 4.0 / 9), 0.01);
   EXPECT_NEAR(out.weights[0].weight, 4.0 / 9, 0.01);
   ASSERT_TRUE(out.weights[0].lo && out.weights[0].hi);
   EXPECT_LE(*out.weights[0].lo, out.weights[0].weight);
