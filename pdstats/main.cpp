@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "figure/picture_render.h"
+#include "pdstats/endmembers_verb.h"
 #include "pdstats/unmix_verb.h"
 #include "profiles/profile_file.h"
 #include "statistics/command_line.h"
@@ -47,6 +48,8 @@ void guard_outputs(const statistics::CommandLine& cl) {
   }
   if (!cl.kde_grid_of.empty()) guard.add_profile(cl.kde_grid_of);
   if (cl.verb == statistics::Verb::Unmix) pdstats::guard_unmix_files(cl, guard);
+  if (cl.verb == statistics::Verb::Endmembers)
+    pdstats::guard_endmembers_files(cl, guard);
   for (const std::string& file : cl.samples) {
     if (!file.empty()) guard.add_input(file);
   }
@@ -208,6 +211,14 @@ int run(const std::vector<std::string>& args) {
       options.make_folder = cl.models_folder;
       write_all(std::move(unmix.files), cl.output, std::move(unmix.table),
                 options);
+      return 0;
+    }
+    case statistics::Verb::Endmembers: {
+      pdstats::EndmembersOutput out = pdstats::run_endmembers(cl);
+      for (const suite::Note& note : out.notes) print_notes({note.text});
+      writing::WriteOptions options;
+      options.make_folder = cl.models_folder;
+      write_all(std::move(out.files), cl.output, std::move(out.table), options);
       return 0;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiles/peaks.h"
@@ -15,7 +16,18 @@
 
 namespace statistics {
 
-enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool, Unmix };
+enum class Verb {
+  Check,
+  Compare,
+  Peaks,
+  Map,
+  Import,
+  Mda,
+  Kde,
+  Pool,
+  Unmix,
+  Endmembers
+};
 
 // What compare's matrix and map's distances can be made of.
 enum class Metric { Similarity, Likeness, R2, Ks, KsP, Kuiper, KuiperP };
@@ -68,6 +80,10 @@ struct CommandLine {
   std::string fit_output;
   std::string models_folder;
   std::string replicates_output;
+  // endmembers: the ranks (--rank K: K to K), the starts; the folder of the
+  // end members is models_folder and the ranks' table fit_output.
+  std::pair<std::size_t, std::size_t> endmember_ranks{0, 0};
+  std::size_t endmember_starts = 1;
 };
 
 extern const char* const kUsage;
