@@ -6,12 +6,14 @@
 // a random mixture of them.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/profile_engine.h"
 #include "samples/named_inputs.h"
+#include "statistics/endmembers.h"
 #include "statistics/unmix.h"
 
 namespace {
@@ -118,8 +120,35 @@ void BM_ExactDensity(benchmark::State& state) {
   run(state, 1, true, static_cast<statistics::UnmixMetric>(state.range(0)));
 }
 
+// endmembers --ranks 1:10 of 50 sinks on 4,501 rows: mixtures of 6 smooth
+// end members, each sink's masses summing to 1.
+void BM_EndmembersRanks1To10(benchmark::State& state) {
+  constexpr int kRows = 4501, kSinks = 50, kMembers = 6;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Eigen::MatrixXd a(kRows, kMembers), y(kMembers, kSinks);
+  for (int j = 0; j < kMembers; ++j) {
+    double centre = 400 + 700 * j, spread = 80 + 30 * j;
+    for (int i = 0; i < kRows; ++i) {
+      double z = (i - centre) / spread;
+      a(i, j) = std::exp(-0.5 * z * z);
+    }
+    a.col(j) /= a.col(j).sum();
+  }
+  for (int i = 0; i < y.size(); ++i) y(i) = unit(rng);
+  for (int s = 0; s < kSinks; ++s) y.col(s) /= y.col(s).sum();
+  const Eigen::MatrixXd x = a * y;
+  for (auto _ : state) {
+    for (std::size_t k = 1; k <= 10; ++k)
+      benchmark::DoNotOptimize(statistics::factorise(x, k, 1, 1));
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EndmembersRanks1To10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ExactKs100Sinks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExactKsOneSink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactKuiperOneSink)->Unit(benchmark::kMillisecond);

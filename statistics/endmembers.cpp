@@ -22,23 +22,35 @@ using Eigen::VectorXd;
 
 // min 1/2 x'Qx - b'x subject to x >= 0, by Lawson and Hanson's active set
 // on the Gram matrix: the exact non-negative least squares of the few
-// unknowns of one row or column.
-VectorXd nnls(const MatrixXd& q, const VectorXd& b) {
+// unknowns of one row or column. It starts from `start` (>= 0), the last
+// sweep's answer, whose free unknowns are mostly this one's too.
+VectorXd nnls(const MatrixXd& q, const VectorXd& b, const VectorXd& start) {
   const Index n = b.size();
-  VectorXd x = VectorXd::Zero(n);
+  VectorXd x = start.cwiseMax(0.0);
   std::vector<char> passive(static_cast<std::size_t>(n), 0);
   const double tol = 1e-14 * std::max(1.0, b.cwiseAbs().maxCoeff());
-  for (int outer = 0; outer < 3 * n + 3; ++outer) {
-    // Step 1: the most promising unknown still held at 0.
-    const VectorXd w = b - q * x;
-    Index best = -1;
-    for (Index j = 0; j < n; ++j) {
-      if (!passive[static_cast<std::size_t>(j)] && w(j) > tol &&
-          (best < 0 || w(j) > w(best)))
-        best = j;
+  bool warm = false;
+  for (Index j = 0; j < n; ++j) {
+    if (x(j) > 0) {
+      passive[static_cast<std::size_t>(j)] = 1;
+      warm = true;
     }
-    if (best < 0) break;
-    passive[static_cast<std::size_t>(best)] = 1;
+  }
+  for (int outer = 0; outer < 3 * n + 3; ++outer) {
+    // Step 1: the most promising unknown still held at 0 (a warm start
+    // first solves for its own free unknowns).
+    if (!warm) {
+      const VectorXd w = b - q * x;
+      Index best = -1;
+      for (Index j = 0; j < n; ++j) {
+        if (!passive[static_cast<std::size_t>(j)] && w(j) > tol &&
+            (best < 0 || w(j) > w(best)))
+          best = j;
+      }
+      if (best < 0) break;
+      passive[static_cast<std::size_t>(best)] = 1;
+    }
+    warm = false;
     // Step 2: the least squares on the free unknowns, stepping back to the
     // boundary while any would turn negative.
     for (int inner = 0; inner < 3 * n + 3; ++inner) {
@@ -106,30 +118,38 @@ void nndsvd(const MatrixXd& x, Index k, MatrixXd& a, MatrixXd& y) {
   }
 }
 
+// The most sweeps of a factorisation; the ranks' table says when one took
+// them all.
+constexpr std::size_t kMostSweeps = 1000;
+
 // Alternating exact non-negative least squares from (a, y).
 Factorisation alternate(const MatrixXd& x, MatrixXd a, MatrixXd y) {
   Factorisation f;
   const double scale = std::max(x.norm(), 1e-300);
   double last = std::numeric_limits<double>::infinity();
-  for (f.iterations = 1; f.iterations <= 5000; ++f.iterations) {
+  for (f.iterations = 1; f.iterations <= kMostSweeps; ++f.iterations) {
     // Step 1: each sink's amounts, then each row of the end members.
     const MatrixXd qa = a.transpose() * a;
     const MatrixXd by = a.transpose() * x;
     parallel_for(static_cast<std::size_t>(x.cols()), [&](std::size_t s) {
-      y.col(static_cast<Index>(s)) = nnls(qa, by.col(static_cast<Index>(s)));
+      const auto c = static_cast<Index>(s);
+      y.col(c) = nnls(qa, by.col(c), y.col(c));
     });
     const MatrixXd qy = y * y.transpose();
     const MatrixXd ba = y * x.transpose();
     parallel_for(static_cast<std::size_t>(x.rows()), [&](std::size_t i) {
-      a.row(static_cast<Index>(i)) =
-          nnls(qy, ba.col(static_cast<Index>(i))).transpose();
+      const auto row = static_cast<Index>(i);
+      a.row(row) = nnls(qy, ba.col(row), a.row(row).transpose()).transpose();
     });
     f.residual = (x - a * y).norm();
-    if (f.residual <= 1e-14 * scale || last - f.residual <= 1e-13 * scale)
+    // Done at an exact factorisation, or where a sweep lowers the residual
+    // by less than 1e-7 of itself (an exact one is approached by a steady
+    // ratio, so this never stops it early).
+    if (f.residual <= 1e-14 * scale || last - f.residual <= 1e-7 * f.residual)
       break;
     last = f.residual;
   }
-  f.iterations = std::min<std::size_t>(f.iterations, 5000);
+  f.iterations = std::min(f.iterations, kMostSweeps);
   // Step 2: each end member of mass 1, its scale moved into the amounts.
   for (Index j = 0; j < a.cols(); ++j) {
     double mass = a.col(j).sum();
