@@ -24,7 +24,7 @@ from ._samples import (Sample, Table, TableNote, read_sample, read_table,
                        write_sample)
 from ._stats import (MdaNote, TestResult, compare, kuiper, ks, mda, mds,
                      peaks)
-from ._unmix import Unmixing, unmix
+from ._unmix import Endmembers, Unmixing, endmembers, unmix
 
 __version__: str = _core.version
 
@@ -34,5 +34,5 @@ __all__ = [
     "profile", "read_profile", "write_profile", "Sample", "Table",
     "TableNote", "read_sample", "read_table", "write_sample", "TestResult",
     "compare", "kuiper", "ks", "mda", "mds", "peaks", "MdaNote",
-    "Unmixing", "unmix",
+    "Unmixing", "unmix", "Endmembers", "endmembers",
 ]

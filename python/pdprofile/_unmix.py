@@ -196,3 +196,77 @@ def unmix(sources: Profiles, sinks: Profiles, *,
         shaped[name] = Profile(name, *rows)
     return Unmixing(pd.DataFrame(out["weights"]), fit, shaped,
                     list(out["notes"]))
+
+
+class Endmembers(NamedTuple):
+    """What :func:`endmembers` gives: the table of ``pdstats endmembers``
+    (a row a sink and end member), its ``--fit`` table (a row a rank), the
+    last rank's end members as arrays of masses (a column of the
+    factorisation each, mass 1) and the notes of the conditions unmet.
+
+    >>> table = pdprofile.read_table("ages.xlsx")
+    >>> sinks = {n: s.profile(0, 4000) for n, s in table.items()}
+    >>> pdprofile.endmembers(sinks, ranks=(1, 6)).ranks
+    """
+
+    weights: "pd.DataFrame"
+    ranks: "pd.DataFrame"
+    members: List["np.ndarray"]
+    notes: List[str]
+
+
+def endmembers(sinks: Profiles, *, rank: Optional[int] = None,
+               ranks: Optional[tuple] = None,
+               samples: ProfileSamples = None, starts: int = 1,
+               seed: int = 1) -> Endmembers:
+    """The sinks as non-negative mixtures of end members found from them
+    alone, as ``pdstats endmembers SINK... --rank K | --ranks 1:KMAX``.
+
+    Parameters
+    ----------
+    sinks : profiles
+        Profiles (computed, read, or paths), a list or a dict by name.
+    rank, ranks : int or (int, int)
+        The number of end members, or the first and last of a range.
+    samples : None, False or list, optional
+        As for :func:`unmix`: to count each sink's grains.
+    starts, seed : int, optional
+        Starts beyond NNDSVD's, random ones seeded by `seed`.
+
+    Returns
+    -------
+    Endmembers
+
+    Examples
+    --------
+    >>> a = pdprofile.profile([1, 2], [0.1, 0.1], 0, 20)
+    >>> b = pdprofile.profile([3, 4], [0.1, 0.1], 0, 20)
+    >>> s = pdprofile.profile([1, 3, 4], [0.1, 0.1, 0.1], 0, 20)
+    >>> pdprofile.endmembers({"A": a, "B": b, "S": s}, rank=2).weights
+    """
+    import pandas as pd
+
+    if (rank is None) == (ranks is None):
+        raise ValueError("endmembers needs rank=K or ranks=(1, KMAX)")
+    first, last = (rank, rank) if rank is not None else ranks
+    made = [_profile_item(n or _unnamed(p, f"sink {i + 1}"), p)
+            for i, (n, p) in enumerate(_items(sinks))]
+    given = [item for _, item in _items(sinks)]
+    if samples is False:
+        found = [None] * len(made)
+    elif samples is None:
+        found = [_own_sample(item[0], given[i], profile)
+                 for i, (item, profile) in enumerate(made)]
+    else:
+        found = [_sample_item(item[0], s)
+                 for (item, _), s in zip(made, list(samples))]
+    with keyword_errors():
+        out = _core.endmembers([m for m, _ in made], found, int(first),
+                               int(last), int(starts), int(seed))
+    weights = pd.DataFrame(out["weights"])
+    weights["endmember"] = weights["endmember"].astype("int64")
+    table = pd.DataFrame(out["ranks"])
+    for column in ("rank", "iterations"):
+        table[column] = table[column].astype("int64")
+    return Endmembers(weights, table, list(out["members"]),
+                      list(out["notes"]))

@@ -14,6 +14,7 @@
 #include "python/src/calls.h"
 #include "python/src/core.h"
 #include "samples/named_inputs.h"
+#include "statistics/endmembers.h"
 #include "statistics/unmix.h"
 
 namespace pymod {
@@ -197,9 +198,77 @@ py::dict unmix(const std::vector<ProfileItem>& sources,
   return out;
 }
 
+py::dict endmembers(const std::vector<ProfileItem>& sinks,
+                    const std::vector<SampleItem>& samples,
+                    std::size_t first_rank, std::size_t last_rank,
+                    std::size_t starts, uint64_t seed) {
+  statistics::EndmemberRequest request;
+  request.options.first_rank = first_rank;
+  request.options.last_rank = last_rank;
+  request.options.starts = starts;
+  request.options.seed = seed;
+  for (const SampleItem& s : samples) request.samples.push_back(sample_of(s));
+  statistics::EndmemberResult result;
+  run_released([&] {
+    for (const ProfileItem& p : sinks) request.sinks.push_back(profile_of(p));
+    result = statistics::endmembers(request);
+  });
+  py::dict out;
+  std::vector<std::string> sink;
+  std::vector<double> endmember, weight;
+  for (const statistics::EndmemberWeight& w : result.weights) {
+    sink.push_back(w.sink);
+    endmember.push_back(static_cast<double>(w.endmember));
+    weight.push_back(w.weight);
+  }
+  py::dict weights;
+  weights["sink"] = sink;
+  weights["endmember"] = numpy_of(std::move(endmember));
+  weights["weight"] = numpy_of(std::move(weight));
+  out["weights"] = weights;
+  std::vector<double> rank, residual, iterations, r2_mean, r2_min, v_mean,
+      v_max;
+  std::vector<bool> breakpoint;
+  for (const statistics::EndmemberRank& k : result.ranks) {
+    rank.push_back(static_cast<double>(k.rank));
+    residual.push_back(k.residual);
+    iterations.push_back(static_cast<double>(k.iterations));
+    r2_mean.push_back(k.r2_mean);
+    r2_min.push_back(k.r2_min);
+    v_mean.push_back(k.v_mean);
+    v_max.push_back(k.v_max);
+    breakpoint.push_back(k.breakpoint);
+  }
+  py::dict ranks;
+  ranks["rank"] = numpy_of(std::move(rank));
+  ranks["residual"] = numpy_of(std::move(residual));
+  ranks["iterations"] = numpy_of(std::move(iterations));
+  ranks["r2_mean"] = numpy_of(std::move(r2_mean));
+  ranks["r2_min"] = numpy_of(std::move(r2_min));
+  ranks["v_mean"] = numpy_of(std::move(v_mean));
+  ranks["v_max"] = numpy_of(std::move(v_max));
+  ranks["breakpoint"] = breakpoint;
+  out["ranks"] = ranks;
+  py::list members;
+  for (Eigen::Index j = 0; j < result.members.cols(); ++j) {
+    std::vector<double> column(
+        result.members.col(j).data(),
+        result.members.col(j).data() + result.members.rows());
+    members.append(numpy_of(std::move(column)));
+  }
+  out["members"] = members;
+  py::list notes;
+  for (const suite::Note& note : result.notes) notes.append(note.text);
+  out["notes"] = notes;
+  return out;
+}
+
 }  // namespace
 
 void bind_unmix(py::module_& m) {
+  m.def("endmembers", &endmembers, py::arg("sinks"), py::arg("samples"),
+        py::arg("first_rank"), py::arg("last_rank"), py::arg("starts"),
+        py::arg("seed"));
   m.def("unmix", &unmix, py::arg("sources"), py::arg("sinks"),
         py::arg("source_samples"), py::arg("sink_samples"), py::arg("metric"),
         py::arg("ranges"), py::arg("models"), py::arg("method"),

@@ -73,3 +73,20 @@ def test_names_models_and_refusals(mixed):
     with pytest.raises(pdprofile.Error, match="needs the sample of every"):
         pdprofile.unmix([computed["S1"], computed["S2"]], [computed["S3"]],
                         samples=False)
+
+
+def test_endmembers_is_pdstats_endmembers(tools, mixed):
+    files, computed = mixed
+    fit = tools.folder / "ranks.csv"
+    want = tools.table("endmembers", "--ranks", "1:3", "--fit", fit, *files)
+    want_ranks = pd.read_csv(fit, keep_default_na=False,
+                             na_values=["NaN", ""],
+                             float_precision="round_trip")
+    for sinks in (files, computed):
+        got = pdprofile.endmembers(sinks, ranks=(1, 3))
+        _same(got.weights, want)
+        ranks = got.ranks.assign(
+            breakpoint=np.where(got.ranks.breakpoint, "yes", ""))
+        _same(ranks, want_ranks.fillna(""))
+        assert len(got.members) == 3
+        assert any("trusted above 150 grains" in n for n in got.notes)
