@@ -263,7 +263,9 @@ Gathered gather(const DensityColumns& d, const std::vector<Index>& rows) {
 // L1 regression, solved by its dual: max f'y + z subject to G'y + z <= 0,
 // -1 <= y <= 1, whose K rows' multipliers are the weights.
 FitSolution fit_likeness(const DensityColumns& d) {
-  auto [g, f] = gather(d, rows_with_mass(d));
+  Gathered on = gather(d, rows_with_mass(d));
+  MatrixXd& g = on.g;
+  VectorXd& f = on.f;
   const Index n = g.rows(), k = g.cols();
   // The masses scaled to a greatest of 1, which the simplex's tolerances
   // are made for; the gap is scaled back.

@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "shell_run.h"
+#include "unmix_files.h"
 
 namespace {
 
@@ -15,17 +16,8 @@ using test_support::RunResult;
 using test_support::ScratchFolder;
 
 using stats_test::pdstats;
-using stats_test::shell;
 
-void make_profiles(const ScratchFolder& folder) {
-  folder.write("A", "1 0.1\n2 0.1\n");
-  folder.write("B", "3 0.1\n4 0.1\n");
-  folder.write("S", "1 0.1\n3 0.1\n4 0.1\n");
-  RunResult r = shell(folder,
-                      "printf 'A\\n0\\n20\\nB\\n0\\n20\\nS\\n0\\n20\\nstop\\n' "
-                      "| \"$PDPROFILE\" >/dev/null");
-  ASSERT_EQ(r.status, 0) << r.err;
-}
+using unmix_test::make_profiles;
 
 TEST(EndmembersCommand, TablesEndMembersAndConditions) {
   ScratchFolder folder;
