@@ -1,5 +1,6 @@
 #include "pdstats/unmix_verb.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -37,8 +38,11 @@ std::vector<std::string> model_paths(const statistics::CommandLine& cl) {
         profiles::profile_kind(cl.files[i]) == profiles::ProfileKind::Kde
             ? ".kde"
             : ".prob";
-    paths.push_back(cl.models_folder + "/" + names[cl.sources.size() + i] +
-                    "_model" + ending);
+    // Sinks of one name are told apart by their folders ("d1/s"): the
+    // model's file takes the whole name, its slashes as underscores.
+    std::string name = names[cl.sources.size() + i];
+    std::replace(name.begin(), name.end(), '/', '_');
+    paths.push_back(cl.models_folder + "/" + name + "_model" + ending);
   }
   return paths;
 }
