@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiles/peaks.h"
@@ -12,10 +13,22 @@
 #include "samples/table_import.h"
 #include "statistics/mda.h"
 #include "statistics/metric.h"
+#include "statistics/unmix.h"
 
 namespace pdstats {
 
-enum class Verb { Check, Compare, Peaks, Map, Import, Mda, Kde, Pool };
+enum class Verb {
+  Check,
+  Compare,
+  Peaks,
+  Map,
+  Import,
+  Mda,
+  Kde,
+  Pool,
+  Unmix,
+  Endmembers
+};
 
 struct CommandLine {
   Verb verb = Verb::Check;
@@ -55,6 +68,17 @@ struct CommandLine {
   bool kde_botev = false;   // --botev given
   bool same_bandwidth = false;
   bool kde_log = false;
+  // unmix: the sources (the files are the sinks), the fit's options, the
+  // table of each sink's fit and the folder of the modelled profiles.
+  std::vector<std::string> sources;
+  statistics::UnmixOptions unmix;
+  std::string fit_output;
+  std::string models_folder;
+  std::string replicates_output;
+  // endmembers: the ranks (--rank K: K to K), the starts; the folder of the
+  // end members is models_folder and the ranks' table fit_output.
+  std::pair<std::size_t, std::size_t> endmember_ranks{0, 0};
+  std::size_t endmember_starts = 1;
 };
 
 extern const char* const kUsage;

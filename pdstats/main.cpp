@@ -6,9 +6,11 @@
 
 #include "figure/picture_render.h"
 #include "pdstats/command_line.h"
+#include "pdstats/endmembers_verb.h"
 #include "pdstats/profile_verbs.h"
 #include "pdstats/sample_file_verbs.h"
 #include "pdstats/sample_verbs.h"
+#include "pdstats/unmix_verb.h"
 #include "profiles/profile_file.h"
 #include "statistics/map_svg.h"
 #include "statistics/mda_svg.h"
@@ -47,6 +49,9 @@ void guard_outputs(const pdstats::CommandLine& cl) {
     }
   }
   if (!cl.kde_grid_of.empty()) guard.add_profile(cl.kde_grid_of);
+  if (cl.verb == pdstats::Verb::Unmix) pdstats::guard_unmix_files(cl, guard);
+  if (cl.verb == pdstats::Verb::Endmembers)
+    pdstats::guard_endmembers_files(cl, guard);
   for (const std::string& file : cl.samples) {
     if (!file.empty()) guard.add_input(file);
   }
@@ -199,6 +204,23 @@ int run(const std::vector<std::string>& args) {
     case pdstats::Verb::Pool: {
       pdstats::PoolReport pool = pdstats::run_pool(cl);
       write_all({std::move(pool.file)}, "", std::move(pool.table));
+      return 0;
+    }
+    case pdstats::Verb::Unmix: {
+      pdstats::UnmixOutput unmix = pdstats::run_unmix(cl);
+      for (const suite::Note& note : unmix.notes) print_notes({note.text});
+      writing::WriteOptions options;
+      options.make_folder = cl.models_folder;
+      write_all(std::move(unmix.files), cl.output, std::move(unmix.table),
+                options);
+      return 0;
+    }
+    case pdstats::Verb::Endmembers: {
+      pdstats::EndmembersOutput out = pdstats::run_endmembers(cl);
+      for (const suite::Note& note : out.notes) print_notes({note.text});
+      writing::WriteOptions options;
+      options.make_folder = cl.models_folder;
+      write_all(std::move(out.files), cl.output, std::move(out.table), options);
       return 0;
     }
   }

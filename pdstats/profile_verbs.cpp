@@ -23,26 +23,6 @@ void tell(const suite::Notes& notes) {
     std::fprintf(stderr, "%s\n", writing::one_line(note.text).c_str());
 }
 
-// The samples of the command line's profile files, checked against them;
-// each note told on standard error, those before a failure too.
-statistics::ProfileSamples samples_of_files(
-    const pdstats::CommandLine& cl,
-    const std::vector<const profiles::Profile*>& profiles,
-    const char* left_out) {
-  statistics::SampleChoice choice{cl.files, cl.samples, cl.no_samples,
-                                  left_out};
-  suite::Notes notes;
-  try {
-    statistics::ProfileSamples samples =
-        statistics::load_fitting_samples(choice, profiles, notes);
-    tell(notes);
-    return samples;
-  } catch (...) {
-    tell(notes);
-    throw;
-  }
-}
-
 std::vector<const profiles::Profile*> profiles_of(
     const statistics::ProfileSet& set) {
   std::vector<const profiles::Profile*> profiles;
@@ -121,6 +101,24 @@ std::string matrix_table(const statistics::CompareResult& r) {
 }
 
 }  // namespace
+
+statistics::ProfileSamples samples_of_files(
+    const pdstats::CommandLine& cl,
+    const std::vector<const profiles::Profile*>& profiles,
+    const char* left_out) {
+  statistics::SampleChoice choice{cl.files, cl.samples, cl.no_samples,
+                                  left_out};
+  suite::Notes notes;
+  try {
+    statistics::ProfileSamples samples =
+        statistics::load_fitting_samples(choice, profiles, notes);
+    tell(notes);
+    return samples;
+  } catch (...) {
+    tell(notes);
+    throw;
+  }
+}
 
 std::string run_compare(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);

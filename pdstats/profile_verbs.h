@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pdstats/command_line.h"
+#include "statistics/sample_source.h"
 
 namespace pdstats {
 
@@ -21,5 +23,13 @@ struct MapOutput {
   std::string shepard_svg;
 };
 MapOutput run_map(const pdstats::CommandLine& cl);
+
+// The samples of the command line's profile files, checked against them;
+// each note (what `left_out` of a profile without its sample, none where
+// null) told on standard error as it is met, those before a failure too.
+statistics::ProfileSamples samples_of_files(
+    const pdstats::CommandLine& cl,
+    const std::vector<const profiles::Profile*>& profiles,
+    const char* left_out);
 
 }  // namespace pdstats

@@ -273,4 +273,12 @@ ProfileSamples samples_of(ProfileInputs& inputs, const ProfileSet& set) {
   return samples_of(inputs, made);
 }
 
+void refuse_mixed_profile_kinds(const std::vector<std::string>& paths) {
+  std::vector<profiles::ProfileKind> kinds;
+  kinds.reserve(paths.size());
+  for (const std::string& path : paths)
+    kinds.push_back(profiles::profile_kind(path));
+  refuse_mixed_kinds(paths, kinds);
+}
+
 }  // namespace statistics

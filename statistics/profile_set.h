@@ -97,5 +97,8 @@ void refuse_fewer_than_two(const char* verb, const ProfileInputs& inputs);
 
 // The refusal of a sample of values alone where a command needs errors.
 std::string needs_errors(const std::string& sample);
+// Throws suite::Error where the paths hold both a profile (.prob) and a
+// KDE (.kde), which load_profile_set refuses.
+void refuse_mixed_profile_kinds(const std::vector<std::string>& paths);
 
 }  // namespace statistics

@@ -25,6 +25,7 @@ from ._samples import (Sample, SampleCheck, Table, TableNote, check, pool,
 from ._stats import (MdaNote, TestResult, compare, kuiper, ks, mda, mds,
                      peaks)
 from ._stats import SampleNote
+from ._unmix import Endmembers, Unmixing, endmembers, unmix
 
 __version__: str = _core.version
 
@@ -36,4 +37,5 @@ __all__ = [
     "check", "SampleCheck", "TestResult",
     "compare", "kuiper", "ks", "mda", "mds", "peaks", "MdaNote",
     "SampleNote",
+    "Unmixing", "unmix", "Endmembers", "endmembers",
 ]

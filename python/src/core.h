@@ -85,5 +85,6 @@ void bind_stats(py::module_& m);
 void bind_profile_verbs(py::module_& m);
 void bind_plot(py::module_& m);
 void bind_kde_mda(py::module_& m);
+void bind_unmix(py::module_& m);
 
 }  // namespace pymod

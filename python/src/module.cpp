@@ -139,4 +139,5 @@ PYBIND11_MODULE(_core, m) {
   pymod::bind_profile_verbs(m);
   pymod::bind_plot(m);
   pymod::bind_kde_mda(m);
+  pymod::bind_unmix(m);
 }

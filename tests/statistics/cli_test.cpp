@@ -463,7 +463,7 @@ const Failure kFailures[] = {
     {"unknown verb",
      {"plot", "run1.prob"},
      "pdstats: unknown command \"plot\": use check, compare, peaks, map, "
-     "import, mda, kde or pool (see pdstats --help)\n"},
+     "import, mda, kde, pool, unmix or endmembers (see pdstats --help)\n"},
     {"option of another verb",
      {"peaks", "--matrix", "ks", "run1.prob"},
      "pdstats: unknown option --matrix for peaks (see pdstats --help)\n"},
