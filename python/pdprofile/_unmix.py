@@ -14,6 +14,7 @@ from ._types import (Profiles, ProfileBase, ProfileSamples, SampleBase,
                      profile_items)
 
 if TYPE_CHECKING:
+    import numpy as np
     import pandas as pd
 
     from ._profiles import Profile
