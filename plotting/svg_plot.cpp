@@ -71,23 +71,15 @@ void draw_axis_titles(std::string& out, const Layout& l,
   }
 }
 
-// Stacked, each panel names its sample at its top, in the top left corner
-// unless peak labels stand there.
-void draw_panel_names(std::string& out, const Layout& l,
-                      const std::vector<Series>& series, const PlotSettings& s,
-                      const std::vector<PanelTexts>& texts) {
-  if (!s.stack) return;
-  for (std::size_t k = 0; k < l.panels.size(); ++k) {
-    const Panel& p = l.panels[k];
-    for (std::size_t m : p.members) {
-      text(out, texts[k].name_left + kSwatch + 6, p.top + kTickFont + 4,
-           legend_text(series[m], s.cumulative));
-    }
+// Stacked, each panel names its sample where its texts were placed: the
+// top left corner unless peak labels or lines stand there.
+void draw_panel_names(std::string& out, const std::vector<PanelTexts>& texts) {
+  for (const PanelTexts& t : texts) {
+    if (t.named) text(out, t.name_left + kSwatch + 6, t.name_baseline, t.name);
   }
 }
 
-void draw_texts(std::string& out, const Layout& l,
-                const std::vector<Series>& series, const PlotSettings& s,
+void draw_texts(std::string& out, const Layout& l, const PlotSettings& s,
                 const std::vector<PanelTexts>& texts) {
   put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
@@ -100,7 +92,7 @@ void draw_texts(std::string& out, const Layout& l,
   for (const auto& e : l.legend) {
     text(out, e.x + kSwatch + 6, e.y + 4, e.text);
   }
-  draw_panel_names(out, l, series, s, texts);
+  draw_panel_names(out, texts);
   draw_peak_labels(out, texts);
   out += "</g>\n";
 }
@@ -118,7 +110,8 @@ void draw_swatches(std::string& out, const Layout& l, const PlotSettings& s,
     for (std::size_t k = 0; k < l.panels.size(); ++k) {
       const Panel& p = l.panels[k];
       for (std::size_t m : p.members)
-        swatch(curve_colour(m), nullptr, texts[k].name_left, p.top + kTickFont);
+        swatch(curve_colour(m), nullptr, texts[k].name_left,
+               texts[k].name_baseline - 4);
     }
   }
   out += "</g>\n";
@@ -152,8 +145,8 @@ std::string render_svg(const std::vector<Series>& series,
   out.reserve(1 << 16);
   draw_header(out, l, s);
   draw_frames(out, l, s);
-  draw_contents(out, l, series, s);
-  draw_texts(out, l, series, s, texts);
+  draw_contents(out, l, series, s, texts);
+  draw_texts(out, l, s, texts);
   draw_swatches(out, l, s, texts);
   out += "</svg>\n";
   return out;
