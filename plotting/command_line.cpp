@@ -28,6 +28,7 @@ const char* const kUsage =
     "                        (repeatable)\n"
     "  --xrange LOW:HIGH     show x from LOW to HIGH only\n"
     "  --stack               one panel a sample, one above the other\n"
+    "  --same-scale          stacked, one density scale for every panel\n"
     "  --samples FILE...     the sample files of the profiles, in their order\n"
     "                        (default: FILE.prob's FILE, when it exists)\n"
     "  --rug                 a tick under the curve for each measurement\n"
@@ -143,6 +144,7 @@ const Option kOptions[] = {
        cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
     {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
+    {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
     {"--samples", "", kAll, set_samples},
     {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
     {"--histogram", "", kAll,

@@ -59,19 +59,6 @@ class PanelLines {
     }
   }
 
-  // The outline of each bar.
-  void add_bars(const std::vector<Bin>& bins, const Frame& f) {
-    start_line();
-    for (const Bin& b : bins) {
-      if (b.right < f.x_low || b.left > f.x_high) continue;
-      double x0 = f.px(b.left), x1 = f.px(b.right);
-      double base = f.py(0), top = f.py(b.height);
-      add_segment(x0, base, x0, top);
-      add_segment(x0, top, x1, top);
-      add_segment(x1, top, x1, base);
-    }
-  }
-
   // True when a line comes within kLineClearance of the box.
   bool meet(const TextBox& box) const {
     auto [first, last] =
@@ -153,12 +140,13 @@ class PanelLines {
   std::vector<Line> lines_;
 };
 
+// The curves of a panel's samples. A histogram's pale bars are not among
+// them: a label may stand on a bar, as the peak it names often does.
 PanelLines lines_of(const Layout& l, const Panel& p,
                     const std::vector<Series>& series, const PlotSettings& s) {
   PanelLines lines(l.left, l.plot_width);
   for (std::size_t m : p.members) {
     const Profile& pr = series[m].profile;
-    if (!l.bins[m].empty()) lines.add_bars(l.bins[m], p.density);
     if (s.cumulative) lines.add_curve(pr.x, pr.cumulative, p.cumulative);
     lines.add_curve(pr.x, pr.density, p.density);
   }

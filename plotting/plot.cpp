@@ -68,6 +68,9 @@ void check_plot_options(const PlotOptions& options) {
   if (!(s.histogram_width >= 0) || std::isinf(s.histogram_width)) {
     throw bin_width_refusal(number_text(s.histogram_width));
   }
+  if (s.same_scale && !s.stack) {
+    throw Error("--same-scale is for stacked panels: give --stack too");
+  }
   if (s.xrange &&
       !(std::isfinite(s.xrange->low) && std::isfinite(s.xrange->high) &&
         s.xrange->low < s.xrange->high)) {

@@ -191,7 +191,8 @@ double headroom(const std::vector<Series>& series, const Panel& panel,
 
 // Step 4: the panels, one above the other with a gap, sharing the plot's
 // height; each gets its density ticks with headroom above its highest
-// point (and room for peak labels or the panel's name).
+// point (and room for peak labels or the panel's name), or with one scale
+// the ticks of the highest point of all.
 void place_panels(Layout& l, const std::vector<Series>& series,
                   const PlotSettings& s, Range shown) {
   std::size_t count = s.stack ? std::max<std::size_t>(series.size(), 1) : 1;
@@ -200,6 +201,9 @@ void place_panels(Layout& l, const std::vector<Series>& series,
       kLeastPanel, std::floor((total - kPanelGap * (count - 1.0)) / count));
   double needed = count * (each + kPanelGap) - kPanelGap;
   if (needed > total) refuse_stack(count, l.height, needed - total);
+  // With one scale, every panel's density axis is the one that holds the
+  // highest of them all, in the shortest panel's ticks.
+  std::vector<Panel> panels;
   for (std::size_t k = 0; k < count; ++k) {
     Panel panel;
     if (s.stack) {
@@ -213,8 +217,23 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     for (std::size_t m : panel.members) {
       if (s.rug && series[m].values) ++panel.rug_rows;
     }
-    double curve_height = panel.curve_height();
+    panel.clip_id = k == 0 ? "plot-area" : "plot-area-" + std::to_string(k + 1);
+    panels.push_back(panel);
+  }
+  const bool one_scale = s.stack && s.same_scale;
+  Range all;
+  double shortest = std::numeric_limits<double>::infinity();
+  for (const Panel& panel : panels) {
     Range yr = density_span(series, l.bins, panel, s, shown);
+    if (!yr.empty()) {
+      all.add(yr.low);
+      all.add(yr.high);
+    }
+    shortest = std::min(shortest, panel.curve_height());
+  }
+  for (Panel& panel : panels) {
+    double curve_height = one_scale ? shortest : panel.curve_height();
+    Range yr = one_scale ? all : density_span(series, l.bins, panel, s, shown);
     if (yr.empty()) {
       yr = {0, 1};
     } else {
@@ -224,9 +243,8 @@ void place_panels(Layout& l, const std::vector<Series>& series,
                          std::numeric_limits<double>::max());
     }
     panel.yt = ticks_along(yr.low, yr.high, curve_height, true);
-    panel.ct = s.stack ? ticks_along(0, 100, curve_height, true)
+    panel.ct = s.stack ? ticks_along(0, 100, panel.curve_height(), true)
                        : choose_ticks(0, 100, 5);
-    panel.clip_id = k == 0 ? "plot-area" : "plot-area-" + std::to_string(k + 1);
     l.panels.push_back(panel);
   }
   l.plot_bottom = l.panels.back().bottom();

@@ -31,6 +31,7 @@ struct PlotSettings {
   int height = 500;
   std::optional<XRange> xrange;  // the data's own range when not given
   bool stack = false;            // one panel a sample, one above the other
+  bool same_scale = false;       // stacked, one density axis for every panel
   bool rug = false;              // a tick a measurement under its curve
   double histogram_width = 0;    // bin width in x units; none when 0
 };

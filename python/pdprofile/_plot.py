@@ -94,7 +94,7 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
          ylabel: Optional[str] = None,
          labels: Optional[Mapping[str, str]] = None,
          xrange: Optional[Tuple[float, float]] = None, stack: bool = False,
-         rug: bool = False, histogram: Optional[float] = None,
+         same_scale: bool = False, rug: bool = False, histogram: Optional[float] = None,
          peaks: bool = False, cumulative: bool = True,
          width: Optional[int] = None, height: Optional[int] = None,
          dpi: Optional[int] = None) -> Picture:
@@ -119,6 +119,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
         The x axis's (low, high).
     stack : bool, default False
         A panel a sample.
+    same_scale : bool, default False
+        Stacked, one density scale for every panel.
     rug : bool, default False
         A tick a measurement.
     histogram : float, optional
@@ -179,7 +181,7 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
             labels=named,
             xrange=None if xrange is None else
             (_float("xrange", xrange[0]), _float("xrange", xrange[1])),
-            stack=stack, rug=rug,
+            stack=stack, same_scale=same_scale, rug=rug,
             histogram=None if histogram is None else
             _float("histogram", histogram),
             peaks=peaks, cumulative=cumulative,

@@ -168,8 +168,8 @@ plotting::PlotOptions plot_options(
     const std::optional<std::string>& xlabel,
     const std::optional<std::string>& ylabel,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
-    bool rug, const std::optional<double>& histogram, bool peaks,
-    bool cumulative, const std::optional<int>& width,
+    bool same_scale, bool rug, const std::optional<double>& histogram,
+    bool peaks, bool cumulative, const std::optional<int>& width,
     const std::optional<int>& height) {
   plotting::PlotOptions o;
   plotting::PlotSettings& s = o.picture;
@@ -178,6 +178,7 @@ plotting::PlotOptions plot_options(
   if (ylabel) s.ylabel = *ylabel;
   if (xrange) s.xrange = plotting::XRange{xrange->first, xrange->second};
   s.stack = stack;
+  s.same_scale = same_scale;
   s.rug = rug;
   if (histogram) {
     // 0 is no histogram to the drawing, and no bin width to the caller.
@@ -213,8 +214,8 @@ py::tuple plot_profiles(
     const std::optional<std::string>& ylabel,
     const std::vector<std::pair<std::string, std::string>>& labels,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
-    bool rug, const std::optional<double>& histogram, bool peaks,
-    bool cumulative, const std::optional<int>& width,
+    bool same_scale, bool rug, const std::optional<double>& histogram,
+    bool peaks, bool cumulative, const std::optional<int>& width,
     const std::optional<int>& height, const std::optional<int>& dpi) {
   check_one_sample_each(samples.size(), profiles.size());
   std::vector<GivenProfile> given;
@@ -223,8 +224,9 @@ py::tuple plot_profiles(
   for (const py::handle& item : samples)
     given_samples.push_back(given_sample(item));
   plotting::PlotRequest request;
-  request.options = plot_options(title, xlabel, ylabel, xrange, stack, rug,
-                                 histogram, peaks, cumulative, width, height);
+  request.options =
+      plot_options(title, xlabel, ylabel, xrange, stack, same_scale, rug,
+                   histogram, peaks, cumulative, width, height);
   int dots = dpi_of(dpi);
   plotting::PlotResult result;
   std::vector<std::string> read;
@@ -277,9 +279,9 @@ void bind_plot(py::module_& m) {
   m.def("plot_profiles", &plot_profiles, py::arg("profiles"),
         py::arg("samples"), py::arg("title"), py::arg("xlabel"),
         py::arg("ylabel"), py::arg("labels"), py::arg("xrange"),
-        py::arg("stack"), py::arg("rug"), py::arg("histogram"),
-        py::arg("peaks"), py::arg("cumulative"), py::arg("width"),
-        py::arg("height"), py::arg("dpi"),
+        py::arg("stack"), py::arg("same_scale"), py::arg("rug"),
+        py::arg("histogram"), py::arg("peaks"), py::arg("cumulative"),
+        py::arg("width"), py::arg("height"), py::arg("dpi"),
         "(svg, width, height, dpi, notes, samples read) of pdplot's "
         "picture of the profiles.");
   m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),
