@@ -29,6 +29,9 @@ const char* const kUsage =
     "  --xrange LOW:HIGH     show x from LOW to HIGH only\n"
     "  --stack               one panel a sample, one above the other\n"
     "  --same-scale          stacked, one density scale for every panel\n"
+    "  --log-x               x on a log axis (the default for a KDE of\n"
+    "                        ln x, as pdstats kde makes with its log option)\n"
+    "  --linear-x            x on a linear axis (refused for such a KDE)\n"
     "  --samples FILE...     the sample files of the profiles, in their order\n"
     "                        (default: FILE.prob's FILE, when it exists)\n"
     "  --rug                 a tick under the curve for each measurement\n"
@@ -145,6 +148,12 @@ const Option kOptions[] = {
      }},
     {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
     {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
+    {"--log-x", "", kAll, set_switch<&PlotSettings::log_x, true>},
+    {"--linear-x", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.linear_x = true;
+     }},
     {"--samples", "", kAll, set_samples},
     {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
     {"--histogram", "", kAll,

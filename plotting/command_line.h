@@ -27,6 +27,7 @@ struct CommandLine {
   int dpi = 150;                       // of a PNG picture
   bool dpi_given = false;
   bool height_given = false;
+  bool linear_x = false;
   bool help = false;
   bool version = false;
 };

@@ -351,7 +351,10 @@ std::vector<PanelTexts> place_panel_texts(const Layout& l,
         const PeakMark& peak = series[m].peaks[k];
         if (!shown(f, peak.x) || !std::isfinite(peak.height)) continue;
         double x = f.px(peak.x), y = f.py(peak.height);
-        std::string text = peak_label(peak.x, f.x_high - f.x_low);
+        // On a log axis a peak's x is written to a thousandth of itself.
+        double value = s.log_x ? std::pow(10.0, peak.x) : peak.x;
+        std::string text =
+            peak_label(value, s.log_x ? value : f.x_high - f.x_low);
         TextBox box = label_box(x, y - 13, text);
         peaks.push_back(
             {x, y - 13, std::move(text), m, k, x, y, box, marker_box(x, y)});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -79,6 +80,59 @@ void check_plot_options(const PlotOptions& options) {
   }
 }
 
+namespace {
+
+// log10 of x, NaN for x of 0 or below: a log axis has no place for them.
+double log_of(double x) {
+  return x > 0 ? std::log10(x) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Step 1 of a log axis: what it can draw, and why not.
+void check_log_axis(const PlotRequest& request, PlotSettings& s) {
+  const PlotOptions& o = request.options;
+  if (!request.log_estimates.empty()) {
+    const std::string& first = request.log_estimates.front();
+    if (o.linear_x) {
+      throw Error("--linear-x: " + first +
+                  " is an estimate of ln x (kde --log), whose density is "
+                  "read on a log x axis; leave out --linear-x");
+    }
+    s.log_x = true;
+  }
+  if (!s.log_x) return;
+  if (o.linear_x) throw Error("--linear-x and --log-x: give one of them");
+  const std::string why = request.log_estimates.empty()
+                              ? std::string("--log-x")
+                              : request.log_estimates.front() +
+                                    " (an estimate of ln x) on a log x axis";
+  if (s.histogram_width > 0) {
+    throw Error("--histogram: bins of one width in x are not drawn for " + why +
+                "; leave out --histogram");
+  }
+  if (s.xrange && !(s.xrange->low > 0)) {
+    throw Error("--xrange: " + why + " shows x above 0 only; give LOW above 0");
+  }
+  if (s.xrange && !(std::log10(s.xrange->low) < std::log10(s.xrange->high))) {
+    throw suite::range_refusal("--xrange", number_text(s.xrange->low) + ":" +
+                                               number_text(s.xrange->high));
+  }
+}
+
+// Step 2: every x in log10 units.
+void to_log_axis(std::vector<Series>& series, PlotSettings& s) {
+  for (Series& one : series) {
+    for (double& x : one.profile.x) x = log_of(x);
+    if (one.values) {
+      for (double& v : *one.values) v = log_of(v);
+    }
+    for (PeakMark& peak : one.peaks) peak.x = log_of(peak.x);
+  }
+  if (s.xrange)
+    s.xrange = XRange{std::log10(s.xrange->low), std::log10(s.xrange->high)};
+}
+
+}  // namespace
+
 PlotResult plot(PlotRequest request) {
   if (request.profiles.empty()) throw Error("no profile to plot");
   if (!request.samples.empty() &&
@@ -90,6 +144,7 @@ PlotResult plot(PlotRequest request) {
   PlotSettings settings = options.picture;
   settings.height = picture_height(options.picture, options.height_given,
                                    request.profiles.size());
+  check_log_axis(request, settings);
 
   // What the drawing does not use is let go as each series is made: the
   // profiles' texts and each sample once its values are copied.
@@ -109,6 +164,7 @@ PlotResult plot(PlotRequest request) {
       one.peaks = peaks_of(one.profile, options.peak_options, pairs);
     if (pairs) request.samples[i].reset();
   }
+  if (settings.log_x) to_log_axis(series, settings);
   PlotResult result;
   result.svg = render_svg(series, settings);
   result.width = settings.width;

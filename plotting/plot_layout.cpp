@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "figure/log_ticks.h"
 #include "figure/palette.h"
 #include "figure/svg_writer.h"
 #include "plotting/sample_marks.h"
@@ -297,8 +298,10 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
                             ? kTickLength + 4 + widest_c + 8 + kAxisFont + kPad
                             : kPad + 12;
   l.plot_width = std::max(40.0, std::round(l.width - l.left - right_margin));
-  l.xt = ticks_along(shown.low, shown.high, l.plot_width, false,
-                     s.xrange.has_value());
+  l.xt = s.log_x ? figure::log_ticks(shown.low, shown.high, l.plot_width,
+                                     s.xrange.has_value())
+                 : ticks_along(shown.low, shown.high, l.plot_width, false,
+                               s.xrange.has_value());
   double x_low = s.xrange ? shown.low : l.xt.low();
   double x_high = s.xrange ? shown.high : l.xt.high();
 

@@ -42,6 +42,7 @@ void draw_tick_labels(std::string& out, const Layout& l,
   const Frame& lowest = l.panels.back().density;
   const double label_y = x_label_baseline(l);
   for (std::size_t i = 0; i < l.xt.values.size(); ++i) {
+    if (l.xt.labels[i].empty()) continue;  // a log axis' unlabelled tick
     text(out, std::round(lowest.px(l.xt.values[i])), label_y, l.xt.labels[i],
          "middle");
   }

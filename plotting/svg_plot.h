@@ -34,6 +34,9 @@ struct PlotSettings {
   bool same_scale = false;       // stacked, one density axis for every panel
   bool rug = false;              // a tick a measurement under its curve
   double histogram_width = 0;    // bin width in x units; none when 0
+  // A log x axis. The series drawn then hold log10 of their x, their
+  // values and their peaks' x (see plotting::plot), and the x range too.
+  bool log_x = false;
 };
 
 // A peak of a density curve: where it is marked and labelled.

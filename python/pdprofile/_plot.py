@@ -94,7 +94,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
          ylabel: Optional[str] = None,
          labels: Optional[Mapping[str, str]] = None,
          xrange: Optional[Tuple[float, float]] = None, stack: bool = False,
-         same_scale: bool = False, rug: bool = False, histogram: Optional[float] = None,
+         same_scale: bool = False, log_x: Optional[bool] = None,
+         rug: bool = False, histogram: Optional[float] = None,
          peaks: bool = False, cumulative: bool = True,
          width: Optional[int] = None, height: Optional[int] = None,
          dpi: Optional[int] = None) -> Picture:
@@ -121,6 +122,10 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
         A panel a sample.
     same_scale : bool, default False
         Stacked, one density scale for every panel.
+    log_x : bool, optional
+        True: x on a log axis; False: on a linear one, refused for a KDE
+        file of ln x (``kde(..., log=True)``), which is drawn on a log axis
+        unless given.
     rug : bool, default False
         A tick a measurement.
     histogram : float, optional
@@ -181,7 +186,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
             labels=named,
             xrange=None if xrange is None else
             (_float("xrange", xrange[0]), _float("xrange", xrange[1])),
-            stack=stack, same_scale=same_scale, rug=rug,
+            stack=stack, same_scale=same_scale,
+            log_x=None if log_x is None else bool(log_x), rug=rug,
             histogram=None if histogram is None else
             _float("histogram", histogram),
             peaks=peaks, cumulative=cumulative,

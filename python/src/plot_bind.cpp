@@ -168,9 +168,9 @@ plotting::PlotOptions plot_options(
     const std::optional<std::string>& xlabel,
     const std::optional<std::string>& ylabel,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
-    bool same_scale, bool rug, const std::optional<double>& histogram,
-    bool peaks, bool cumulative, const std::optional<int>& width,
-    const std::optional<int>& height) {
+    bool same_scale, const std::optional<bool>& log_x, bool rug,
+    const std::optional<double>& histogram, bool peaks, bool cumulative,
+    const std::optional<int>& width, const std::optional<int>& height) {
   plotting::PlotOptions o;
   plotting::PlotSettings& s = o.picture;
   if (title) s.title = *title;
@@ -179,6 +179,11 @@ plotting::PlotOptions plot_options(
   if (xrange) s.xrange = plotting::XRange{xrange->first, xrange->second};
   s.stack = stack;
   s.same_scale = same_scale;
+  // None: pdplot's default, a log axis for a KDE of ln x only.
+  if (log_x) {
+    s.log_x = *log_x;
+    o.linear_x = !*log_x;
+  }
   s.rug = rug;
   if (histogram) {
     // 0 is no histogram to the drawing, and no bin width to the caller.
@@ -214,9 +219,10 @@ py::tuple plot_profiles(
     const std::optional<std::string>& ylabel,
     const std::vector<std::pair<std::string, std::string>>& labels,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
-    bool same_scale, bool rug, const std::optional<double>& histogram,
-    bool peaks, bool cumulative, const std::optional<int>& width,
-    const std::optional<int>& height, const std::optional<int>& dpi) {
+    bool same_scale, const std::optional<bool>& log_x, bool rug,
+    const std::optional<double>& histogram, bool peaks, bool cumulative,
+    const std::optional<int>& width, const std::optional<int>& height,
+    const std::optional<int>& dpi) {
   check_one_sample_each(samples.size(), profiles.size());
   std::vector<GivenProfile> given;
   for (const py::handle& item : profiles) given.push_back(given_profile(item));
@@ -225,7 +231,7 @@ py::tuple plot_profiles(
     given_samples.push_back(given_sample(item));
   plotting::PlotRequest request;
   request.options =
-      plot_options(title, xlabel, ylabel, xrange, stack, same_scale, rug,
+      plot_options(title, xlabel, ylabel, xrange, stack, same_scale, log_x, rug,
                    histogram, peaks, cumulative, width, height);
   int dots = dpi_of(dpi);
   plotting::PlotResult result;
@@ -234,6 +240,14 @@ py::tuple plot_profiles(
     UnitsHeld units;
     request.profiles = named_profiles(given);
     plotting::apply_labels(request.profiles, labels);
+    // Of the files only: a profile in memory has no record beside it.
+    std::vector<samples::NamedProfile> files;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (given[i].kind == GivenProfile::Kind::File) {
+        files.push_back({{}, request.profiles[i].label, {}, {}, {}});
+      }
+    }
+    request.log_estimates = plotting::log_estimates(files);
     suite::Notes notes;
     for (std::size_t i = 0; i < given_samples.size(); ++i) {
       request.samples.push_back(named_sample(
@@ -279,9 +293,10 @@ void bind_plot(py::module_& m) {
   m.def("plot_profiles", &plot_profiles, py::arg("profiles"),
         py::arg("samples"), py::arg("title"), py::arg("xlabel"),
         py::arg("ylabel"), py::arg("labels"), py::arg("xrange"),
-        py::arg("stack"), py::arg("same_scale"), py::arg("rug"),
-        py::arg("histogram"), py::arg("peaks"), py::arg("cumulative"),
-        py::arg("width"), py::arg("height"), py::arg("dpi"),
+        py::arg("stack"), py::arg("same_scale"), py::arg("log_x"),
+        py::arg("rug"), py::arg("histogram"), py::arg("peaks"),
+        py::arg("cumulative"), py::arg("width"), py::arg("height"),
+        py::arg("dpi"),
         "(svg, width, height, dpi, notes, samples read) of pdplot's "
         "picture of the profiles.");
   m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),
