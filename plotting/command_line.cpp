@@ -32,6 +32,11 @@ const char* const kUsage =
     "  --log-x               x on a log axis (the default for a KDE of\n"
     "                        ln x, as pdstats kde makes with its log option)\n"
     "  --linear-x            x on a linear axis (refused for such a KDE)\n"
+    "  --cumulative          each sample's empirical distribution function,\n"
+    "                        as steps on the cumulative axis\n"
+    "  --band PERCENT        with --cumulative, the "
+    "Dvoretzky-Kiefer-Wolfowitz\n"
+    "                        band of that confidence about each (e.g. 95)\n"
     "  --samples FILE...     the sample files of the profiles, in their order\n"
     "                        (default: FILE.prob's FILE, when it exists)\n"
     "  --rug                 a tick under the curve for each measurement\n"
@@ -149,6 +154,14 @@ const Option kOptions[] = {
     {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
     {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
     {"--log-x", "", kAll, set_switch<&PlotSettings::log_x, true>},
+    {"--cumulative", "", kAll, set_switch<&PlotSettings::edf, true>},
+    {"--band", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       std::string text = o.value();
+       std::optional<double> band = suite::finite_number(text);
+       if (!band || !(*band > 0 && *band < 100)) throw band_refusal(text);
+       cl.settings.band = *band;
+     }},
     {"--linear-x", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        o.no_value();

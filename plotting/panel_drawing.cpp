@@ -76,6 +76,33 @@ void draw_peak_markers(std::string& out, const PanelTexts& texts,
   put(out, "<path fill=\"", colour, "\" stroke=\"none\" d=\"", d, "\"/>\n");
 }
 
+// A sample's EDF as steps, over its confidence band where one is asked.
+void draw_edf(std::string& out, const Frame& f,
+              const std::vector<double>& values, double band,
+              const char* colour) {
+  Steps steps = edf_steps(values, f.x_low, f.x_high);
+  if (steps.x.empty()) return;
+  if (band > 0) {
+    double n = 0;
+    for (double v : values) n += std::isfinite(v) ? 1 : 0;
+    double half = dkw_half_width(band, static_cast<std::size_t>(n));
+    Steps upper = edf_steps(values, f.x_low, f.x_high, half);
+    Steps lower = edf_steps(values, f.x_low, f.x_high, -half);
+    std::string d;
+    for (std::size_t i = 0; i < upper.x.size(); ++i) {
+      put(d, i == 0 ? "M" : "L", num(f.px(upper.x[i])), " ",
+          num(f.py(upper.y[i])));
+    }
+    for (std::size_t i = lower.x.size(); i-- > 0;) {
+      put(d, "L", num(f.px(lower.x[i])), " ", num(f.py(lower.y[i])));
+    }
+    put(out, "<path fill=\"", colour,
+        "\" fill-opacity=\"0.15\" stroke=\"none\" d=\"", d, "Z\"/>\n");
+  }
+  put(out, "<path stroke=\"", colour, "\" stroke-width=\"1\" d=\"",
+      curve_path(steps.x, steps.y, f), "\"/>\n");
+}
+
 void draw_panel(std::string& out, const Layout& l, const Panel& p,
                 const std::vector<Series>& series, const PlotSettings& s,
                 const PanelTexts& texts) {
@@ -92,6 +119,12 @@ void draw_panel(std::string& out, const Layout& l, const Panel& p,
       if (d.empty()) continue;
       put(out, "<path stroke=\"", curve_colour(m), "\" stroke-dasharray=\"",
           kCumulativeDash, "\" d=\"", d, "\"/>\n");
+    }
+  }
+  if (s.edf) {
+    for (std::size_t m : p.members) {
+      if (series[m].values)
+        draw_edf(out, p.cumulative, *series[m].values, s.band, curve_colour(m));
     }
   }
   for (std::size_t m : p.members) {
@@ -138,7 +171,7 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
       axes.x_tick(box, std::round(p.density.px(v)), lowest);
     }
     for (double v : p.yt.values) axes.y_tick(box, std::round(p.density.py(v)));
-    if (s.cumulative) {
+    if (s.percent_axis()) {
       for (double v : p.ct.values) {
         axes.right_tick(box, std::round(p.cumulative.py(v)));
       }

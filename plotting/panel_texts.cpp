@@ -148,6 +148,11 @@ PanelLines lines_of(const Layout& l, const Panel& p,
   for (std::size_t m : p.members) {
     const Profile& pr = series[m].profile;
     if (s.cumulative) lines.add_curve(pr.x, pr.cumulative, p.cumulative);
+    if (s.edf && series[m].values) {
+      Steps steps =
+          edf_steps(*series[m].values, p.cumulative.x_low, p.cumulative.x_high);
+      lines.add_curve(steps.x, steps.y, p.cumulative);
+    }
     lines.add_curve(pr.x, pr.density, p.density);
   }
   return lines;

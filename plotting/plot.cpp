@@ -62,12 +62,24 @@ Error bin_width_refusal(const std::string& text) {
                text + "\"");
 }
 
+Error band_refusal(const std::string& text) {
+  return Error(
+      "--band needs a confidence in percent above 0 and below 100, "
+      "not \"" +
+      text + "\"");
+}
+
 void check_plot_options(const PlotOptions& options) {
   const PlotSettings& s = options.picture;
   check_size("--width", s.width);
   check_size("--height", s.height);
   if (!(s.histogram_width >= 0) || std::isinf(s.histogram_width)) {
     throw bin_width_refusal(number_text(s.histogram_width));
+  }
+  if (s.band != 0 && !(s.band > 0 && s.band < 100))
+    throw band_refusal(number_text(s.band));
+  if (s.band > 0 && !s.edf) {
+    throw Error("--band is for the samples' steps: give --cumulative too");
   }
   if (s.same_scale && !s.stack) {
     throw Error("--same-scale is for stacked panels: give --stack too");

@@ -65,6 +65,10 @@ int picture_height(const PlotSettings& picture, bool height_given,
 // lower first.
 void check_plot_options(const PlotOptions& options);
 
+// The refusal of a confidence band not above 0 and below 100 percent,
+// `text` as given.
+Error band_refusal(const std::string& text);
+
 // The refusal of a histogram's bin width (0 or below, not a number), `text`
 // as given.
 Error bin_width_refusal(const std::string& text);

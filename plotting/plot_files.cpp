@@ -80,13 +80,15 @@ std::optional<samples::NamedSample> sample_beside(
     suite::Notes& notes) {
   const PlotSettings& s = options.picture;
   bool pairs_rule = options.peaks && options.peak_options.min_pairs > 0;
-  bool marks = s.rug || s.histogram_width > 0;
+  bool marks = s.rug || s.histogram_width > 0 || s.edf;
   if (!pairs_rule && !marks) return std::nullopt;
   const std::string& file = profile.label;
   samples::SampleSearch search = samples::find_sample_of(file);
   if (!search.found.empty()) return given_sample(search.found, profile);
   if (marks) {
-    const char* option = s.rug ? "--rug" : "--histogram";
+    const char* option = s.rug                   ? "--rug"
+                         : s.histogram_width > 0 ? "--histogram"
+                                                 : "--cumulative";
     throw Error(std::string(option) + " needs the sample file of " + file +
                 ": give --samples, or keep the sample " +
                 profiles::sample_name(file) + " beside its profile");

@@ -106,9 +106,14 @@ std::vector<LegendEntry> make_legend(const std::vector<Series>& series,
                         nullptr, 0, 0});
     }
   }
-  if (s.cumulative) {
+  if (s.cumulative || s.edf)
     legend.push_back({"density", kKeyGrey, nullptr, 0, 0});
+  if (s.cumulative)
     legend.push_back({"cumulative %", kKeyGrey, kCumulativeDash, 0, 0});
+  if (s.edf) {
+    std::string key = "EDF (steps)";
+    if (s.band > 0) key = "EDF (steps), " + figure::num(s.band) + " % DKW band";
+    legend.push_back({key, kKeyGrey, nullptr, 0, 0});
   }
   return legend;
 }
@@ -294,7 +299,7 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
     widest_c = std::max(widest_c, widest_label(p.ct));
   }
   l.left = std::round(kPad + kAxisFont + 8 + widest_y + kTickLength + 4);
-  double right_margin = s.cumulative
+  double right_margin = s.percent_axis()
                             ? kTickLength + 4 + widest_c + 8 + kAxisFont + kPad
                             : kPad + 12;
   l.plot_width = std::max(40.0, std::round(l.width - l.left - right_margin));

@@ -9,6 +9,37 @@
 
 namespace plotting {
 
+Steps edf_steps(const std::vector<double>& values, double from, double to,
+                double shift) {
+  std::vector<double> sorted;
+  for (double v : values) {
+    if (std::isfinite(v)) sorted.push_back(v);
+  }
+  Steps steps;
+  if (sorted.empty()) return steps;
+  std::sort(sorted.begin(), sorted.end());
+  const double n = static_cast<double>(sorted.size());
+  auto level = [&](std::size_t k) {
+    return std::clamp(100 * (static_cast<double>(k) / n) + shift, 0.0, 100.0);
+  };
+  steps.x.push_back(std::min(from, sorted.front()));
+  steps.y.push_back(level(0));
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    steps.x.push_back(sorted[k]);
+    steps.y.push_back(level(k));
+    steps.x.push_back(sorted[k]);
+    steps.y.push_back(level(k + 1));
+  }
+  steps.x.push_back(std::max(to, sorted.back()));
+  steps.y.push_back(level(sorted.size()));
+  return steps;
+}
+
+double dkw_half_width(double confidence, std::size_t n) {
+  double alpha = 1 - confidence / 100;
+  return 100 * std::sqrt(std::log(2 / alpha) / (2 * static_cast<double>(n)));
+}
+
 std::vector<Bin> histogram_bins(const std::vector<double>& values,
                                 double width) {
   // Bin numbers stay whole in a double up to 2^53.

@@ -51,7 +51,7 @@ void draw_tick_labels(std::string& out, const Layout& l,
       text(out, l.left - kTickLength - 4,
            std::round(p.density.py(p.yt.values[i])) + 4, p.yt.labels[i], "end");
     }
-    if (!s.cumulative) continue;
+    if (!s.percent_axis()) continue;
     for (std::size_t i = 0; i < p.ct.values.size(); ++i) {
       text(out, l.right() + kTickLength + 4,
            std::round(p.cumulative.py(p.ct.values[i])) + 4, p.ct.labels[i]);
@@ -66,7 +66,7 @@ void draw_axis_titles(std::string& out, const Layout& l,
   text(out, l.left + l.plot_width / 2, label_y + 8 + kAxisFont, s.xlabel,
        "middle", "font-size=\"13\"");
   rotated_text(out, kPad + kAxisFont - 2, middle, -90, s.ylabel);
-  if (s.cumulative) {
+  if (s.percent_axis()) {
     rotated_text(out, l.width - kPad - kAxisFont + 2, middle, 90,
                  "Cumulative %");
   }

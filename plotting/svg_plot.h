@@ -37,6 +37,13 @@ struct PlotSettings {
   // A log x axis. The series drawn then hold log10 of their x, their
   // values and their peaks' x (see plotting::plot), and the x range too.
   bool log_x = false;
+  // Each sample's empirical distribution function as steps on the
+  // cumulative axis, and about it, where band is above 0, the
+  // Dvoretzky-Kiefer-Wolfowitz band of that confidence in percent.
+  bool edf = false;
+  double band = 0;
+  // The right-hand 0-100 % axis: of the cumulative curves or the EDFs.
+  bool percent_axis() const { return cumulative || edf; }
 };
 
 // A peak of a density curve: where it is marked and labelled.

@@ -95,6 +95,7 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
          labels: Optional[Mapping[str, str]] = None,
          xrange: Optional[Tuple[float, float]] = None, stack: bool = False,
          same_scale: bool = False, log_x: Optional[bool] = None,
+         edf: bool = False, band: Optional[float] = None,
          rug: bool = False, histogram: Optional[float] = None,
          peaks: bool = False, cumulative: bool = True,
          width: Optional[int] = None, height: Optional[int] = None,
@@ -126,6 +127,12 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
         True: x on a log axis; False: on a linear one, refused for a KDE
         file of ln x (``kde(..., log=True)``), which is drawn on a log axis
         unless given.
+    edf : bool, default False
+        Each sample's empirical distribution function as steps on the
+        cumulative axis (pdplot's ``--cumulative``).
+    band : float, optional
+        With edf, the Dvoretzky-Kiefer-Wolfowitz band of this confidence
+        in percent (e.g. 95) about each.
     rug : bool, default False
         A tick a measurement.
     histogram : float, optional
@@ -157,10 +164,13 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
     --------
     >>> pdprofile.plot({"S1": p1, "S2": p2}, xlabel="Age (Ma)", rug=True)
     """
-    needed = rug or histogram is not None or peaks
+    needed = rug or histogram is not None or peaks or edf
     if samples is False and (rug or histogram is not None):
         raise ValueError("rug and histogram draw the samples: give "
                          "samples=None for each profile's own, or a list")
+    if samples is False and edf:
+        raise ValueError("edf draws the samples: give samples=None for "
+                         "each profile's own, or a list")
     if isinstance(samples, (list, tuple)) and any(s is None for s in samples):
         raise ValueError("samples names a sample for every profile; give "
                          "samples=None for each profile's own")
@@ -187,7 +197,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
             xrange=None if xrange is None else
             (_float("xrange", xrange[0]), _float("xrange", xrange[1])),
             stack=stack, same_scale=same_scale,
-            log_x=None if log_x is None else bool(log_x), rug=rug,
+            log_x=None if log_x is None else bool(log_x), edf=edf,
+            band=None if band is None else _float("band", band), rug=rug,
             histogram=None if histogram is None else
             _float("histogram", histogram),
             peaks=peaks, cumulative=cumulative,
