@@ -37,6 +37,8 @@ const char* const kUsage =
     "  --band PERCENT        with --cumulative, the "
     "Dvoretzky-Kiefer-Wolfowitz\n"
     "                        band of that confidence about each (e.g. 95)\n"
+    "  --mark ks             with --cumulative and two samples, the gaps of\n"
+    "                        their KS D and Kuiper V marked on the steps\n"
     "  --samples FILE...     the sample files of the profiles, in their order\n"
     "                        (default: FILE.prob's FILE, when it exists)\n"
     "  --rug                 a tick under the curve for each measurement\n"
@@ -155,6 +157,17 @@ const Option kOptions[] = {
     {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
     {"--log-x", "", kAll, set_switch<&PlotSettings::log_x, true>},
     {"--cumulative", "", kAll, set_switch<&PlotSettings::edf, true>},
+    {"--mark", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       std::string what = o.value();
+       if (what != "ks") {
+         throw Error(o.name() +
+                     " needs ks (the KS D and Kuiper V of two "
+                     "samples' steps), not \"" +
+                     what + "\"");
+       }
+       cl.settings.mark_ks = true;
+     }},
     {"--band", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        std::string text = o.value();

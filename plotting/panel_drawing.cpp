@@ -103,6 +103,22 @@ void draw_edf(std::string& out, const Frame& f,
       curve_path(steps.x, steps.y, f), "\"/>\n");
 }
 
+// The KS gap solid, Kuiper's two dashed beside it, each with short caps.
+void draw_gaps(std::string& out, const Frame& f, const EdfGaps& gaps) {
+  auto gap = [&](const EdfGap& g, const char* dash, double offset) {
+    if (g.high <= g.low || !shown(f, g.x)) return;
+    double x = f.px(g.x) + offset;
+    put(out, "<path stroke=\"", kGapInk, "\"");
+    if (dash) put(out, " stroke-dasharray=\"", dash, "\"");
+    put(out, " d=\"M", num(x), " ", num(f.py(g.low)), "V", num(f.py(g.high)),
+        "M", num(x - 3), " ", num(f.py(g.low)), "h6M", num(x - 3), " ",
+        num(f.py(g.high)), "h6\"/>\n");
+  };
+  gap(gaps.ks, nullptr, 0);
+  gap(gaps.a_above, kKuiperDash, 4);
+  gap(gaps.b_above, kKuiperDash, 4);
+}
+
 void draw_panel(std::string& out, const Layout& l, const Panel& p,
                 const std::vector<Series>& series, const PlotSettings& s,
                 const PanelTexts& texts) {
@@ -127,6 +143,7 @@ void draw_panel(std::string& out, const Layout& l, const Panel& p,
         draw_edf(out, p.cumulative, *series[m].values, s.band, curve_colour(m));
     }
   }
+  if (l.gaps.found) draw_gaps(out, p.cumulative, l.gaps);
   for (std::size_t m : p.members) {
     const Profile& pr = series[m].profile;
     std::string d = curve_path(pr.x, pr.density, p.density);

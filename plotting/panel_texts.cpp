@@ -148,6 +148,16 @@ PanelLines lines_of(const Layout& l, const Panel& p,
   for (std::size_t m : p.members) {
     const Profile& pr = series[m].profile;
     if (s.cumulative) lines.add_curve(pr.x, pr.cumulative, p.cumulative);
+    if (l.gaps.found) {
+      for (const EdfGap* g : {&l.gaps.ks, &l.gaps.a_above, &l.gaps.b_above}) {
+        // Kuiper's gaps stand 4 px right of their x.
+        const double x[] = {g->x, g->x}, y[] = {g->low, g->high};
+        lines.add_curve(x, y, p.cumulative);
+        Frame shifted = p.cumulative;
+        shifted.left += 4;
+        lines.add_curve(x, y, shifted);
+      }
+    }
     if (s.edf && series[m].values) {
       Steps steps =
           edf_steps(*series[m].values, p.cumulative.x_low, p.cumulative.x_high);

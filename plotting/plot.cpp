@@ -81,6 +81,14 @@ void check_plot_options(const PlotOptions& options) {
   if (s.band > 0 && !s.edf) {
     throw Error("--band is for the samples' steps: give --cumulative too");
   }
+  if (s.mark_ks && !s.edf) {
+    throw Error("--mark ks is for the samples' steps: give --cumulative too");
+  }
+  if (s.mark_ks && s.stack) {
+    throw Error(
+        "--mark ks marks two samples' steps in one panel: leave out "
+        "--stack");
+  }
   if (s.same_scale && !s.stack) {
     throw Error("--same-scale is for stacked panels: give --stack too");
   }
@@ -175,6 +183,13 @@ PlotResult plot(PlotRequest request) {
     if (options.peaks)
       one.peaks = peaks_of(one.profile, options.peak_options, pairs);
     if (pairs) request.samples[i].reset();
+  }
+  if (settings.mark_ks &&
+      (series.size() != 2 || !series[0].values || !series[1].values)) {
+    throw Error(
+        "--mark ks compares two samples: give two profiles, each "
+        "with its sample, not " +
+        std::to_string(series.size()));
   }
   if (settings.log_x) to_log_axis(series, settings);
   PlotResult result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "figure/log_ticks.h"
@@ -98,7 +99,8 @@ double flow_legend(std::vector<LegendEntry>& legend, double width, double top) {
 // Overlaid, the legend names every sample; stacked, each panel names its
 // own and the legend keeps only the line-style key.
 std::vector<LegendEntry> make_legend(const std::vector<Series>& series,
-                                     const PlotSettings& s) {
+                                     const PlotSettings& s,
+                                     const EdfGaps& gaps) {
   std::vector<LegendEntry> legend;
   if (!s.stack) {
     for (std::size_t i = 0; i < series.size(); ++i) {
@@ -114,6 +116,13 @@ std::vector<LegendEntry> make_legend(const std::vector<Series>& series,
     std::string key = "EDF (steps)";
     if (s.band > 0) key = "EDF (steps), " + figure::num(s.band) + " % DKW band";
     legend.push_back({key, kKeyGrey, nullptr, 0, 0});
+  }
+  if (s.mark_ks && gaps.found) {
+    char text[64];
+    std::snprintf(text, sizeof text, "KS D = %.3f", gaps.d);
+    legend.push_back({text, kGapInk, nullptr, 0, 0});
+    std::snprintf(text, sizeof text, "Kuiper V = %.3f", gaps.v);
+    legend.push_back({text, kGapInk, kKuiperDash, 0, 0});
   }
   return legend;
 }
@@ -270,7 +279,9 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
   Layout l;
   l.width = s.width;
   l.height = s.height;
-  l.legend = make_legend(series, s);
+  if (s.mark_ks && series.size() == 2 && series[0].values && series[1].values)
+    l.gaps = edf_gaps(*series[0].values, *series[1].values);
+  l.legend = make_legend(series, s, l.gaps);
   for (const Series& one : series) {
     l.bins.push_back(s.histogram_width > 0 && one.values
                          ? histogram_bins(*one.values, s.histogram_width)

@@ -36,6 +36,24 @@ Steps edf_steps(const std::vector<double>& values, double from, double to,
 // (2 n)), a = 1 - confidence / 100.
 double dkw_half_width(double confidence, std::size_t n);
 
+// Where two samples' EDFs are furthest apart: at x, one at `low` percent
+// and the other at `high`.
+struct EdfGap {
+  double x = 0, low = 0, high = 0;
+};
+
+// The gaps that make the two-sample statistics of samples a and b: the
+// Kolmogorov-Smirnov D = sup |F_a - F_b| at `ks`, and Kuiper's V = sup
+// (F_a - F_b) + sup (F_b - F_a) at `a_above` and `b_above` (a gap of
+// zero height where one EDF never rises above the other). The first x
+// of each sup is taken. Empty samples give `found` false.
+struct EdfGaps {
+  bool found = false;
+  double d = 0, v = 0;  // as fractions
+  EdfGap ks, a_above, b_above;
+};
+EdfGaps edf_gaps(const std::vector<double>& a, const std::vector<double>& b);
+
 // A peak's x with as many decimals as a thousandth of the x span needs.
 std::string peak_label(double x, double span);
 

@@ -42,6 +42,9 @@ struct PlotSettings {
   // Dvoretzky-Kiefer-Wolfowitz band of that confidence in percent.
   bool edf = false;
   double band = 0;
+  // With edf and two samples, the gaps of the Kolmogorov-Smirnov D and
+  // Kuiper's V between their steps marked, their values in the legend.
+  bool mark_ks = false;
   // The right-hand 0-100 % axis: of the cumulative curves or the EDFs.
   bool percent_axis() const { return cumulative || edf; }
 };

@@ -96,6 +96,7 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
          xrange: Optional[Tuple[float, float]] = None, stack: bool = False,
          same_scale: bool = False, log_x: Optional[bool] = None,
          edf: bool = False, band: Optional[float] = None,
+         mark_ks: bool = False,
          rug: bool = False, histogram: Optional[float] = None,
          peaks: bool = False, cumulative: bool = True,
          width: Optional[int] = None, height: Optional[int] = None,
@@ -133,6 +134,9 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
     band : float, optional
         With edf, the Dvoretzky-Kiefer-Wolfowitz band of this confidence
         in percent (e.g. 95) about each.
+    mark_ks : bool, default False
+        With edf and two profiles, their KS D and Kuiper V gaps marked on
+        the steps (pdplot's ``--mark ks``).
     rug : bool, default False
         A tick a measurement.
     histogram : float, optional
@@ -198,7 +202,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
             (_float("xrange", xrange[0]), _float("xrange", xrange[1])),
             stack=stack, same_scale=same_scale,
             log_x=None if log_x is None else bool(log_x), edf=edf,
-            band=None if band is None else _float("band", band), rug=rug,
+            band=None if band is None else _float("band", band),
+            mark_ks=mark_ks, rug=rug,
             histogram=None if histogram is None else
             _float("histogram", histogram),
             peaks=peaks, cumulative=cumulative,

@@ -169,7 +169,7 @@ plotting::PlotOptions plot_options(
     const std::optional<std::string>& ylabel,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
     bool same_scale, const std::optional<bool>& log_x, bool edf,
-    const std::optional<double>& band, bool rug,
+    const std::optional<double>& band, bool mark_ks, bool rug,
     const std::optional<double>& histogram, bool peaks, bool cumulative,
     const std::optional<int>& width, const std::optional<int>& height) {
   plotting::PlotOptions o;
@@ -181,6 +181,7 @@ plotting::PlotOptions plot_options(
   s.stack = stack;
   s.same_scale = same_scale;
   s.edf = edf;
+  s.mark_ks = mark_ks;
   if (band) {
     // 0 is no band to the drawing, and no confidence to the caller.
     if (!(*band > 0)) throw plotting::band_refusal(std::to_string(*band));
@@ -227,7 +228,7 @@ py::tuple plot_profiles(
     const std::vector<std::pair<std::string, std::string>>& labels,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
     bool same_scale, const std::optional<bool>& log_x, bool edf,
-    const std::optional<double>& band, bool rug,
+    const std::optional<double>& band, bool mark_ks, bool rug,
     const std::optional<double>& histogram, bool peaks, bool cumulative,
     const std::optional<int>& width, const std::optional<int>& height,
     const std::optional<int>& dpi) {
@@ -238,9 +239,9 @@ py::tuple plot_profiles(
   for (const py::handle& item : samples)
     given_samples.push_back(given_sample(item));
   plotting::PlotRequest request;
-  request.options =
-      plot_options(title, xlabel, ylabel, xrange, stack, same_scale, log_x, edf,
-                   band, rug, histogram, peaks, cumulative, width, height);
+  request.options = plot_options(title, xlabel, ylabel, xrange, stack,
+                                 same_scale, log_x, edf, band, mark_ks, rug,
+                                 histogram, peaks, cumulative, width, height);
   int dots = dpi_of(dpi);
   plotting::PlotResult result;
   std::vector<std::string> read;
@@ -302,9 +303,9 @@ void bind_plot(py::module_& m) {
         py::arg("samples"), py::arg("title"), py::arg("xlabel"),
         py::arg("ylabel"), py::arg("labels"), py::arg("xrange"),
         py::arg("stack"), py::arg("same_scale"), py::arg("log_x"),
-        py::arg("edf"), py::arg("band"), py::arg("rug"), py::arg("histogram"),
-        py::arg("peaks"), py::arg("cumulative"), py::arg("width"),
-        py::arg("height"), py::arg("dpi"),
+        py::arg("edf"), py::arg("band"), py::arg("mark_ks"), py::arg("rug"),
+        py::arg("histogram"), py::arg("peaks"), py::arg("cumulative"),
+        py::arg("width"), py::arg("height"), py::arg("dpi"),
         "(svg, width, height, dpi, notes, samples read) of pdplot's "
         "picture of the profiles.");
   m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),

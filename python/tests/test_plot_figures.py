@@ -19,6 +19,8 @@ def files(tools, three_samples):
      dict(log_x=True, xrange=(50, 4000), rug=True)),
     (("--cumulative", "--band", "95", "--no-cumulative"),
      dict(edf=True, band=95, cumulative=False)),
+    (("--cumulative", "--mark", "ks", "--band", "90", "--no-cumulative"),
+     dict(edf=True, mark_ks=True, band=90, cumulative=False)),
     (("--stack", "--cumulative", "--peaks", "--label", "S1=" + "W" * 40),
      dict(stack=True, edf=True, peaks=True, labels={"S1": "W" * 40})),
 ])

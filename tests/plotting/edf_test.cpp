@@ -155,5 +155,89 @@ TEST(Edf, BandsAskedForWronglyAreRefused) {
   }
 }
 
+struct GapCase {
+  const char* why;
+  std::vector<double> a, b;
+  double d, v, ks_x, ks_low, ks_high;
+};
+
+const GapCase kGaps[] = {
+    {"apart: D = V = 1", {1, 2}, {3, 4}, 1, 1, 2, 0, 100},
+    {"a above b only", {1, 3}, {2, 4}, 0.5, 0.5, 1, 0, 50},
+    {"each above the other: V = 2 D; D at the first x of a tie",
+     {2, 3},
+     {1, 4},
+     0.5,
+     1,
+     1,
+     0,
+     50},
+    {"ties between the samples rise together",
+     {1, 1, 2},
+     {1, 2, 2},
+     1.0 / 3,
+     1.0 / 3,
+     1,
+     100.0 / 3,
+     200.0 / 3},
+    {"one sample against itself: no gap", {4, 5, 6}, {6, 5, 4}, 0, 0, 4, 0, 0},
+};
+
+TEST(Edf, GapsOfTheKsAndKuiperStatistics) {
+  for (const GapCase& c : kGaps) {
+    EdfGaps g = edf_gaps(c.a, c.b);
+    ASSERT_TRUE(g.found) << c.why;
+    EXPECT_NEAR(g.d, c.d, 1e-12) << c.why;
+    EXPECT_NEAR(g.v, c.v, 1e-12) << c.why;
+    EXPECT_EQ(g.ks.x, c.ks_x) << c.why;
+    EXPECT_NEAR(g.ks.low, c.ks_low, 1e-9) << c.why;
+    EXPECT_NEAR(g.ks.high, c.ks_high, 1e-9) << c.why;
+    // Kuiper's two gaps add up to V.
+    EXPECT_NEAR(
+        (g.a_above.high - g.a_above.low) + (g.b_above.high - g.b_above.low),
+        100 * c.v, 1e-9)
+        << c.why;
+  }
+  EXPECT_FALSE(edf_gaps({kNaN}, {1}).found);
+}
+
+TEST(Edf, MarkedGapsOfTwoSamples) {
+  PlotRequest r = two_samples();
+  r.samples[1]->pairs.value = {13, 14, 15, 16};
+  r.options.picture.mark_ks = true;
+  std::string svg = plot(r).svg;
+  EXPECT_NE(svg.find(">KS D = 1.000</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Kuiper V = 1.000</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<path stroke=\"#222222\" d=\"M"), std::string::npos);
+
+  struct Refusal {
+    void (*set)(PlotRequest&);
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {[](PlotRequest& q) { q.options.picture.edf = false; },
+       "--mark ks is for the samples' steps: give --cumulative too"},
+      {[](PlotRequest& q) { q.options.picture.stack = true; },
+       "--mark ks marks two samples' steps in one panel: leave out --stack"},
+      {[](PlotRequest& q) {
+         q.profiles.pop_back();
+         q.samples.pop_back();
+       },
+       "--mark ks compares two samples: give two profiles, each with its "
+       "sample, not 1"},
+  };
+  for (const Refusal& refusal : refusals) {
+    PlotRequest q = two_samples();
+    q.options.picture.mark_ks = true;
+    refusal.set(q);
+    try {
+      plot(q);
+      ADD_FAILURE() << refusal.message;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), refusal.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plotting
