@@ -19,8 +19,6 @@ def files(tools, three_samples):
      dict(log_x=True, xrange=(50, 4000), rug=True)),
     (("--cumulative", "--band", "95", "--no-cumulative"),
      dict(edf=True, band=95, cumulative=False)),
-    (("--cumulative", "--mark", "ks", "--band", "90", "--no-cumulative"),
-     dict(edf=True, mark_ks=True, band=90, cumulative=False)),
     (("--stack", "--cumulative", "--peaks", "--label", "S1=" + "W" * 40),
      dict(stack=True, edf=True, peaks=True, labels={"S1": "W" * 40})),
 ])
@@ -29,6 +27,18 @@ def test_figure_options_draw_what_pdplot_draws(tools, files, options,
     tools.run("pdplot", *options, "-o", "fig.svg", *files)
     want = (tools.folder / "fig.svg").read_text()
     assert pdprofile.plot(files, **keywords).svg == want
+
+
+def test_two_samples_gaps_marked_as_pdplot_marks_them(tools, files):
+    two = files[:2]
+    tools.run("pdplot", "--cumulative", "--mark", "ks", "--band", "90",
+              "--no-cumulative", "-o", "ks.svg", *two)
+    want = (tools.folder / "ks.svg").read_text()
+    got = pdprofile.plot(two, edf=True, mark_ks=True, band=90,
+                         cumulative=False).svg
+    assert got == want and "KS D = " in got
+    with pytest.raises(pdprofile.Error, match="compares two samples"):
+        pdprofile.plot(files, edf=True, mark_ks=True)
 
 
 def test_figure_options_are_refused_with_pdplot_s_words(files):
