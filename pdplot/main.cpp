@@ -20,6 +20,9 @@ plotting::PlotOptions options_of(const plotting::CommandLine& cl) {
   options.peaks = cl.peaks;
   options.peak_options = cl.peak_options;
   options.linear_x = cl.linear_x;
+  options.size = cl.size;
+  options.size_text = cl.size_text;
+  options.font_points = cl.font_points;
   return options;
 }
 

@@ -57,6 +57,10 @@ const char* const kUsage =
     "  --width PIXELS        width of the picture (default 800)\n"
     "  --height PIXELS       height of the picture (default 500, more when\n"
     "                        stacked)\n"
+    "  --size W[xH]          the picture's size for print, with its unit:\n"
+    "                        85mm, 170mmx120mm, 3.5in (or pixels, 800px)\n"
+    "  --font-size POINTS    its text size as printed at that size (7pt;\n"
+    "                        default 7pt at 85 mm, 8pt from 170 mm)\n"
     "  --dpi DOTS            resolution of a PNG picture (default 150)\n"
     "  -h, --help            show this text\n"
     "  --version             show pdplot's version\n"
@@ -157,6 +161,15 @@ const Option kOptions[] = {
     {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
     {"--log-x", "", kAll, set_switch<&PlotSettings::log_x, true>},
     {"--cumulative", "", kAll, set_switch<&PlotSettings::edf, true>},
+    {"--size", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.size_text = o.value();
+       cl.size = parse_print_size(o.name(), cl.size_text);
+     }},
+    {"--font-size", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.font_points = parse_font_points(o.name(), o.value());
+     }},
     {"--mark", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        std::string what = o.value();

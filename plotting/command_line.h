@@ -28,6 +28,9 @@ struct CommandLine {
   bool dpi_given = false;
   bool height_given = false;
   bool linear_x = false;
+  PrintSize size;         // of --size; none when its width is 0
+  std::string size_text;  // as given
+  double font_points = 0;
   bool help = false;
   bool version = false;
 };

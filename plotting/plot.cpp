@@ -162,8 +162,38 @@ PlotResult plot(PlotRequest request) {
   const PlotOptions& options = request.options;
   check_plot_options(options);
   PlotSettings settings = options.picture;
-  settings.height = picture_height(options.picture, options.height_given,
-                                   request.profiles.size());
+  bool height_given = options.height_given;
+  if (options.size.width > 0 && !options.size.physical &&
+      options.font_points == 0) {
+    // A size in pixels alone is --width and --height.
+    settings.width = static_cast<int>(std::round(options.size.width));
+    if (options.size.height > 0) {
+      settings.height = static_cast<int>(std::round(options.size.height));
+      height_given = true;
+    }
+    PlotOptions sized = options;
+    sized.picture = settings;
+    check_plot_options(sized);
+  } else if (options.size.width > 0 || options.font_points > 0) {
+    const bool sized = options.size.width > 0;
+    settings.shown_width = sized ? options.size.width : settings.width;
+    settings.shown_height = sized          ? options.size.height
+                            : height_given ? settings.height
+                                           : 0;
+    double points = options.font_points > 0
+                        ? options.font_points
+                        : default_font_points(settings.shown_width);
+    fit_for_print(
+        settings, points,
+        sized ? options.size_text : std::to_string(settings.width) + "px");
+    height_given = settings.shown_height > 0;
+  }
+  settings.height =
+      picture_height(settings, height_given, request.profiles.size());
+  if (settings.shown_width > 0) {
+    settings.shown_height =
+        settings.height * settings.shown_width / settings.width;
+  }
   check_log_axis(request, settings);
 
   // What the drawing does not use is let go as each series is made: the
@@ -196,6 +226,10 @@ PlotResult plot(PlotRequest request) {
   result.svg = render_svg(series, settings);
   result.width = settings.width;
   result.height = settings.height;
+  if (settings.shown_width > 0) {
+    result.width = static_cast<int>(std::round(settings.shown_width));
+    result.height = static_cast<int>(std::round(settings.shown_height));
+  }
   return result;
 }
 

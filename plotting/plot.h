@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plotting/print_size.h"
 #include "plotting/svg_plot.h"
 #include "profiles/peaks.h"
 #include "samples/named_inputs.h"
@@ -32,6 +33,11 @@ struct PlotOptions {
   profiles::PeakOptions peak_options;
   // x on a linear axis though an estimate of ln x is drawn: refused.
   bool linear_x = false;
+  // --size as given (its text for messages) and --font-size in points;
+  // none when 0.
+  PrintSize size;
+  std::string size_text;
+  double font_points = 0;
 };
 
 struct PlotRequest {

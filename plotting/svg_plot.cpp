@@ -6,6 +6,7 @@
 #include "figure/svg_writer.h"
 #include "plotting/panel_drawing.h"
 #include "plotting/plot_layout.h"
+#include "plotting/print_size.h"
 
 namespace plotting {
 
@@ -22,8 +23,14 @@ namespace {
 
 void draw_header(std::string& out, const Layout& l, const PlotSettings& s) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", num(l.width),
-      "\" height=\"", num(l.height), "\" viewBox=\"0 0 ", num(l.width), " ",
+  // A picture for print says its size in millimetres.
+  auto size = [&](double shown, double own) {
+    return s.shown_width > 0 ? num(shown / kPixelsPerInch * 25.4) + "mm"
+                             : num(own);
+  };
+  put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"",
+      size(s.shown_width, l.width), "\" height=\"",
+      size(s.shown_height, l.height), "\" viewBox=\"0 0 ", num(l.width), " ",
       num(l.height), "\">\n");
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   draw_clip_paths(out, l, s);

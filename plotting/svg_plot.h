@@ -45,6 +45,9 @@ struct PlotSettings {
   // With edf and two samples, the gaps of the Kolmogorov-Smirnov D and
   // Kuiper's V between their steps marked, their values in the legend.
   bool mark_ks = false;
+  // Drawn at this size in CSS pixels (from --size or --font-size), the
+  // picture's own width and height its viewBox; 0: at width x height.
+  double shown_width = 0, shown_height = 0;
   // The right-hand 0-100 % axis: of the cumulative curves or the EDFs.
   bool percent_axis() const { return cumulative || edf; }
 };

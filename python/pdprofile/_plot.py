@@ -100,7 +100,8 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
          rug: bool = False, histogram: Optional[float] = None,
          peaks: bool = False, cumulative: bool = True,
          width: Optional[int] = None, height: Optional[int] = None,
-         dpi: Optional[int] = None) -> Picture:
+         dpi: Optional[int] = None, size: Optional[str] = None,
+         font_size: Optional[str] = None) -> Picture:
     """pdplot's picture of the profiles: each density against x and,
     dashed, its cumulative percentage, one colour a sample, a legend naming
     each. The keywords are pdplot's options.
@@ -149,6 +150,11 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
         The size in pixels.
     dpi : int, optional
         The dots per inch of a PNG.
+    size : str, optional
+        The size for print with its unit, as pdplot's ``--size``:
+        ``"85mm"``, ``"170mmx120mm"``, ``"3.5in"``.
+    font_size : str, optional
+        The text size as printed at that size, ``"7pt"``.
 
     Returns
     -------
@@ -208,7 +214,9 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
             _float("histogram", histogram),
             peaks=peaks, cumulative=cumulative,
             width=_whole("width", width), height=_whole("height", height),
-            dpi=_whole("dpi", dpi))
+            dpi=_whole("dpi", dpi),
+            size=None if size is None else str(size),
+            font_size=None if font_size is None else str(font_size))
     notes = [keyword_words(note) for note in notes]
     for note in notes:
         warnings.warn(note, UserWarning, stacklevel=2)

@@ -231,7 +231,8 @@ py::tuple plot_profiles(
     const std::optional<double>& band, bool mark_ks, bool rug,
     const std::optional<double>& histogram, bool peaks, bool cumulative,
     const std::optional<int>& width, const std::optional<int>& height,
-    const std::optional<int>& dpi) {
+    const std::optional<int>& dpi, const std::optional<std::string>& size,
+    const std::optional<std::string>& font_size) {
   check_one_sample_each(samples.size(), profiles.size());
   std::vector<GivenProfile> given;
   for (const py::handle& item : profiles) given.push_back(given_profile(item));
@@ -242,6 +243,14 @@ py::tuple plot_profiles(
   request.options = plot_options(title, xlabel, ylabel, xrange, stack,
                                  same_scale, log_x, edf, band, mark_ks, rug,
                                  histogram, peaks, cumulative, width, height);
+  if (size) {
+    request.options.size = plotting::parse_print_size("--size", *size);
+    request.options.size_text = *size;
+  }
+  if (font_size) {
+    request.options.font_points =
+        plotting::parse_font_points("--font-size", *font_size);
+  }
   int dots = dpi_of(dpi);
   plotting::PlotResult result;
   std::vector<std::string> read;
@@ -305,7 +314,8 @@ void bind_plot(py::module_& m) {
         py::arg("stack"), py::arg("same_scale"), py::arg("log_x"),
         py::arg("edf"), py::arg("band"), py::arg("mark_ks"), py::arg("rug"),
         py::arg("histogram"), py::arg("peaks"), py::arg("cumulative"),
-        py::arg("width"), py::arg("height"), py::arg("dpi"),
+        py::arg("width"), py::arg("height"), py::arg("dpi"), py::arg("size"),
+        py::arg("font_size"),
         "(svg, width, height, dpi, notes, samples read) of pdplot's "
         "picture of the profiles.");
   m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),

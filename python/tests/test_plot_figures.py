@@ -19,6 +19,10 @@ def files(tools, three_samples):
      dict(log_x=True, xrange=(50, 4000), rug=True)),
     (("--cumulative", "--band", "95", "--no-cumulative"),
      dict(edf=True, band=95, cumulative=False)),
+    (("--size", "85mm", "--font-size", "7pt", "--peaks"),
+     dict(size="85mm", font_size="7pt", peaks=True)),
+    (("--size", "170mmx120mm", "--stack"),
+     dict(size="170mmx120mm", stack=True)),
     (("--stack", "--cumulative", "--peaks", "--label", "S1=" + "W" * 40),
      dict(stack=True, edf=True, peaks=True, labels={"S1": "W" * 40})),
 ])
@@ -48,5 +52,7 @@ def test_figure_options_are_refused_with_pdplot_s_words(files):
         pdprofile.plot(files, edf=True, band=100)
     with pytest.raises(pdprofile.Error, match="above 0"):
         pdprofile.plot(files, log_x=True, xrange=(0, 4000))
+    with pytest.raises(pdprofile.Error, match="mm, in or px"):
+        pdprofile.plot(files, size="85")
     with pytest.raises(ValueError, match="edf draws the samples"):
         pdprofile.plot(files, edf=True, samples=False)
