@@ -19,6 +19,10 @@ plotting::PlotOptions options_of(const plotting::CommandLine& cl) {
   options.height_given = cl.height_given;
   options.peaks = cl.peaks;
   options.peak_options = cl.peak_options;
+  options.linear_x = cl.linear_x;
+  options.size = cl.size;
+  options.size_text = cl.size_text;
+  options.font_points = cl.font_points;
   return options;
 }
 
@@ -29,6 +33,7 @@ plotting::PlotRequest read_request(const plotting::CommandLine& cl) {
   request.options = options_of(cl);
   request.profiles = plotting::read_profile_files(cl.files);
   plotting::apply_labels(request.profiles, cl.labels);
+  request.log_estimates = plotting::log_estimates(request.profiles);
   for (const samples::NamedProfile& profile : request.profiles) {
     std::size_t i = request.samples.size();
     if (!cl.samples.empty()) {

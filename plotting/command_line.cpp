@@ -28,6 +28,17 @@ const char* const kUsage =
     "                        (repeatable)\n"
     "  --xrange LOW:HIGH     show x from LOW to HIGH only\n"
     "  --stack               one panel a sample, one above the other\n"
+    "  --same-scale          stacked, one density scale for every panel\n"
+    "  --log-x               x on a log axis (the default for a KDE of\n"
+    "                        ln x, as pdstats kde makes with its log option)\n"
+    "  --linear-x            x on a linear axis (refused for such a KDE)\n"
+    "  --cumulative          each sample's empirical distribution function,\n"
+    "                        as steps on the cumulative axis\n"
+    "  --band PERCENT        with --cumulative, the "
+    "Dvoretzky-Kiefer-Wolfowitz\n"
+    "                        band of that confidence about each (e.g. 95)\n"
+    "  --mark ks             with --cumulative and two samples, the gaps of\n"
+    "                        their KS D and Kuiper V marked on the steps\n"
     "  --samples FILE...     the sample files of the profiles, in their order\n"
     "                        (default: FILE.prob's FILE, when it exists)\n"
     "  --rug                 a tick under the curve for each measurement\n"
@@ -46,6 +57,10 @@ const char* const kUsage =
     "  --width PIXELS        width of the picture (default 800)\n"
     "  --height PIXELS       height of the picture (default 500, more when\n"
     "                        stacked)\n"
+    "  --size W[xH]          the picture's size for print, with its unit:\n"
+    "                        85mm, 170mmx120mm, 3.5in (or pixels, 800px)\n"
+    "  --font-size POINTS    its text size as printed at that size (7pt;\n"
+    "                        default 7pt at 85 mm, 8pt from 170 mm)\n"
     "  --dpi DOTS            resolution of a PNG picture (default 150)\n"
     "  -h, --help            show this text\n"
     "  --version             show pdplot's version\n"
@@ -143,6 +158,41 @@ const Option kOptions[] = {
        cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
     {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
+    {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
+    {"--log-x", "", kAll, set_switch<&PlotSettings::log_x, true>},
+    {"--cumulative", "", kAll, set_switch<&PlotSettings::edf, true>},
+    {"--size", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.size_text = o.value();
+       cl.size = parse_print_size(o.name(), cl.size_text);
+     }},
+    {"--font-size", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       cl.font_points = parse_font_points(o.name(), o.value());
+     }},
+    {"--mark", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       std::string what = o.value();
+       if (what != "ks") {
+         throw Error(o.name() +
+                     " needs ks (the KS D and Kuiper V of two "
+                     "samples' steps), not \"" +
+                     what + "\"");
+       }
+       cl.settings.mark_ks = true;
+     }},
+    {"--band", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       std::string text = o.value();
+       std::optional<double> band = suite::finite_number(text);
+       if (!band || !(*band > 0 && *band < 100)) throw band_refusal(text);
+       cl.settings.band = *band;
+     }},
+    {"--linear-x", "", kAll,
+     [](CommandLine& cl, Arguments& o) {
+       o.no_value();
+       cl.linear_x = true;
+     }},
     {"--samples", "", kAll, set_samples},
     {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
     {"--histogram", "", kAll,

@@ -27,6 +27,10 @@ struct CommandLine {
   int dpi = 150;                       // of a PNG picture
   bool dpi_given = false;
   bool height_given = false;
+  bool linear_x = false;
+  PrintSize size;         // of --size; none when its width is 0
+  std::string size_text;  // as given
+  double font_points = 0;
   bool help = false;
   bool version = false;
 };

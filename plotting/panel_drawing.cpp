@@ -24,11 +24,6 @@ bool shown(const Frame& f, double x) {
   return std::isfinite(x) && x >= f.x_low && x <= f.x_high;
 }
 
-// A peak gets its marker and label where its top is a point in the frame.
-bool shown(const Frame& f, const PeakMark& peak) {
-  return shown(f, peak.x) && std::isfinite(peak.height);
-}
-
 void draw_histogram(std::string& out, const Frame& f,
                     const std::vector<Bin>& bins, const char* colour) {
   std::string d;
@@ -63,20 +58,70 @@ void draw_rug(std::string& out, const Frame& f, const Series& one,
       "\" stroke-width=\"1\" stroke-linecap=\"butt\" d=\"", d, "\"/>\n");
 }
 
-void draw_peak_markers(std::string& out, const Frame& f, const Series& one,
-                       const char* colour) {
+// The markers of the peaks labelled, in the series' order of its peaks.
+void draw_peak_markers(std::string& out, const PanelTexts& texts,
+                       std::size_t member, const char* colour) {
+  std::vector<const PeakLabel*> kept;
+  for (const PeakLabel& label : texts.labels) {
+    if (label.member == member) kept.push_back(&label);
+  }
+  std::sort(
+      kept.begin(), kept.end(),
+      [](const PeakLabel* a, const PeakLabel* b) { return a->peak < b->peak; });
   std::string d;
-  for (const PeakMark& peak : one.peaks) {
-    if (!shown(f, peak)) continue;
-    put(d, "M", num(f.px(peak.x)), " ", num(f.py(peak.height) - 3),
-        "l-4 -7h8z");
+  for (const PeakLabel* label : kept) {
+    put(d, "M", num(label->mark_x), " ", num(label->mark_y - 3), "l-4 -7h8z");
   }
   if (d.empty()) return;
   put(out, "<path fill=\"", colour, "\" stroke=\"none\" d=\"", d, "\"/>\n");
 }
 
+// A sample's EDF as steps, over its confidence band where one is asked.
+void draw_edf(std::string& out, const Frame& f,
+              const std::vector<double>& values, double band,
+              const char* colour) {
+  Steps steps = edf_steps(values, f.x_low, f.x_high);
+  if (steps.x.empty()) return;
+  if (band > 0) {
+    double n = 0;
+    for (double v : values) n += std::isfinite(v) ? 1 : 0;
+    double half = dkw_half_width(band, static_cast<std::size_t>(n));
+    Steps upper = edf_steps(values, f.x_low, f.x_high, half);
+    Steps lower = edf_steps(values, f.x_low, f.x_high, -half);
+    std::string d;
+    for (std::size_t i = 0; i < upper.x.size(); ++i) {
+      put(d, i == 0 ? "M" : "L", num(f.px(upper.x[i])), " ",
+          num(f.py(upper.y[i])));
+    }
+    for (std::size_t i = lower.x.size(); i-- > 0;) {
+      put(d, "L", num(f.px(lower.x[i])), " ", num(f.py(lower.y[i])));
+    }
+    put(out, "<path fill=\"", colour,
+        "\" fill-opacity=\"0.15\" stroke=\"none\" d=\"", d, "Z\"/>\n");
+  }
+  put(out, "<path stroke=\"", colour, "\" stroke-width=\"1\" d=\"",
+      curve_path(steps.x, steps.y, f), "\"/>\n");
+}
+
+// The KS gap solid, Kuiper's two dashed beside it, each with short caps.
+void draw_gaps(std::string& out, const Frame& f, const EdfGaps& gaps) {
+  auto gap = [&](const EdfGap& g, const char* dash, double offset) {
+    if (g.high <= g.low || !shown(f, g.x)) return;
+    double x = f.px(g.x) + offset;
+    put(out, "<path stroke=\"", kGapInk, "\"");
+    if (dash) put(out, " stroke-dasharray=\"", dash, "\"");
+    put(out, " d=\"M", num(x), " ", num(f.py(g.low)), "V", num(f.py(g.high)),
+        "M", num(x - 3), " ", num(f.py(g.low)), "h6M", num(x - 3), " ",
+        num(f.py(g.high)), "h6\"/>\n");
+  };
+  gap(gaps.ks, nullptr, 0);
+  gap(gaps.a_above, kKuiperDash, 4);
+  gap(gaps.b_above, kKuiperDash, 4);
+}
+
 void draw_panel(std::string& out, const Layout& l, const Panel& p,
-                const std::vector<Series>& series, const PlotSettings& s) {
+                const std::vector<Series>& series, const PlotSettings& s,
+                const PanelTexts& texts) {
   put(out, "<g clip-path=\"url(#", p.clip_id,
       ")\" fill=\"none\" stroke-width=\"1.5\" "
       "stroke-linejoin=\"round\" stroke-linecap=\"round\">\n");
@@ -92,6 +137,13 @@ void draw_panel(std::string& out, const Layout& l, const Panel& p,
           kCumulativeDash, "\" d=\"", d, "\"/>\n");
     }
   }
+  if (s.edf) {
+    for (std::size_t m : p.members) {
+      if (series[m].values)
+        draw_edf(out, p.cumulative, *series[m].values, s.band, curve_colour(m));
+    }
+  }
+  if (l.gaps.found) draw_gaps(out, p.cumulative, l.gaps);
   for (std::size_t m : p.members) {
     const Profile& pr = series[m].profile;
     std::string d = curve_path(pr.x, pr.density, p.density);
@@ -105,7 +157,7 @@ void draw_panel(std::string& out, const Layout& l, const Panel& p,
     row_top += kRugRow;
   }
   for (std::size_t m : p.members) {
-    draw_peak_markers(out, p.density, series[m], curve_colour(m));
+    draw_peak_markers(out, texts, m, curve_colour(m));
   }
   out += "</g>\n";
 }
@@ -136,7 +188,7 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
       axes.x_tick(box, std::round(p.density.px(v)), lowest);
     }
     for (double v : p.yt.values) axes.y_tick(box, std::round(p.density.py(v)));
-    if (s.cumulative) {
+    if (s.percent_axis()) {
       for (double v : p.ct.values) {
         axes.right_tick(box, std::round(p.cumulative.py(v)));
       }
@@ -147,118 +199,10 @@ void draw_frames(std::string& out, const Layout& l, const PlotSettings& s) {
 }
 
 void draw_contents(std::string& out, const Layout& l,
-                   const std::vector<Series>& series, const PlotSettings& s) {
-  for (const Panel& p : l.panels) draw_panel(out, l, p, series, s);
-}
-
-namespace {
-
-struct Box {
-  double left, top, right, bottom;
-  bool meets(const Box& o) const {
-    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-  }
-};
-
-bool meets_any(const Box& box, const std::vector<Box>& boxes) {
-  return std::any_of(boxes.begin(), boxes.end(),
-                     [&](const Box& b) { return b.meets(box); });
-}
-
-// Where a stacked panel's name stands: its top left corner unless peak
-// labels or markers stand there, else the first place to the right that
-// they leave clear. Where none is, the place whose labels met are the
-// lowest, and those labels are left out: the name never takes the place
-// of a higher peak's label.
-double place_name(const Layout& l, const Panel& p, double width,
-                  std::vector<PeakLabel>& labels,
-                  const std::vector<Box>& label_boxes,
-                  const std::vector<Box>& markers) {
-  // The box of the swatch and the text, with a little room around.
-  auto box_at = [&](double left) {
-    return Box{left - 4, p.top, left + kSwatch + 6 + width + 4,
-               p.top + kTickFont + 8};
-  };
-  std::vector<double> lefts{l.left + 8};
-  for (const std::vector<Box>* boxes : {&label_boxes, &markers}) {
-    for (const Box& b : *boxes) {
-      if (b.right + 4 > l.left + 8) lefts.push_back(b.right + 4);
-    }
-  }
-  std::sort(lefts.begin(), lefts.end());
-  auto fits = [&](double left) {
-    return left == l.left + 8 || box_at(left).right <= l.right() - 4;
-  };
-  for (double left : lefts) {
-    if (!fits(left)) continue;
-    Box box = box_at(left);
-    if (!meets_any(box, label_boxes) && !meets_any(box, markers)) return left;
-  }
-  // The labels are highest first: the place whose first label met comes
-  // latest gives way to the lowest ones.
-  double best = l.left + 8;
-  std::size_t best_first = 0;
-  for (double left : lefts) {
-    if (!fits(left)) continue;
-    Box box = box_at(left);
-    std::size_t first = 0;
-    while (first < label_boxes.size() && !label_boxes[first].meets(box))
-      ++first;
-    if (first > best_first) {
-      best = left;
-      best_first = first;
-    }
-  }
-  Box box = box_at(best);
-  std::vector<PeakLabel> clear;
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    if (!label_boxes[k].meets(box)) clear.push_back(labels[k]);
-  }
-  labels = std::move(clear);
-  return best;
-}
-
-}  // namespace
-
-std::vector<PanelTexts> place_panel_texts(const Layout& l,
-                                          const std::vector<Series>& series,
-                                          const PlotSettings& s) {
-  std::vector<PanelTexts> texts;
-  for (const Panel& p : l.panels) {
-    const Frame& f = p.density;
-    PanelTexts placed;
-    placed.name_left = l.left + 8;
-    std::vector<PeakLabel> labels;
-    std::vector<Box> markers;
-    for (std::size_t m : p.members) {
-      for (const PeakMark& peak : series[m].peaks) {
-        if (!shown(f, peak)) continue;
-        double x = f.px(peak.x), y = f.py(peak.height);
-        labels.push_back({x, y - 13, peak_label(peak.x, f.x_high - f.x_low)});
-        markers.push_back({x - 4, y - 10, x + 4, y - 3});
-      }
-    }
-    // The highest peaks are labelled first; a label that would cover one
-    // already placed is left out, its marker kept.
-    std::stable_sort(
-        labels.begin(), labels.end(),
-        [](const PeakLabel& a, const PeakLabel& b) { return a.y < b.y; });
-    std::vector<Box> taken;
-    for (const PeakLabel& label : labels) {
-      double half = text_width(label.text, kTickFont) / 2 + 2;
-      Box box{label.x - half, label.y - kTickFont, label.x + half, label.y + 3};
-      if (meets_any(box, taken)) continue;
-      taken.push_back(box);
-      placed.labels.push_back(label);
-    }
-    if (s.stack && !p.members.empty()) {
-      double width = text_width(
-          legend_text(series[p.members.front()], s.cumulative), kTickFont);
-      placed.name_left = place_name(l, p, width, placed.labels, taken, markers);
-    }
-    texts.push_back(std::move(placed));
-  }
-  return texts;
+                   const std::vector<Series>& series, const PlotSettings& s,
+                   const std::vector<PanelTexts>& texts) {
+  for (std::size_t k = 0; k < l.panels.size(); ++k)
+    draw_panel(out, l, l.panels[k], series, s, texts[k]);
 }
 
 void draw_peak_labels(std::string& out, const std::vector<PanelTexts>& texts) {

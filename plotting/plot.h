@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plotting/print_size.h"
 #include "plotting/svg_plot.h"
 #include "profiles/peaks.h"
 #include "samples/named_inputs.h"
@@ -30,6 +31,13 @@ struct PlotOptions {
   // pairs rule where the profile's sample is given.
   bool peaks = false;
   profiles::PeakOptions peak_options;
+  // x on a linear axis though an estimate of ln x is drawn: refused.
+  bool linear_x = false;
+  // --size as given (its text for messages) and --font-size in points;
+  // none when 0.
+  PrintSize size;
+  std::string size_text;
+  double font_points = 0;
 };
 
 struct PlotRequest {
@@ -39,6 +47,9 @@ struct PlotRequest {
   // Empty, or one for each profile: the measurements under its curve (rug,
   // histogram, n in the legend) and the pairs of its peaks' pairs rule.
   std::vector<std::optional<samples::NamedSample>> samples;
+  // The labels of the profiles that are estimates of ln x (kde --log):
+  // with any, x is drawn on a log axis.
+  std::vector<std::string> log_estimates;
   PlotOptions options;
 };
 
@@ -60,13 +71,19 @@ int picture_height(const PlotSettings& picture, bool height_given,
 // lower first.
 void check_plot_options(const PlotOptions& options);
 
+// The refusal of a confidence band not above 0 and below 100 percent,
+// `text` as given.
+Error band_refusal(const std::string& text);
+
 // The refusal of a histogram's bin width (0 or below, not a number), `text`
 // as given.
 Error bin_width_refusal(const std::string& text);
 
 // The picture of the profiles: as check_plot_options refuses, for no
-// profile or samples not one a profile, and where the stacked panels do not
-// fit the height.
+// profile or samples not one a profile, where the stacked panels do not
+// fit the height, and for a log x axis with a histogram or a range not
+// above 0, or an estimate of ln x on a linear one. On a log axis, x of 0
+// or below is not drawn.
 PlotResult plot(PlotRequest request);
 
 }  // namespace plotting

@@ -1,5 +1,8 @@
 #include "plotting/plot_files.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "profiles/profile_file.h"
 #include "samples/kde_file.h"
 #include "samples/sample_file.h"
@@ -77,13 +80,15 @@ std::optional<samples::NamedSample> sample_beside(
     suite::Notes& notes) {
   const PlotSettings& s = options.picture;
   bool pairs_rule = options.peaks && options.peak_options.min_pairs > 0;
-  bool marks = s.rug || s.histogram_width > 0;
+  bool marks = s.rug || s.histogram_width > 0 || s.edf;
   if (!pairs_rule && !marks) return std::nullopt;
   const std::string& file = profile.label;
   samples::SampleSearch search = samples::find_sample_of(file);
   if (!search.found.empty()) return given_sample(search.found, profile);
   if (marks) {
-    const char* option = s.rug ? "--rug" : "--histogram";
+    const char* option = s.rug                   ? "--rug"
+                         : s.histogram_width > 0 ? "--histogram"
+                                                 : "--cumulative";
     throw Error(std::string(option) + " needs the sample file of " + file +
                 ": give --samples, or keep the sample " +
                 profiles::sample_name(file) + " beside its profile");
@@ -96,6 +101,27 @@ std::optional<samples::NamedSample> sample_beside(
                          "rule; give its sample with --samples FILE..., or "
                          "--min-pairs 0")});
   return std::nullopt;
+}
+
+std::vector<std::string> log_estimates(
+    const std::vector<samples::NamedProfile>& profiles) {
+  std::vector<std::string> found;
+  for (const samples::NamedProfile& p : profiles) {
+    const std::string& path = p.label;
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".kde") != 0)
+      continue;
+    std::error_code ec;
+    if (!std::filesystem::exists(profiles::kde_record_path(path), ec)) continue;
+    samples::KdeSettings settings;
+    try {
+      settings = samples::read_kde_settings(path);
+    } catch (const suite::Error& e) {
+      throw suite::Error(std::string(e.what()) +
+                         ": make it again with pdstats kde");
+    }
+    if (settings.log) found.push_back(path);
+  }
+  return found;
 }
 
 }  // namespace plotting

@@ -50,4 +50,11 @@ std::optional<samples::NamedSample> sample_beside(
     const samples::NamedProfile& profile, const PlotOptions& options,
     suite::Notes& notes);
 
+// The labels of the KDE files among the profiles (each labelled by its
+// path) whose record says they estimate ln x (pdstats kde --log). A KDE
+// without a record beside it is not one; a record that cannot be read is
+// refused as samples::read_kde_settings refuses it.
+std::vector<std::string> log_estimates(
+    const std::vector<samples::NamedProfile>& profiles);
+
 }  // namespace plotting

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "figure/log_ticks.h"
 #include "figure/palette.h"
 #include "figure/svg_writer.h"
 #include "plotting/sample_marks.h"
@@ -97,7 +99,8 @@ double flow_legend(std::vector<LegendEntry>& legend, double width, double top) {
 // Overlaid, the legend names every sample; stacked, each panel names its
 // own and the legend keeps only the line-style key.
 std::vector<LegendEntry> make_legend(const std::vector<Series>& series,
-                                     const PlotSettings& s) {
+                                     const PlotSettings& s,
+                                     const EdfGaps& gaps) {
   std::vector<LegendEntry> legend;
   if (!s.stack) {
     for (std::size_t i = 0; i < series.size(); ++i) {
@@ -105,9 +108,21 @@ std::vector<LegendEntry> make_legend(const std::vector<Series>& series,
                         nullptr, 0, 0});
     }
   }
-  if (s.cumulative) {
+  if (s.cumulative || s.edf)
     legend.push_back({"density", kKeyGrey, nullptr, 0, 0});
+  if (s.cumulative)
     legend.push_back({"cumulative %", kKeyGrey, kCumulativeDash, 0, 0});
+  if (s.edf) {
+    std::string key = "EDF (steps)";
+    if (s.band > 0) key = "EDF (steps), " + figure::num(s.band) + " % DKW band";
+    legend.push_back({key, kKeyGrey, nullptr, 0, 0});
+  }
+  if (s.mark_ks && gaps.found) {
+    char text[64];
+    std::snprintf(text, sizeof text, "KS D = %.3f", gaps.d);
+    legend.push_back({text, kGapInk, nullptr, 0, 0});
+    std::snprintf(text, sizeof text, "Kuiper V = %.3f", gaps.v);
+    legend.push_back({text, kGapInk, kKuiperDash, 0, 0});
   }
   return legend;
 }
@@ -191,7 +206,8 @@ double headroom(const std::vector<Series>& series, const Panel& panel,
 
 // Step 4: the panels, one above the other with a gap, sharing the plot's
 // height; each gets its density ticks with headroom above its highest
-// point (and room for peak labels or the panel's name).
+// point (and room for peak labels or the panel's name), or with one scale
+// the ticks of the highest point of all.
 void place_panels(Layout& l, const std::vector<Series>& series,
                   const PlotSettings& s, Range shown) {
   std::size_t count = s.stack ? std::max<std::size_t>(series.size(), 1) : 1;
@@ -200,6 +216,9 @@ void place_panels(Layout& l, const std::vector<Series>& series,
       kLeastPanel, std::floor((total - kPanelGap * (count - 1.0)) / count));
   double needed = count * (each + kPanelGap) - kPanelGap;
   if (needed > total) refuse_stack(count, l.height, needed - total);
+  // With one scale, every panel's density axis is the one that holds the
+  // highest of them all, in the shortest panel's ticks.
+  std::vector<Panel> panels;
   for (std::size_t k = 0; k < count; ++k) {
     Panel panel;
     if (s.stack) {
@@ -213,8 +232,23 @@ void place_panels(Layout& l, const std::vector<Series>& series,
     for (std::size_t m : panel.members) {
       if (s.rug && series[m].values) ++panel.rug_rows;
     }
-    double curve_height = panel.curve_height();
+    panel.clip_id = k == 0 ? "plot-area" : "plot-area-" + std::to_string(k + 1);
+    panels.push_back(panel);
+  }
+  const bool one_scale = s.stack && s.same_scale;
+  Range all;
+  double shortest = std::numeric_limits<double>::infinity();
+  for (const Panel& panel : panels) {
     Range yr = density_span(series, l.bins, panel, s, shown);
+    if (!yr.empty()) {
+      all.add(yr.low);
+      all.add(yr.high);
+    }
+    shortest = std::min(shortest, panel.curve_height());
+  }
+  for (Panel& panel : panels) {
+    double curve_height = one_scale ? shortest : panel.curve_height();
+    Range yr = one_scale ? all : density_span(series, l.bins, panel, s, shown);
     if (yr.empty()) {
       yr = {0, 1};
     } else {
@@ -224,9 +258,8 @@ void place_panels(Layout& l, const std::vector<Series>& series,
                          std::numeric_limits<double>::max());
     }
     panel.yt = ticks_along(yr.low, yr.high, curve_height, true);
-    panel.ct = s.stack ? ticks_along(0, 100, curve_height, true)
+    panel.ct = s.stack ? ticks_along(0, 100, panel.curve_height(), true)
                        : choose_ticks(0, 100, 5);
-    panel.clip_id = k == 0 ? "plot-area" : "plot-area-" + std::to_string(k + 1);
     l.panels.push_back(panel);
   }
   l.plot_bottom = l.panels.back().bottom();
@@ -246,7 +279,9 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
   Layout l;
   l.width = s.width;
   l.height = s.height;
-  l.legend = make_legend(series, s);
+  if (s.mark_ks && series.size() == 2 && series[0].values && series[1].values)
+    l.gaps = edf_gaps(*series[0].values, *series[1].values);
+  l.legend = make_legend(series, s, l.gaps);
   for (const Series& one : series) {
     l.bins.push_back(s.histogram_width > 0 && one.values
                          ? histogram_bins(*one.values, s.histogram_width)
@@ -275,12 +310,14 @@ Layout plan_layout(const std::vector<Series>& series, const PlotSettings& s) {
     widest_c = std::max(widest_c, widest_label(p.ct));
   }
   l.left = std::round(kPad + kAxisFont + 8 + widest_y + kTickLength + 4);
-  double right_margin = s.cumulative
+  double right_margin = s.percent_axis()
                             ? kTickLength + 4 + widest_c + 8 + kAxisFont + kPad
                             : kPad + 12;
   l.plot_width = std::max(40.0, std::round(l.width - l.left - right_margin));
-  l.xt = ticks_along(shown.low, shown.high, l.plot_width, false,
-                     s.xrange.has_value());
+  l.xt = s.log_x ? figure::log_ticks(shown.low, shown.high, l.plot_width,
+                                     s.xrange.has_value())
+                 : ticks_along(shown.low, shown.high, l.plot_width, false,
+                               s.xrange.has_value());
   double x_low = s.xrange ? shown.low : l.xt.low();
   double x_high = s.xrange ? shown.high : l.xt.high();
 

@@ -22,6 +22,8 @@ constexpr int kRugRow = 8;          // each sample's strip of rug ticks
 constexpr int kPanelGap = 10;       // between stacked panels
 constexpr double kLeastPanel = 40;  // the least height of a panel
 constexpr const char* kCumulativeDash = "6 3";
+constexpr const char* kKuiperDash = "2 2";
+constexpr const char* kGapInk = "#222222";  // the marked gaps' lines
 
 struct LegendEntry {
   std::string text;
@@ -53,6 +55,7 @@ struct Layout {
   std::vector<Panel> panels;
   std::vector<LegendEntry> legend;
   std::vector<std::vector<Bin>> bins;  // of each series' histogram
+  EdfGaps gaps;                        // of the two samples, when marked
   double right() const { return left + plot_width; }
 };
 

@@ -6,6 +6,7 @@
 #include "figure/svg_writer.h"
 #include "plotting/panel_drawing.h"
 #include "plotting/plot_layout.h"
+#include "plotting/print_size.h"
 
 namespace plotting {
 
@@ -22,8 +23,14 @@ namespace {
 
 void draw_header(std::string& out, const Layout& l, const PlotSettings& s) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", num(l.width),
-      "\" height=\"", num(l.height), "\" viewBox=\"0 0 ", num(l.width), " ",
+  // A picture for print says its size in millimetres.
+  auto size = [&](double shown, double own) {
+    return s.shown_width > 0 ? num(shown / kPixelsPerInch * 25.4) + "mm"
+                             : num(own);
+  };
+  put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"",
+      size(s.shown_width, l.width), "\" height=\"",
+      size(s.shown_height, l.height), "\" viewBox=\"0 0 ", num(l.width), " ",
       num(l.height), "\">\n");
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   draw_clip_paths(out, l, s);
@@ -42,6 +49,7 @@ void draw_tick_labels(std::string& out, const Layout& l,
   const Frame& lowest = l.panels.back().density;
   const double label_y = x_label_baseline(l);
   for (std::size_t i = 0; i < l.xt.values.size(); ++i) {
+    if (l.xt.labels[i].empty()) continue;  // a log axis' unlabelled tick
     text(out, std::round(lowest.px(l.xt.values[i])), label_y, l.xt.labels[i],
          "middle");
   }
@@ -50,7 +58,7 @@ void draw_tick_labels(std::string& out, const Layout& l,
       text(out, l.left - kTickLength - 4,
            std::round(p.density.py(p.yt.values[i])) + 4, p.yt.labels[i], "end");
     }
-    if (!s.cumulative) continue;
+    if (!s.percent_axis()) continue;
     for (std::size_t i = 0; i < p.ct.values.size(); ++i) {
       text(out, l.right() + kTickLength + 4,
            std::round(p.cumulative.py(p.ct.values[i])) + 4, p.ct.labels[i]);
@@ -65,29 +73,21 @@ void draw_axis_titles(std::string& out, const Layout& l,
   text(out, l.left + l.plot_width / 2, label_y + 8 + kAxisFont, s.xlabel,
        "middle", "font-size=\"13\"");
   rotated_text(out, kPad + kAxisFont - 2, middle, -90, s.ylabel);
-  if (s.cumulative) {
+  if (s.percent_axis()) {
     rotated_text(out, l.width - kPad - kAxisFont + 2, middle, 90,
                  "Cumulative %");
   }
 }
 
-// Stacked, each panel names its sample at its top, in the top left corner
-// unless peak labels stand there.
-void draw_panel_names(std::string& out, const Layout& l,
-                      const std::vector<Series>& series, const PlotSettings& s,
-                      const std::vector<PanelTexts>& texts) {
-  if (!s.stack) return;
-  for (std::size_t k = 0; k < l.panels.size(); ++k) {
-    const Panel& p = l.panels[k];
-    for (std::size_t m : p.members) {
-      text(out, texts[k].name_left + kSwatch + 6, p.top + kTickFont + 4,
-           legend_text(series[m], s.cumulative));
-    }
+// Stacked, each panel names its sample where its texts were placed: the
+// top left corner unless peak labels or lines stand there.
+void draw_panel_names(std::string& out, const std::vector<PanelTexts>& texts) {
+  for (const PanelTexts& t : texts) {
+    if (t.named) text(out, t.name_left + kSwatch + 6, t.name_baseline, t.name);
   }
 }
 
-void draw_texts(std::string& out, const Layout& l,
-                const std::vector<Series>& series, const PlotSettings& s,
+void draw_texts(std::string& out, const Layout& l, const PlotSettings& s,
                 const std::vector<PanelTexts>& texts) {
   put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
@@ -100,7 +100,7 @@ void draw_texts(std::string& out, const Layout& l,
   for (const auto& e : l.legend) {
     text(out, e.x + kSwatch + 6, e.y + 4, e.text);
   }
-  draw_panel_names(out, l, series, s, texts);
+  draw_panel_names(out, texts);
   draw_peak_labels(out, texts);
   out += "</g>\n";
 }
@@ -118,7 +118,8 @@ void draw_swatches(std::string& out, const Layout& l, const PlotSettings& s,
     for (std::size_t k = 0; k < l.panels.size(); ++k) {
       const Panel& p = l.panels[k];
       for (std::size_t m : p.members)
-        swatch(curve_colour(m), nullptr, texts[k].name_left, p.top + kTickFont);
+        swatch(curve_colour(m), nullptr, texts[k].name_left,
+               texts[k].name_baseline - 4);
     }
   }
   out += "</g>\n";
@@ -152,8 +153,8 @@ std::string render_svg(const std::vector<Series>& series,
   out.reserve(1 << 16);
   draw_header(out, l, s);
   draw_frames(out, l, s);
-  draw_contents(out, l, series, s);
-  draw_texts(out, l, series, s, texts);
+  draw_contents(out, l, series, s, texts);
+  draw_texts(out, l, s, texts);
   draw_swatches(out, l, s, texts);
   out += "</svg>\n";
   return out;

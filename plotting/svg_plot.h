@@ -31,8 +31,25 @@ struct PlotSettings {
   int height = 500;
   std::optional<XRange> xrange;  // the data's own range when not given
   bool stack = false;            // one panel a sample, one above the other
+  bool same_scale = false;       // stacked, one density axis for every panel
   bool rug = false;              // a tick a measurement under its curve
   double histogram_width = 0;    // bin width in x units; none when 0
+  // A log x axis. The series drawn then hold log10 of their x, their
+  // values and their peaks' x (see plotting::plot), and the x range too.
+  bool log_x = false;
+  // Each sample's empirical distribution function as steps on the
+  // cumulative axis, and about it, where band is above 0, the
+  // Dvoretzky-Kiefer-Wolfowitz band of that confidence in percent.
+  bool edf = false;
+  double band = 0;
+  // With edf and two samples, the gaps of the Kolmogorov-Smirnov D and
+  // Kuiper's V between their steps marked, their values in the legend.
+  bool mark_ks = false;
+  // Drawn at this size in CSS pixels (from --size or --font-size), the
+  // picture's own width and height its viewBox; 0: at width x height.
+  double shown_width = 0, shown_height = 0;
+  // The right-hand 0-100 % axis: of the cumulative curves or the EDFs.
+  bool percent_axis() const { return cumulative || edf; }
 };
 
 // A peak of a density curve: where it is marked and labelled.

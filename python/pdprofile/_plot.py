@@ -94,10 +94,14 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
          ylabel: Optional[str] = None,
          labels: Optional[Mapping[str, str]] = None,
          xrange: Optional[Tuple[float, float]] = None, stack: bool = False,
+         same_scale: bool = False, log_x: Optional[bool] = None,
+         edf: bool = False, band: Optional[float] = None,
+         mark_ks: bool = False,
          rug: bool = False, histogram: Optional[float] = None,
          peaks: bool = False, cumulative: bool = True,
          width: Optional[int] = None, height: Optional[int] = None,
-         dpi: Optional[int] = None) -> Picture:
+         dpi: Optional[int] = None, size: Optional[str] = None,
+         font_size: Optional[str] = None) -> Picture:
     """pdplot's picture of the profiles: each density against x and,
     dashed, its cumulative percentage, one colour a sample, a legend naming
     each. The keywords are pdplot's options.
@@ -119,6 +123,21 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
         The x axis's (low, high).
     stack : bool, default False
         A panel a sample.
+    same_scale : bool, default False
+        Stacked, one density scale for every panel.
+    log_x : bool, optional
+        True: x on a log axis; False: on a linear one, refused for a KDE
+        file of ln x (``kde(..., log=True)``), which is drawn on a log axis
+        unless given.
+    edf : bool, default False
+        Each sample's empirical distribution function as steps on the
+        cumulative axis (pdplot's ``--cumulative``).
+    band : float, optional
+        With edf, the Dvoretzky-Kiefer-Wolfowitz band of this confidence
+        in percent (e.g. 95) about each.
+    mark_ks : bool, default False
+        With edf and two profiles, their KS D and Kuiper V gaps marked on
+        the steps (pdplot's ``--mark ks``).
     rug : bool, default False
         A tick a measurement.
     histogram : float, optional
@@ -131,6 +150,11 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
         The size in pixels.
     dpi : int, optional
         The dots per inch of a PNG.
+    size : str, optional
+        The size for print with its unit, as pdplot's ``--size``:
+        ``"85mm"``, ``"170mmx120mm"``, ``"3.5in"``.
+    font_size : str, optional
+        The text size as printed at that size, ``"7pt"``.
 
     Returns
     -------
@@ -150,10 +174,13 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
     --------
     >>> pdprofile.plot({"S1": p1, "S2": p2}, xlabel="Age (Ma)", rug=True)
     """
-    needed = rug or histogram is not None or peaks
+    needed = rug or histogram is not None or peaks or edf
     if samples is False and (rug or histogram is not None):
         raise ValueError("rug and histogram draw the samples: give "
                          "samples=None for each profile's own, or a list")
+    if samples is False and edf:
+        raise ValueError("edf draws the samples: give samples=None for "
+                         "each profile's own, or a list")
     if isinstance(samples, (list, tuple)) and any(s is None for s in samples):
         raise ValueError("samples names a sample for every profile; give "
                          "samples=None for each profile's own")
@@ -179,12 +206,17 @@ def plot(profiles: Profiles, *, samples: ProfileSamples = None,
             labels=named,
             xrange=None if xrange is None else
             (_float("xrange", xrange[0]), _float("xrange", xrange[1])),
-            stack=stack, rug=rug,
+            stack=stack, same_scale=same_scale,
+            log_x=None if log_x is None else bool(log_x), edf=edf,
+            band=None if band is None else _float("band", band),
+            mark_ks=mark_ks, rug=rug,
             histogram=None if histogram is None else
             _float("histogram", histogram),
             peaks=peaks, cumulative=cumulative,
             width=_whole("width", width), height=_whole("height", height),
-            dpi=_whole("dpi", dpi))
+            dpi=_whole("dpi", dpi),
+            size=None if size is None else str(size),
+            font_size=None if font_size is None else str(font_size))
     notes = [keyword_words(note) for note in notes]
     for note in notes:
         warnings.warn(note, UserWarning, stacklevel=2)

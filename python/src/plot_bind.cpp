@@ -168,9 +168,10 @@ plotting::PlotOptions plot_options(
     const std::optional<std::string>& xlabel,
     const std::optional<std::string>& ylabel,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
-    bool rug, const std::optional<double>& histogram, bool peaks,
-    bool cumulative, const std::optional<int>& width,
-    const std::optional<int>& height) {
+    bool same_scale, const std::optional<bool>& log_x, bool edf,
+    const std::optional<double>& band, bool mark_ks, bool rug,
+    const std::optional<double>& histogram, bool peaks, bool cumulative,
+    const std::optional<int>& width, const std::optional<int>& height) {
   plotting::PlotOptions o;
   plotting::PlotSettings& s = o.picture;
   if (title) s.title = *title;
@@ -178,6 +179,19 @@ plotting::PlotOptions plot_options(
   if (ylabel) s.ylabel = *ylabel;
   if (xrange) s.xrange = plotting::XRange{xrange->first, xrange->second};
   s.stack = stack;
+  s.same_scale = same_scale;
+  s.edf = edf;
+  s.mark_ks = mark_ks;
+  if (band) {
+    // 0 is no band to the drawing, and no confidence to the caller.
+    if (!(*band > 0)) throw plotting::band_refusal(std::to_string(*band));
+    s.band = *band;
+  }
+  // None: pdplot's default, a log axis for a KDE of ln x only.
+  if (log_x) {
+    s.log_x = *log_x;
+    o.linear_x = !*log_x;
+  }
   s.rug = rug;
   if (histogram) {
     // 0 is no histogram to the drawing, and no bin width to the caller.
@@ -213,9 +227,12 @@ py::tuple plot_profiles(
     const std::optional<std::string>& ylabel,
     const std::vector<std::pair<std::string, std::string>>& labels,
     const std::optional<std::pair<double, double>>& xrange, bool stack,
-    bool rug, const std::optional<double>& histogram, bool peaks,
-    bool cumulative, const std::optional<int>& width,
-    const std::optional<int>& height, const std::optional<int>& dpi) {
+    bool same_scale, const std::optional<bool>& log_x, bool edf,
+    const std::optional<double>& band, bool mark_ks, bool rug,
+    const std::optional<double>& histogram, bool peaks, bool cumulative,
+    const std::optional<int>& width, const std::optional<int>& height,
+    const std::optional<int>& dpi, const std::optional<std::string>& size,
+    const std::optional<std::string>& font_size) {
   check_one_sample_each(samples.size(), profiles.size());
   std::vector<GivenProfile> given;
   for (const py::handle& item : profiles) given.push_back(given_profile(item));
@@ -223,8 +240,17 @@ py::tuple plot_profiles(
   for (const py::handle& item : samples)
     given_samples.push_back(given_sample(item));
   plotting::PlotRequest request;
-  request.options = plot_options(title, xlabel, ylabel, xrange, stack, rug,
+  request.options = plot_options(title, xlabel, ylabel, xrange, stack,
+                                 same_scale, log_x, edf, band, mark_ks, rug,
                                  histogram, peaks, cumulative, width, height);
+  if (size) {
+    request.options.size = plotting::parse_print_size("--size", *size);
+    request.options.size_text = *size;
+  }
+  if (font_size) {
+    request.options.font_points =
+        plotting::parse_font_points("--font-size", *font_size);
+  }
   int dots = dpi_of(dpi);
   plotting::PlotResult result;
   std::vector<std::string> read;
@@ -232,6 +258,14 @@ py::tuple plot_profiles(
     UnitsHeld units;
     request.profiles = named_profiles(given);
     plotting::apply_labels(request.profiles, labels);
+    // Of the files only: a profile in memory has no record beside it.
+    std::vector<samples::NamedProfile> files;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (given[i].kind == GivenProfile::Kind::File) {
+        files.push_back({{}, request.profiles[i].label, {}, {}, {}});
+      }
+    }
+    request.log_estimates = plotting::log_estimates(files);
     suite::Notes notes;
     for (std::size_t i = 0; i < given_samples.size(); ++i) {
       request.samples.push_back(named_sample(
@@ -277,9 +311,11 @@ void bind_plot(py::module_& m) {
   m.def("plot_profiles", &plot_profiles, py::arg("profiles"),
         py::arg("samples"), py::arg("title"), py::arg("xlabel"),
         py::arg("ylabel"), py::arg("labels"), py::arg("xrange"),
-        py::arg("stack"), py::arg("rug"), py::arg("histogram"),
-        py::arg("peaks"), py::arg("cumulative"), py::arg("width"),
-        py::arg("height"), py::arg("dpi"),
+        py::arg("stack"), py::arg("same_scale"), py::arg("log_x"),
+        py::arg("edf"), py::arg("band"), py::arg("mark_ks"), py::arg("rug"),
+        py::arg("histogram"), py::arg("peaks"), py::arg("cumulative"),
+        py::arg("width"), py::arg("height"), py::arg("dpi"), py::arg("size"),
+        py::arg("font_size"),
         "(svg, width, height, dpi, notes, samples read) of pdplot's "
         "picture of the profiles.");
   m.def("save_picture", &save_picture, py::arg("svg"), py::arg("width"),

@@ -317,12 +317,13 @@ TEST(SvgPlot, PeaksAreMarkedWithTheirX) {
   EXPECT_NE(svg.find(">8.00</text>"), std::string::npos);
   EXPECT_EQ(svg.find(">30.00</text>"), std::string::npos);
 
-  // Of two labels that would overlap, the higher peak's stays.
-  a.peaks = {{8.1, 0.39}, {8.0, 0.3989}, {14.0, 0.01}};
+  // Of two peaks whose marks would overlap, the higher peak's stays; a
+  // peak without a label has no marker either.
+  a.peaks = {{8.05, 0.3985}, {8.0, 0.3989}, {14.0, 0.01}};
   svg = render_svg({a}, {});
-  EXPECT_EQ(count(svg, "l-4 -7h8z"), 3u) << "every marker";
+  EXPECT_EQ(count(svg, "l-4 -7h8z"), 2u) << "a marker a label";
   EXPECT_NE(svg.find(">8.00</text>"), std::string::npos);
-  EXPECT_EQ(svg.find(">8.10</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">8.05</text>"), std::string::npos);
   EXPECT_NE(svg.find(">14.00</text>"), std::string::npos);
 }
 
@@ -353,7 +354,7 @@ TEST(SvgPlot, StackedPeaksUnderThePanelNameKeepTheirLabels) {
   Series high = hump("b.prob", 14);
   high.peaks = {{14.0, 0.3989}};
   std::string svg = render_svg({low, high}, s);
-  EXPECT_EQ(count(svg, "l-4 -7h8z"), 3u);
+  EXPECT_EQ(count(svg, "l-4 -7h8z"), 2u) << "2.30 gives way, marker and all";
   auto [label_x, label_y] = text_at(svg, "2.00");
   auto [name_x, name_y] = text_at(svg, "zircons_site_4");
   ASSERT_FALSE(std::isnan(label_x)) << "the highest peak's label";
