@@ -25,10 +25,20 @@ RowMatrix density_matrix(const ProfileSet& set) {
 }
 
 // Each row's density times its width: the masses f.
-RowMatrix mass_matrix(const RowMatrix& d, const ProfileSet& set) {
+RowMatrix mass_matrix(const ProfileSet& set) {
   Eigen::Map<const Eigen::RowVectorXd> width(
       set.row_width.data(), static_cast<Eigen::Index>(set.row_width.size()));
-  return d.array().rowwise() * width.array();
+  RowMatrix f(static_cast<Eigen::Index>(set.size()),
+              static_cast<Eigen::Index>(set.rows()));
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    f.row(static_cast<Eigen::Index>(i)) =
+        Eigen::Map<const Eigen::RowVectorXd>(
+            set.profiles[i].density.data(),
+            static_cast<Eigen::Index>(set.rows()))
+            .array() *
+        width.array();
+  }
+  return f;
 }
 
 // The pairs of tiles of kTile profiles, I <= J: the pieces of work that
@@ -88,22 +98,26 @@ Eigen::MatrixXd gram(const RowMatrix& a) {
 
 }  // namespace
 
-ProfileMetrics profile_metrics(const ProfileSet& set) {
-  // At most two copies of the densities at a time (each 128 MB for 1,000
+ProfileMetrics profile_metrics(const ProfileSet& set, WantedMetrics wanted) {
+  // One copy of the densities at a time beside the set's (128 MB for 1,000
   // profiles of 16,384 rows).
-  RowMatrix d = density_matrix(set);
-  const Eigen::Index n = d.rows();
+  const auto n = static_cast<Eigen::Index>(set.size());
   ProfileMetrics m;
-  {
-    const RowMatrix f = mass_matrix(d, set);
+  if (wanted.likeness || wanted.similarity) {
+    RowMatrix f = mass_matrix(set);
+    if (wanted.likeness)
+      m.likeness = Eigen::MatrixXd::Ones(n, n) - 0.5 * absolute_differences(f);
     // Similarity: the square roots once per profile, then one product.
-    m.similarity = gram(RowMatrix(f.cwiseSqrt()));
-    m.likeness = Eigen::MatrixXd::Ones(n, n) - 0.5 * absolute_differences(f);
+    if (wanted.similarity) {
+      f = f.cwiseSqrt();
+      m.similarity = gram(f);
+    }
   }
+  if (!wanted.r2) return m;
 
   // r: each profile's densities centred and scaled to unit length, then
   // one product.
-  RowMatrix centred = std::move(d);
+  RowMatrix centred = density_matrix(set);
   const Eigen::VectorXd means = centred.rowwise().mean();
   centred.colwise() -= means;
   Eigen::VectorXd norms = centred.rowwise().norm();
