@@ -68,6 +68,8 @@ class ExactTails {
   void add(const std::vector<TwoSampleCounts>& counts);
   // The results of a pair whose counts were added.
   TwoSampleResult result(const TwoSampleCounts& counts) const;
+  // How many exact p-values are held: each computed once.
+  std::size_t held() const { return tails_.size(); }
 
  private:
   struct Key {
