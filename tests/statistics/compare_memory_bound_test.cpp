@@ -239,5 +239,52 @@ TEST(MetricMatrix, ComputesOnlyTheMetricAskedForWithTheSameBits) {
   }
 }
 
+// Likeness by the plain sums it is defined by: each slice of 512 rows
+// summed as one expression, the slices added in order.
+double plain_likeness(const ProfileSet& set, std::size_t a, std::size_t b) {
+  const auto rows = static_cast<Eigen::Index>(set.rows());
+  Eigen::Map<const Eigen::VectorXd> width(set.row_width.data(), rows),
+      f(set.profiles[a].density.data(), rows),
+      g(set.profiles[b].density.data(), rows);
+  const Eigen::VectorXd fa = f.cwiseProduct(width), gb = g.cwiseProduct(width);
+  double sum = 0;
+  for (Eigen::Index start = 0; start < rows; start += 512) {
+    const Eigen::Index len = std::min<Eigen::Index>(512, rows - start);
+    sum += (fa.segment(start, len) - gb.segment(start, len)).cwiseAbs().sum();
+  }
+  return 1 - 0.5 * sum;
+}
+
+TEST(ProfileMetrics, LikenessHasTheBitsOfThePlainSums) {
+  // Grids whose last slice holds 1, 2, 3, 4, 5 or 7 rows, or is whole; 37
+  // profiles, so that no tile's pairs come in whole fours.
+  for (Eigen::Index rows : {1, 2, 3, 5, 7, 512, 515, 1028, 1031}) {
+    SCOPED_TRACE(rows);
+    std::mt19937 rng(static_cast<unsigned>(rows));
+    std::uniform_real_distribution<double> density(0, 0.01);
+    ProfileSet set;
+    for (int p = 0; p < 37; ++p) {
+      profiles::Profile profile;
+      for (Eigen::Index r = 0; r < rows; ++r) {
+        profile.x.push_back(static_cast<double>(r));
+        profile.density.push_back(density(rng));
+      }
+      set.profiles.push_back(profile);
+      set.names.emplace_back("s");
+    }
+    set.row_width.assign(static_cast<std::size_t>(rows), 0.75);
+    const Eigen::MatrixXd likeness =
+        profile_metrics(set, {.likeness = true}).likeness;
+    for (std::size_t a = 0; a < 37; ++a) {
+      for (std::size_t b = a + 1; b < 37; ++b) {
+        ASSERT_EQ(bits(likeness(static_cast<Eigen::Index>(a),
+                                static_cast<Eigen::Index>(b))),
+                  bits(plain_likeness(set, a, b)))
+            << a << " against " << b;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace statistics
