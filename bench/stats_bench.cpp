@@ -1,10 +1,11 @@
 // pdstats at the scale it is made for, on every core the process may run
 // on: 1,000 profiles of 16,384 rows (499,500 pairs) read and compared
 // (with and without the tests of their samples), the KS and Kuiper tests of
-// 1,000 samples of 300 values pair by pair, the maps of 1,000 samples; the tests of two samples of 500,000 values, of 10,000
-// (the largest exact KS p-value) and at the exact Kuiper p-value's
-// costliest; and what one exact KS p-value of two samples of 300 costs
-// (lattice counting), for the pairs of 1,000 samples.
+// 1,000 samples of 300 values pair by pair, the maps of 1,000 samples; the
+// tests of two samples of 500,000 values, of 10,000 (the largest exact KS
+// p-value) and at the exact Kuiper p-value's costliest; and what one exact KS
+// p-value of two samples of 300 costs (lattice counting), for the pairs of
+// 1,000 samples.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
