@@ -65,8 +65,11 @@ const Files& files() {
 }
 
 void BM_CompareFromFiles(benchmark::State& state) {
+  // The files written before the clock starts: the first benchmark to run
+  // would otherwise time their writing too.
+  const Files& written = files();
   for (auto _ : state) {
-    statistics::ProfileSet set = statistics::load_profile_set(files().paths);
+    statistics::ProfileSet set = statistics::load_profile_set(written.paths);
     statistics::ProfileSamples none;
     none.files.resize(set.size());
     none.pairs.resize(set.size());
