@@ -27,17 +27,41 @@ TwoSampleCounts two_sample_counts(const std::vector<float>& a,
   const auto n = static_cast<int64_t>(b.size());
   TwoSampleCounts counts{m, n, 0, 0};
   if (m == 0 || n == 0) return counts;
-  // One merge; after each distinct value, i n - j m is m n times
-  // F_a - F_b, kept in integers so that D is exact.
+  // Step 1: the merge one value at a time, a's first among equals, without
+  // a branch on the values (their order follows no pattern a predictor
+  // learns). After each value, i n - j m is m n times F_a - F_b, kept in
+  // integers so that D is exact; it counts only once every copy of its
+  // value is passed, where the next value of each sample differs from it.
+  const std::size_t size_a = a.size(), size_b = b.size();
+  int64_t above = 0, below = 0;
   std::size_t i = 0, j = 0;
-  while (i < a.size() || j < b.size()) {
-    float v = j == b.size() || (i < a.size() && a[i] <= b[j]) ? a[i] : b[j];
-    while (i < a.size() && a[i] == v) ++i;
-    while (j < b.size() && b[j] == v) ++j;
-    int64_t diff = static_cast<int64_t>(i) * n - static_cast<int64_t>(j) * m;
-    counts.above = std::max(counts.above, diff);
-    counts.below = std::max(counts.below, -diff);
+  while (i < size_a && j < size_b) {
+    const float va = a[i], vb = b[j];
+    const bool take_a = va <= vb;
+    const float v = take_a ? va : vb;
+    i += take_a;
+    j += !take_a;
+    const bool passed =
+        (i == size_a || a[i] != v) && (j == size_b || b[j] != v);
+    const int64_t diff =
+        static_cast<int64_t>(i) * n - static_cast<int64_t>(j) * m;
+    above = std::max(above, passed ? diff : above);
+    below = std::max(below, passed ? -diff : below);
   }
+  // Step 2: the rest of one sample. F_a - F_b goes straight to 0 from
+  // here, so only the first value left can give a new extreme, once its
+  // copies are passed.
+  if (j < size_b) {
+    const float v = b[j];
+    while (j < size_b && b[j] == v) ++j;
+    above = std::max(above, m * n - static_cast<int64_t>(j) * m);
+  } else if (i < size_a) {
+    const float v = a[i];
+    while (i < size_a && a[i] == v) ++i;
+    below = std::max(below, n * m - static_cast<int64_t>(i) * n);
+  }
+  counts.above = above;
+  counts.below = below;
   return counts;
 }
 
