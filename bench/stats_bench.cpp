@@ -1,10 +1,11 @@
 // pdstats at the scale it is made for, on every core the process may run
-// on: 1,000 profiles of 16,384 rows (499,500 pairs) read and compared, the
-// KS and Kuiper tests of 1,000 samples of 300 values pair by pair, the maps
-// of 1,000 samples; the tests of two samples of 500,000 values, of 10,000
-// (the largest exact KS p-value) and at the exact Kuiper p-value's
-// costliest; and what one exact KS p-value of two samples of 300 costs
-// (lattice counting), for the pairs of 1,000 samples.
+// on: 1,000 profiles of 16,384 rows (499,500 pairs) read and compared
+// (with and without the tests of their samples), the KS and Kuiper tests of
+// 1,000 samples of 300 values pair by pair, the maps of 1,000 samples; the
+// tests of two samples of 500,000 values, of 10,000 (the largest exact KS
+// p-value) and at the exact Kuiper p-value's costliest; and what one exact KS
+// p-value of two samples of 300 costs (lattice counting), for the pairs of
+// 1,000 samples.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -63,8 +64,11 @@ const Files& files() {
 }
 
 void BM_CompareFromFiles(benchmark::State& state) {
+  // The files written before the clock starts: the first benchmark to run
+  // would otherwise time their writing too.
+  const Files& written = files();
   for (auto _ : state) {
-    statistics::ProfileSet set = statistics::load_profile_set(files().paths);
+    statistics::ProfileSet set = statistics::load_profile_set(written.paths);
     statistics::ProfileSamples none;
     none.files.resize(set.size());
     none.pairs.resize(set.size());
@@ -115,6 +119,8 @@ statistics::ProfileSamples grain_samples() {
   return samples;
 }
 
+// The KS p-value of every pair: the merges, then each distinct exact
+// p-value once.
 void BM_KsOfEveryPair(benchmark::State& state) {
   statistics::ProfileSamples samples = grain_samples();
   statistics::ProfileSet set;  // only its size and names are used
@@ -126,6 +132,27 @@ void BM_KsOfEveryPair(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KsOfEveryPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// compare's pairs of 1,000 profiles read, with both tests of their 1,000
+// samples, handed on block by block as pdstats writes them (no table of
+// every pair held).
+void BM_ComparePairsWithTests(benchmark::State& state) {
+  statistics::ProfileSet set = statistics::load_profile_set(files().paths);
+  statistics::keep_only_densities(set);
+  const statistics::ProfileSamples samples = grain_samples();
+  for (auto _ : state) {
+    std::size_t pairs = 0;
+    statistics::compare_pairs(
+        set, samples, [&](const std::vector<statistics::ComparePair>& block) {
+          pairs += block.size();
+        });
+    benchmark::DoNotOptimize(pairs);
+  }
+}
+BENCHMARK(BM_ComparePairsWithTests)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Dissimilarities of 1,000 samples that no plane map fits well: random
 // points in ten dimensions.
@@ -224,8 +251,8 @@ BENCHMARK(BM_ExactKuiperWorstCase)
     ->Args({99, 101})
     ->Args({2, 4999});
 // One exact p-value by counting the lattice paths of two samples of 300
-// (90,601 cells), at D = 0.1: times 499,500 pairs over the cores is what
-// exact p-values for every pair of 1,000 such samples would cost.
+// (90,601 cells), at D = 0.1: what each distinct (n_a, n_b, D) costs once;
+// the pairs of 1,000 such samples hold a few hundred of them.
 void BM_ExactKsOf300By300(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(

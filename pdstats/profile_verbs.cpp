@@ -8,6 +8,7 @@
 #include "pdstats/csv.h"
 #include "statistics/compare.h"
 #include "statistics/map.h"
+#include "statistics/pair_metrics.h"
 #include "statistics/parallel.h"
 #include "statistics/peak_table.h"
 #include "statistics/profile_set.h"
@@ -34,54 +35,70 @@ std::string method(const statistics::TestResult& t) {
   return t.exact ? "exact" : "asymptotic";
 }
 
-std::string pairs_table(const statistics::CompareResult& r) {
+// The long table, each block of pairs written as the library hands it on:
+// its rows made on every core, a profile's pairs at a time, then joined in
+// their order.
+std::string pairs_table(const statistics::ProfileSet& set,
+                        const statistics::ProfileSamples& samples) {
+  std::vector<std::string> names;
+  for (const std::string& name : set.names) names.push_back(csv_text(name));
+  const bool with_tests = samples.any();
+  std::string out;
+  std::vector<std::string> rows_of;
+  auto write_block = [&](const std::vector<statistics::ComparePair>& block) {
+    std::vector<std::size_t> begin{0};
+    for (std::size_t k = 1; k < block.size(); ++k)
+      if (block[k].a != block[k - 1].a) begin.push_back(k);
+    begin.push_back(block.size());
+    rows_of.assign(begin.size() - 1, std::string());
+    statistics::parallel_for(rows_of.size(), [&](std::size_t g) {
+      std::string& rows = rows_of[g];
+      for (std::size_t k = begin[g]; k < begin[g + 1]; ++k) {
+        const statistics::ComparePair& p = block[k];
+        std::vector<std::string> row{names[p.a],
+                                     names[p.b],
+                                     csv_number(p.similarity),
+                                     csv_number(p.likeness),
+                                     csv_number(p.r2),
+                                     csv_number(p.mass_a),
+                                     csv_number(p.mass_b)};
+        if (with_tests) {
+          // Empty cells where a sample is missing: read as missing values.
+          if (const auto& t = p.tests) {
+            for (const std::string& cell :
+                 {std::to_string(t->n_a), std::to_string(t->n_b),
+                  csv_number(t->ks.statistic), csv_number(t->ks.p),
+                  method(t->ks), csv_number(t->kuiper.statistic),
+                  csv_number(t->kuiper.p), method(t->kuiper)})
+              row.push_back(cell);
+          } else {
+            row.resize(row.size() + 8);
+          }
+        }
+        rows += csv_row(row);
+      }
+    });
+    std::size_t size = out.size();
+    for (const std::string& rows : rows_of) size += rows.size();
+    if (size > out.capacity()) {
+      // Room for the rest of the table at this block's length a pair, so
+      // that the table is not copied at every doubling.
+      const std::size_t n = set.size(), done = block.back().a + 1;
+      const std::size_t left = (n - done) * (n - done - 1) / 2;
+      out.reserve(size + left * (size - out.size()) / block.size() +
+                  (size - out.size()));
+    }
+    for (const std::string& rows : rows_of) out += rows;
+  };
   std::vector<std::string> header{"a",  "b",      "similarity", "likeness",
                                   "r2", "mass_a", "mass_b"};
-  if (r.with_tests) {
+  if (with_tests) {
     for (const char* h : {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method",
                           "kuiper_v", "kuiper_p", "kuiper_p_method"})
       header.push_back(h);
   }
-  // The rows of each profile's pairs made on every core, then joined in
-  // their order.
-  const std::size_t n = r.names.size();
-  std::vector<std::size_t> first(n + 1, r.pairs.size());
-  for (std::size_t k = r.pairs.size(); k-- > 0;) first[r.pairs[k].a] = k;
-  for (std::size_t i = n; i-- > 0;) first[i] = std::min(first[i], first[i + 1]);
-  std::vector<std::string> rows_of(n);
-  statistics::parallel_for(n, [&](std::size_t i) {
-    std::string& rows = rows_of[i];
-    for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
-      const statistics::ComparePair& p = r.pairs[k];
-      std::vector<std::string> row{
-          csv_text(r.names[p.a]),   csv_text(r.names[p.b]),
-          csv_number(p.similarity), csv_number(p.likeness),
-          csv_number(p.r2),         csv_number(p.mass_a),
-          csv_number(p.mass_b)};
-      if (r.with_tests) {
-        // Empty cells where a sample is missing: read as missing values.
-        if (const auto& t = p.tests) {
-          for (const std::string& cell :
-               {std::to_string(t->n_a), std::to_string(t->n_b),
-                csv_number(t->ks.statistic), csv_number(t->ks.p), method(t->ks),
-                csv_number(t->kuiper.statistic), csv_number(t->kuiper.p),
-                method(t->kuiper)})
-            row.push_back(cell);
-        } else {
-          row.resize(row.size() + 8);
-        }
-      }
-      rows += csv_row(row);
-    }
-  });
-  std::string out = csv_row(header);
-  std::size_t size = out.size();
-  for (const std::string& rows : rows_of) size += rows.size();
-  out.reserve(size);
-  for (std::string& rows : rows_of) {
-    out += rows;
-    std::string().swap(rows);
-  }
+  out = csv_row(header);
+  statistics::compare_pairs(set, samples, write_block);
   return out;
 }
 
@@ -124,9 +141,9 @@ std::string run_compare(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
   statistics::ProfileSamples samples =
       samples_of_files(cl, profiles_of(set), statistics::kCompareWithoutSample);
-  statistics::CompareResult result =
-      statistics::compare(set, samples, cl.matrix);
-  return result.matrix_metric ? matrix_table(result) : pairs_table(result);
+  statistics::keep_only_densities(set);
+  if (!cl.matrix) return pairs_table(set, samples);
+  return matrix_table(statistics::compare(set, samples, cl.matrix));
 }
 
 std::string run_peaks(const pdstats::CommandLine& cl) {
@@ -165,6 +182,7 @@ MapOutput run_map(const pdstats::CommandLine& cl) {
   statistics::ProfileSamples samples;
   if (cl.map_metric == statistics::Metric::Ks)
     samples = samples_of_files(cl, profiles_of(set), nullptr);
+  statistics::keep_only_densities(set);
   statistics::MapRequest options;
   options.metric = cl.map_metric;
   options.nonmetric = cl.nonmetric;

@@ -4,6 +4,7 @@
 
 #include <Eigen/Dense>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,5 +52,12 @@ CompareResult compare(CompareRequest request);
 // The same on a set and samples already read and checked (pdstats' files).
 CompareResult compare(const ProfileSet& set, const ProfileSamples& samples,
                       std::optional<Metric> matrix);
+
+// Every pair a < b of a set, handed to `sink` as they are computed, in
+// blocks of consecutive pairs in the order of CompareResult::pairs, so
+// that no table of every pair is held. Returns with_tests.
+using PairSink = std::function<void(const std::vector<ComparePair>&)>;
+bool compare_pairs(const ProfileSet& set, const ProfileSamples& samples,
+                   const PairSink& sink);
 
 }  // namespace statistics

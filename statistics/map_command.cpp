@@ -80,6 +80,7 @@ MapResult map(MapRequest request) {
   if (request.metric != Metric::Ks) request.samples.clear();
   ProfileSet set = profile_set_of(request);
   ProfileSamples samples = samples_of(request, set);
+  keep_only_densities(set);
   MapResult result = map(set, samples, request);
   result.notes = std::move(request.notes);
   return result;

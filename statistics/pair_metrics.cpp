@@ -1,32 +1,34 @@
 #include "statistics/pair_metrics.h"
 
+#include <malloc.h>
+
+#include <string>
+
 #include "statistics/parallel.h"
 #include "suite/error.h"
 
 namespace statistics {
 
-namespace {
-
-using PairTests = std::vector<std::vector<std::optional<TwoSampleResult>>>;
-
-PairTests pair_tests(const ProfileSamples& samples) {
-  const std::size_t n = samples.pairs.size();
-  // Each sample is sorted once; every pair is then one merge. A row of
-  // pairs at a time on every core.
-  std::vector<std::vector<float>> sorted(n);
-  parallel_for(n, [&](std::size_t i) {
-    if (samples.pairs[i]) sorted[i] = sorted_values(samples.pairs[i]->value);
-  });
-  PairTests tests(n, std::vector<std::optional<TwoSampleResult>>(n));
-  parallel_for(n, [&](std::size_t i) {
-    for (std::size_t j = i; j < n; ++j) {
-      if (samples.pairs[i] && samples.pairs[j]) {
-        tests[i][j] = two_sample_tests(sorted[i], sorted[j]);
-      }
-    }
-  });
-  return tests;
+std::size_t SortedSamples::first_missing() const {
+  for (std::size_t i = 0; i < present.size(); ++i)
+    if (!present[i]) return i;
+  return present.size();
 }
+
+SortedSamples sorted_samples(const ProfileSamples& samples) {
+  const std::size_t n = samples.pairs.size();
+  SortedSamples sorted{std::vector<std::vector<float>>(n),
+                       std::vector<bool>(n)};
+  for (std::size_t i = 0; i < n; ++i)
+    sorted.present[i] = samples.pairs[i].has_value();
+  parallel_for(n, [&](std::size_t i) {
+    if (samples.pairs[i])
+      sorted.values[i] = sorted_values(samples.pairs[i]->value);
+  });
+  return sorted;
+}
+
+namespace {
 
 double test_value(const TwoSampleResult& r, Metric metric) {
   switch (metric) {
@@ -43,45 +45,70 @@ double test_value(const TwoSampleResult& r, Metric metric) {
   }
 }
 
-}  // namespace
-
-PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples) {
-  return {profile_metrics(set), pair_tests(samples)};
+Eigen::MatrixXd test_matrix(const ProfileSet& set,
+                            const ProfileSamples& samples, Metric metric) {
+  const SortedSamples sorted = sorted_samples(samples);
+  if (std::size_t missing = sorted.first_missing();
+      missing < sorted.present.size()) {
+    throw suite::Error(std::string(metric_name(metric)) +
+                       " needs the sample of every profile, and " +
+                       set.paths[missing] +
+                       " has none (no file beside it; give --samples)");
+  }
+  // Step 1: every pair's counts, a row of pairs at a time on every core
+  // (the diagonal too: each sample against itself).
+  const std::size_t n = set.size();
+  std::vector<TwoSampleCounts> counts(n * (n + 1) / 2);
+  auto first_of = [n](std::size_t i) { return i * n - i * (i - 1) / 2; };
+  parallel_for(n, [&](std::size_t i) {
+    for (std::size_t j = i; j < n; ++j)
+      counts[first_of(i) + j - i] =
+          two_sample_counts(sorted.values[i], sorted.values[j]);
+  });
+  // Step 2: the exact p-values only for a p-value, each distinct one once.
+  ExactTails tails;
+  if (metric == Metric::KsP || metric == Metric::KuiperP) tails.add(counts);
+  Eigen::MatrixXd values(n, n);
+  parallel_for(n, [&](std::size_t i) {
+    for (std::size_t j = i; j < n; ++j) {
+      const TwoSampleCounts& c = counts[first_of(i) + j - i];
+      const double v =
+          test_value(metric == Metric::Ks || metric == Metric::Kuiper
+                         ? two_sample_statistics(c)
+                         : tails.result(c),
+                     metric);
+      auto ii = static_cast<Eigen::Index>(i), jj = static_cast<Eigen::Index>(j);
+      values(ii, jj) = values(jj, ii) = v;
+    }
+  });
+  return values;
 }
+
+}  // namespace
 
 Eigen::MatrixXd metric_matrix(const ProfileSet& set,
                               const ProfileSamples& samples, Metric metric) {
   switch (metric) {
     case Metric::Similarity:
-      return profile_metrics(set).similarity;
+      return profile_metrics(set, {.similarity = true}).similarity;
     case Metric::Likeness:
-      return profile_metrics(set).likeness;
+      return profile_metrics(set, {.likeness = true}).likeness;
     case Metric::R2:
-      return profile_metrics(set).r2;
+      return profile_metrics(set, {.r2 = true}).r2;
     default:
-      break;
+      return test_matrix(set, samples, metric);
   }
-  const PairTests tests = pair_tests(samples);
-  const auto n = static_cast<Eigen::Index>(set.size());
-  Eigen::MatrixXd values(n, n);
-  for (Eigen::Index i = 0; i < n; ++i) {
-    for (Eigen::Index j = i; j < n; ++j) {
-      const auto& r =
-          tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-      if (!r) {
-        std::size_t missing =
-            tests[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)]
-                ? static_cast<std::size_t>(j)
-                : static_cast<std::size_t>(i);
-        throw suite::Error(std::string(metric_name(metric)) +
-                           " needs the sample of every profile, and " +
-                           set.paths[missing] +
-                           " has none (no file beside it; give --samples)");
-      }
-      values(i, j) = values(j, i) = test_value(*r, metric);
-    }
+}
+
+void keep_only_densities(ProfileSet& set) {
+  for (std::size_t i = 0; i < set.profiles.size(); ++i) {
+    profiles::Profile& p = set.profiles[i];
+    if (i > 0) std::vector<double>().swap(p.x);
+    std::vector<double>().swap(p.cumulative);
   }
-  return values;
+  // The columns lie in the heap among smaller blocks: their pages go back
+  // to the system now, or the metrics' matrices would come on top of them.
+  malloc_trim(0);
 }
 
 }  // namespace statistics

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <cstddef>
 #include <vector>
 
 #include "statistics/metric.h"
@@ -11,20 +12,24 @@
 
 namespace statistics {
 
-// Every metric of every pair of profiles: the profile metrics always, the
-// tests of the samples where both samples are there.
-struct PairMetrics {
-  ProfileMetrics profile;
-  // tests[i][j] for i <= j, where both samples are there.
-  std::vector<std::vector<std::optional<TwoSampleResult>>> tests;
+// Each sample of a set sorted once (sorted_values), for the tests of its
+// pairs; `present` false where a profile has no sample.
+struct SortedSamples {
+  std::vector<std::vector<float>> values;
+  std::vector<bool> present;
+  std::size_t first_missing() const;  // present.size() when none is
 };
-
-PairMetrics pair_metrics(const ProfileSet& set, const ProfileSamples& samples);
+SortedSamples sorted_samples(const ProfileSamples& samples);
 
 // One metric as a full symmetric matrix, computing only what it is made of:
-// the profiles for a profile metric, else the samples. Throws
-// suite::Error for a sample metric when a profile has no sample.
+// that one profile metric, or else the samples' statistics, and their
+// p-values only for a p-value. Throws suite::Error for a sample metric
+// when a profile has no sample.
 Eigen::MatrixXd metric_matrix(const ProfileSet& set,
                               const ProfileSamples& samples, Metric metric);
+
+// Lets go of what the metrics never read: every profile's x and cumulative
+// columns but the first profile's x (the grid's length).
+void keep_only_densities(ProfileSet& set);
 
 }  // namespace statistics

@@ -1,6 +1,7 @@
 #include "statistics/profile_metrics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -25,10 +26,20 @@ RowMatrix density_matrix(const ProfileSet& set) {
 }
 
 // Each row's density times its width: the masses f.
-RowMatrix mass_matrix(const RowMatrix& d, const ProfileSet& set) {
+RowMatrix mass_matrix(const ProfileSet& set) {
   Eigen::Map<const Eigen::RowVectorXd> width(
       set.row_width.data(), static_cast<Eigen::Index>(set.row_width.size()));
-  return d.array().rowwise() * width.array();
+  RowMatrix f(static_cast<Eigen::Index>(set.size()),
+              static_cast<Eigen::Index>(set.rows()));
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    f.row(static_cast<Eigen::Index>(i)) =
+        Eigen::Map<const Eigen::RowVectorXd>(
+            set.profiles[i].density.data(),
+            static_cast<Eigen::Index>(set.rows()))
+            .array() *
+        width.array();
+  }
+  return f;
 }
 
 // The pairs of tiles of kTile profiles, I <= J: the pieces of work that
@@ -49,10 +60,64 @@ std::vector<TilePair> tile_pairs(Eigen::Index n) {
   return pairs;
 }
 
+// sum |a - b| over one slice for `Ways` rows b at once, each sum made as
+// Eigen makes (a - b).cwiseAbs().sum() of a slice (its vectorised sum of an
+// expression, which starts at the slice's first element whatever its
+// address): two packets of partial sums over the whole pairs of packets,
+// added together, then the one packet left, the packet's lanes, the element
+// left. Every sum keeps those bits while the chains of additions of the
+// `Ways` rows run side by side, not one after the other.
+template <int Ways>
+void slice_sums(const double* a, const std::array<const double*, Ways>& b,
+                Eigen::Index len, std::array<double, Ways>& sums) {
+  namespace ei = Eigen::internal;
+  using Packet = ei::packet_traits<double>::type;
+  constexpr Eigen::Index kSize = ei::packet_traits<double>::size;
+  static_assert(kSize > 1, "the packets are of several doubles");
+  const Eigen::Index whole2 = len / (2 * kSize) * (2 * kSize);
+  const Eigen::Index whole = len / kSize * kSize;
+  auto packet = [&](int w, Eigen::Index at) {
+    return ei::pabs(
+        ei::psub(ei::ploadu<Packet>(a + at), ei::ploadu<Packet>(b[w] + at)));
+  };
+  auto coeff = [&](int w, Eigen::Index at) {
+    return std::abs(a[at] - b[w][at]);
+  };
+  if (whole == 0) {
+    for (int w = 0; w < Ways; ++w) {
+      double sum = coeff(w, 0);
+      for (Eigen::Index at = 1; at < len; ++at) sum += coeff(w, at);
+      sums[w] = sum;
+    }
+    return;
+  }
+  Packet p0[Ways], p1[Ways];  // NOLINT: packets carry attributes
+  for (int w = 0; w < Ways; ++w) p0[w] = packet(w, 0);
+  if (whole > kSize) {
+    for (int w = 0; w < Ways; ++w) p1[w] = packet(w, kSize);
+    for (Eigen::Index at = 2 * kSize; at < whole2; at += 2 * kSize) {
+      for (int w = 0; w < Ways; ++w) {
+        p0[w] = ei::padd(p0[w], packet(w, at));
+        p1[w] = ei::padd(p1[w], packet(w, at + kSize));
+      }
+    }
+    for (int w = 0; w < Ways; ++w) {
+      p0[w] = ei::padd(p0[w], p1[w]);
+      if (whole > whole2) p0[w] = ei::padd(p0[w], packet(w, whole2));
+    }
+  }
+  for (int w = 0; w < Ways; ++w) {
+    double sum = ei::predux(p0[w]);
+    for (Eigen::Index at = whole; at < len; ++at) sum += coeff(w, at);
+    sums[w] = sum;
+  }
+}
+
 // Sums of |f - g| over all pairs, the rows taken in slices that keep both
 // tiles' slices in cache while all their pairs use them.
 Eigen::MatrixXd absolute_differences(const RowMatrix& d) {
   constexpr Eigen::Index kSlice = 512;
+  constexpr int kWays = 4;
   const Eigen::Index n = d.rows(), rows = d.cols();
   Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(n, n);
   const std::vector<TilePair> tiles = tile_pairs(n);
@@ -61,10 +126,20 @@ Eigen::MatrixXd absolute_differences(const RowMatrix& d) {
     for (Eigen::Index start = 0; start < rows; start += kSlice) {
       Eigen::Index len = std::min(kSlice, rows - start);
       for (Eigen::Index i = tile.first_a; i < tile.first_a + tile.size_a; ++i) {
-        auto a = d.row(i).segment(start, len);
-        for (Eigen::Index j = std::max(i + 1, tile.first_b);
-             j < tile.first_b + tile.size_b; ++j) {
-          sums(i, j) += (a - d.row(j).segment(start, len)).cwiseAbs().sum();
+        const double* a = d.row(i).data() + start;
+        const Eigen::Index end = tile.first_b + tile.size_b;
+        Eigen::Index j = std::max(i + 1, tile.first_b);
+        for (; j + kWays <= end; j += kWays) {
+          std::array<const double*, kWays> b;
+          std::array<double, kWays> s;
+          for (int w = 0; w < kWays; ++w) b[w] = d.row(j + w).data() + start;
+          slice_sums<kWays>(a, b, len, s);
+          for (int w = 0; w < kWays; ++w) sums(i, j + w) += s[w];
+        }
+        for (; j < end; ++j) {
+          std::array<double, 1> s;
+          slice_sums<1>(a, {d.row(j).data() + start}, len, s);
+          sums(i, j) += s[0];
         }
       }
     }
@@ -88,22 +163,26 @@ Eigen::MatrixXd gram(const RowMatrix& a) {
 
 }  // namespace
 
-ProfileMetrics profile_metrics(const ProfileSet& set) {
-  // At most two copies of the densities at a time (each 128 MB for 1,000
+ProfileMetrics profile_metrics(const ProfileSet& set, WantedMetrics wanted) {
+  // One copy of the densities at a time beside the set's (128 MB for 1,000
   // profiles of 16,384 rows).
-  RowMatrix d = density_matrix(set);
-  const Eigen::Index n = d.rows();
+  const auto n = static_cast<Eigen::Index>(set.size());
   ProfileMetrics m;
-  {
-    const RowMatrix f = mass_matrix(d, set);
+  if (wanted.likeness || wanted.similarity) {
+    RowMatrix f = mass_matrix(set);
+    if (wanted.likeness)
+      m.likeness = Eigen::MatrixXd::Ones(n, n) - 0.5 * absolute_differences(f);
     // Similarity: the square roots once per profile, then one product.
-    m.similarity = gram(RowMatrix(f.cwiseSqrt()));
-    m.likeness = Eigen::MatrixXd::Ones(n, n) - 0.5 * absolute_differences(f);
+    if (wanted.similarity) {
+      f = f.cwiseSqrt();
+      m.similarity = gram(f);
+    }
   }
+  if (!wanted.r2) return m;
 
   // r: each profile's densities centred and scaled to unit length, then
   // one product.
-  RowMatrix centred = std::move(d);
+  RowMatrix centred = density_matrix(set);
   const Eigen::VectorXd means = centred.rowwise().mean();
   centred.colwise() -= means;
   Eigen::VectorXd norms = centred.rowwise().norm();

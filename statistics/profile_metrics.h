@@ -20,6 +20,13 @@ struct ProfileMetrics {
   Eigen::MatrixXd similarity, likeness, r2;
 };
 
-ProfileMetrics profile_metrics(const ProfileSet& set);
+// Which of them to compute; the others are left empty.
+struct WantedMetrics {
+  bool similarity = false, likeness = false, r2 = false;
+};
+inline constexpr WantedMetrics kAllProfileMetrics{true, true, true};
+
+ProfileMetrics profile_metrics(const ProfileSet& set,
+                               WantedMetrics wanted = kAllProfileMetrics);
 
 }  // namespace statistics

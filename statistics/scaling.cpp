@@ -224,22 +224,46 @@ class OrderedPairs {
     });
   }
 
-  // Each run of tied dissimilarities in the order of its distances.
+  // Each run of tied dissimilarities in the order of its distances, ties
+  // kept in their order (a stable sort, whose result is unique). A step
+  // moves the points little, so a run is mostly in order from the last
+  // step: it is sorted by insertion in place, and only a run that needs
+  // many moves goes to stable_sort. Insertion never moves an element past
+  // an equal one, so the run stable_sort finishes gives the same order.
   void sort_ties() {
     parallel_for(ties_.size(), [&](std::size_t t) {
       auto [start, end] = ties_[t];
-      std::vector<std::pair<double, Pair>> run;
-      run.reserve(end - start);
-      for (std::size_t k = start; k < end; ++k)
-        run.push_back({distance_[k], pairs_[k]});
-      std::stable_sort(
-          run.begin(), run.end(),
-          [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (std::size_t k = start; k < end; ++k) {
-        distance_[k] = run[k - start].first;
-        pairs_[k] = run[k - start].second;
+      std::size_t moves = 0;
+      const std::size_t most_moves = 8 * (end - start);
+      std::size_t k = start + 1;
+      for (; k < end && moves <= most_moves; ++k) {
+        const double d = distance_[k];
+        if (!(d < distance_[k - 1])) continue;
+        const Pair p = pairs_[k];
+        std::size_t at = k;
+        for (; at > start && d < distance_[at - 1]; --at, ++moves) {
+          distance_[at] = distance_[at - 1];
+          pairs_[at] = pairs_[at - 1];
+        }
+        distance_[at] = d;
+        pairs_[at] = p;
       }
+      if (k < end) stable_sort_run(start, end);
     });
+  }
+
+  void stable_sort_run(std::size_t start, std::size_t end) {
+    std::vector<std::pair<double, Pair>> run;
+    run.reserve(end - start);
+    for (std::size_t k = start; k < end; ++k)
+      run.push_back({distance_[k], pairs_[k]});
+    std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
+      return a.first < b.first;
+    });
+    for (std::size_t k = start; k < end; ++k) {
+      distance_[k] = run[k - start].first;
+      pairs_[k] = run[k - start].second;
+    }
   }
 
   Eigen::Index n_;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace statistics {
@@ -40,5 +42,45 @@ inline constexpr double kKuiperExactPairLimit = 10000;
 // (Stephens 1970). An empty sample gives NaN throughout.
 TwoSampleResult two_sample_tests(const std::vector<float>& a,
                                  const std::vector<float>& b);
+
+// Step 1 of the tests alone: the sizes and, in units of 1 / (n_a n_b), the
+// largest F_a - F_b and F_b - F_a. D and V are made of these, and so are
+// their p-values: pairs of samples with the same counts have the same
+// results.
+struct TwoSampleCounts {
+  int64_t m, n;
+  int64_t above, below;
+};
+TwoSampleCounts two_sample_counts(const std::vector<float>& a,
+                                  const std::vector<float>& b);
+
+// D and V of these counts, the p-values left NaN.
+TwoSampleResult two_sample_statistics(const TwoSampleCounts& counts);
+
+// The exact p-values of many pairs, each distinct (n_a, n_b, statistic)
+// computed once: the thousands of pairs of samples of one size hold a few
+// hundred distinct statistics between them. Its results are those of
+// two_sample_tests, bit for bit.
+class ExactTails {
+ public:
+  // Computes, on every core, the exact p-values these counts need that are
+  // not held yet.
+  void add(const std::vector<TwoSampleCounts>& counts);
+  // The results of a pair whose counts were added.
+  TwoSampleResult result(const TwoSampleCounts& counts) const;
+  // How many exact p-values are held: each computed once.
+  std::size_t held() const { return tails_.size(); }
+
+ private:
+  struct Key {
+    int64_t m, n, scaled;
+    bool kuiper;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  std::unordered_map<Key, double, KeyHash> tails_;
+};
 
 }  // namespace statistics
