@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/profile_engine.h"
+#include "pdstats/csv.h"
 #include "samples/named_inputs.h"
 #include "statistics/compare.h"
-#include "statistics/csv.h"
 #include "statistics/pair_metrics.h"
 #include "statistics/profile_metrics.h"
 #include "statistics/profile_set.h"
