@@ -38,7 +38,7 @@ void expect_same_bits(const TwoSampleResult& a, const TwoSampleResult& b,
   for (auto [x, y] : {std::pair{a.ks, b.ks}, std::pair{a.kuiper, b.kuiper}}) {
     EXPECT_EQ(bits(x.statistic), bits(y.statistic));
     EXPECT_EQ(bits(x.p), bits(y.p));
-    EXPECT_EQ(csv_number(x.p), csv_number(y.p));
+    EXPECT_EQ(pdstats::csv_number(x.p), pdstats::csv_number(y.p));
     EXPECT_EQ(x.exact, y.exact);
   }
 }
