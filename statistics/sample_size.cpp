@@ -95,7 +95,8 @@ class SeenChain {
         std::min(hi_, static_cast<std::size_t>(std::min<double>(
                           m_ - 1, static_cast<double>(p_.size() - 1))));
     for (std::size_t k = lo_; k <= below_all; ++k) sum += p_[k];
-    return sum;
+    // The states' sum stays 1 but for the roundings of its steps.
+    return std::min(sum, 1.0);
   }
 
  private:
@@ -119,7 +120,7 @@ double first_term(int64_t n, double f, double m) {
 }
 
 double miss_some(int64_t n, double f, double m) {
-  if (n <= 0) return 1;
+  if (static_cast<double>(n) < m) return 1;  // fewer grains than populations
   double first = first_term(n, f, m);
   if (first < 0.5) return alternating_sum(n, f, m);
   if (first > kCertain) return 1;

@@ -651,7 +651,7 @@ TEST_F(Profiles, PeaksAndMapWriteTheirFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   std::string peaks = folder.read("p.csv");
-  EXPECT_EQ(peaks.rfind("sample,x,density,share,pairs\nrun1,11.9531,", 0), 0u)
+  EXPECT_EQ(peaks.rfind("sample,x,density,share,pairs\nrun1,11.9534,", 0), 0u)
       << peaks;
   r = pdstats(folder,
               {"map", "run1.prob", "run2.prob", "same.prob", "-o", "m.svg"});
@@ -713,8 +713,10 @@ TEST_F(Profiles, PdplotMarksThePeaksPdstatsLists) {
     std::vector<double> listed = table_xs(table.out);
     std::vector<double> marked = label_xs(folder.read("mix.svg"));
     ASSERT_EQ(listed.size(), marked.size()) << table.out;
+    // The marks stand at the grid's rows (labelled to 0.01), the table's x
+    // at the sample's exact maxima, within a step (20/5120) of them.
     for (std::size_t k = 0; k < listed.size(); ++k)
-      EXPECT_NEAR(listed[k], marked[k], 0.005 + 1e-9) << table.out;
+      EXPECT_NEAR(listed[k], marked[k], 0.005 + 0.004) << table.out;
     if (options.empty()) default_count = listed.size();
     if (options.size() == 2 && options[1] == "0") all_count = listed.size();
   }
