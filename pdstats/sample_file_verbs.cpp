@@ -55,10 +55,11 @@ std::string sample_size_text(const std::string& file,
   return file + ": " + std::to_string(s.grains) +
          (one ? " grain misses" : " grains miss") + " a given population of " +
          f + " with probability " + probability(s.miss_one) +
-         ", and some population of " + f + " or more with probability up to " +
-         probability(s.miss_some) + "; at " + c + " confidence " +
-         (one ? "it misses" : "they miss") + " no population larger than " +
-         percent(s.largest_missed, 4) + "; " + std::to_string(s.grains_needed) +
+         ", and some population of " + f + " or more with probability " +
+         (s.miss_some < 1e-300 ? "" : "up to ") + probability(s.miss_some) +
+         "; at " + c + " confidence " + (one ? "it misses" : "they miss") +
+         " no population larger than " + percent(s.largest_missed, 4) + "; " +
+         std::to_string(s.grains_needed) +
          (s.grains_needed == 1 ? " grain is" : " grains are") +
          " needed to be " + c + " sure of finding every population of " + f +
          " or more\n";

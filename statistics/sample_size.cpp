@@ -130,11 +130,16 @@ double miss_some(int64_t n, double f, double m) {
 }
 
 // Whether n grains miss a population of f or more with a probability above
-// `at_most`, the bound deciding where it can.
+// `at_most`: the bound decides where it can; where it cannot, the first
+// term is at most -ln(1 - at_most), so the alternating sum's terms add up
+// in size to at most e^first - 1 < 1/(1 - at_most): summed in double, it
+// is off by no more than that many roundings, which no decision of the
+// search feels (the chain would step every grain of a sample of 10^6).
 bool misses_above(int64_t n, double f, double m, double at_most) {
+  if (static_cast<double>(n) < m) return true;
   double first = first_term(n, f, m);
   if (first >= 0.5 && -std::expm1(-first) > at_most) return true;
-  return miss_some(n, f, m) > at_most;
+  return alternating_sum(n, f, m) > at_most;
 }
 
 // The populations of fractions just above x: M of x, less one where x is
