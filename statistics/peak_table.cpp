@@ -81,6 +81,7 @@ PeaksResult find_peaks_table(const std::vector<ProfileSet>& sets,
                              const ProfileSamples& samples,
                              const profiles::PeakOptions& options) {
   std::vector<profiles::ProfileKind> kinds;
+  kinds.reserve(sets.size());
   for (const ProfileSet& set : sets)
     kinds.push_back(profiles::profile_kind(set.paths.front()));
   return peaks_of(sets, samples, options, kinds);

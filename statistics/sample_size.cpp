@@ -55,13 +55,15 @@ double log_first_term(int64_t n, double f, double m) {
 double alternating_sum(int64_t n, double f, double m) {
   double dn = static_cast<double>(n);
   double ratio = 1, sum = 1, previous_log = std::log1p(-f);
-  for (double i = 2; i <= m; ++i) {
+  auto terms = static_cast<int64_t>(m);
+  for (int64_t k = 2; k <= terms; ++k) {
+    auto i = static_cast<double>(k);
     double rest = 1 - i * f;
     if (!(rest > 0)) break;  // (1 - M f)^n with M f = 1: no term
     double log_rest = std::log1p(-i * f);
     ratio *= (m - i + 1) / i * std::exp(dn * (log_rest - previous_log));
     previous_log = log_rest;
-    sum += std::fmod(i, 2) == 0 ? -ratio : ratio;
+    sum += k % 2 == 0 ? -ratio : ratio;
     if (ratio < kNegligible) break;
   }
   return std::exp(log_first_term(n, f, m)) * sum;
