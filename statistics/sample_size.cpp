@@ -17,9 +17,10 @@ namespace {
 constexpr double kNegligible = 1e-18;
 
 // A state of the chain this far below certainty holds too little to count
-// where the chain is used: there the probability of a miss is at least
-// 1 - exp(-1/2) (see miss_some_probability), so what is dropped, at most
-// this much a grain, never reaches its last digit.
+// where the chain is used: there M (1 - f)^n is 1/2 or more, so the
+// probability of a miss is at least 1 - exp(-1/2) (the bound below), and
+// what is dropped, at most this much a state and grain, never reaches its
+// last digit.
 constexpr double kDropped = 1e-40;
 
 // The least fraction of the options: below it the chain's steps, one a

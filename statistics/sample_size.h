@@ -14,7 +14,7 @@
 namespace statistics {
 
 struct SampleSizeOptions {
-  double fraction = 0.05;    // of the grains, in (0, 1)
+  double fraction = 0.05;    // of the grains, in [0.0001, 1)
   double confidence = 0.95;  // in (0, 1)
 };
 
@@ -26,7 +26,7 @@ struct SampleSize {
   // and of missing at least one of the worst case's populations.
   double miss_one = 0;
   double miss_some = 0;
-  // The grains misses no population larger than this at the confidence
+  // The grains miss no population larger than this at the confidence
   // (the least fraction above which the probability of a miss stays at or
   // below 1 - confidence), rounded up to four significant digits.
   double largest_missed = 0;
@@ -35,8 +35,8 @@ struct SampleSize {
   int64_t grains_needed = 0;
 };
 
-// Throws suite::Error, naming pdstats' options, unless both lie strictly
-// between 0 and 1.
+// Throws suite::Error, naming pdstats' options, unless the fraction lies
+// from 0.0001 to below 1 and the confidence strictly between 0 and 1.
 void refuse_bad_sample_size(const SampleSizeOptions& options);
 
 // (1 - f)^n.
