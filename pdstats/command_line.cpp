@@ -16,7 +16,7 @@
 namespace pdstats {
 
 const char* const kUsage =
-    "Usage: pdstats check SAMPLE...\n"
+    "Usage: pdstats check [options] SAMPLE...\n"
     "       pdstats compare [options] FILE.prob FILE.prob...\n"
     "       pdstats peaks [options] FILE.prob...\n"
     "       pdstats map [options] FILE.prob FILE.prob... -o MAP.svg\n"
@@ -98,6 +98,11 @@ const char* const kUsage =
     "                        import: leave out grains with d below -P %\n"
     "  --discordance-all     import: judge every grain's discordance, not\n"
     "                        only those of 207Pb/206Pb best ages\n"
+    "  --fraction F          check: the share of the grains a population\n"
+    "                        holds in the sample size line (default 0.05)\n"
+    "  --confidence C        check: the sample size line's confidence\n"
+    "                        (default 0.95)\n"
+    "  --no-sample-size      check: no sample size line\n"
     "  --methods LIST        mda: the methods, a comma list of YSG, YC1s2,\n"
     "                        YC2s3, Y3Za, Y3Zo, YSP, YPP, tau, YDZ, MLA\n"
     "                        (default: all, in that order)\n"
@@ -379,6 +384,21 @@ const Option
              [](CommandLine& cl, Arguments& o) {
                o.no_value();
                cl.table.discordance_all = true;
+             }},
+            {"--fraction", "", bit(Verb::Check),
+             [](CommandLine& cl, Arguments& o) {
+               cl.sample_size.fraction = parse_positive(o.name(), o.value());
+               cl.sample_size_given = true;
+             }},
+            {"--confidence", "", bit(Verb::Check),
+             [](CommandLine& cl, Arguments& o) {
+               cl.sample_size.confidence = parse_positive(o.name(), o.value());
+               cl.sample_size_given = true;
+             }},
+            {"--no-sample-size", "", bit(Verb::Check),
+             [](CommandLine& cl, Arguments& o) {
+               o.no_value();
+               cl.no_sample_size = true;
              }},
             {"--methods", "", bit(Verb::Mda),
              [](CommandLine& cl, Arguments& o) {
@@ -669,6 +689,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (cl.verb == Verb::Pool && cl.output.empty()) {
     throw Error("pool needs -o GROUP, the sample file it writes");
   }
+  if (cl.sample_size_given && cl.no_sample_size) {
+    throw Error(
+        "--fraction and --confidence are the sample size line's: they cannot "
+        "go with --no-sample-size");
+  }
+  if (cl.verb == Verb::Check && !cl.no_sample_size)
+    statistics::refuse_bad_sample_size(cl.sample_size);
   if (!cl.samples.empty() && cl.no_samples) {
     throw Error("--samples and --no-samples cannot both be given");
   }

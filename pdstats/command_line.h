@@ -13,6 +13,7 @@
 #include "samples/table_import.h"
 #include "statistics/mda.h"
 #include "statistics/metric.h"
+#include "statistics/sample_size.h"
 #include "statistics/unmix.h"
 
 namespace pdstats {
@@ -36,6 +37,10 @@ struct CommandLine {
   std::string output;  // standard output when empty (for map: the SVG)
   bool help = false;
   bool version = false;
+  // check: what each sample's size can miss, unless no_sample_size
+  SampleSizeOptions sample_size;
+  bool no_sample_size = false;
+  bool sample_size_given = false;  // --fraction or --confidence
   // compare, peaks, map: the raw samples.
   std::vector<std::string> samples;  // in the order of the files, if given
   bool no_samples = false;           // not even the ones beside the files

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -25,8 +26,45 @@ namespace {
 
 using suite::Error;
 
+// A share as a percentage, to `digits` significant digits.
+std::string percent(double share, int digits) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*g%%", digits, share * 100);
+  return buffer;
+}
+
+// A probability to six decimals; one too small for them in two
+// significant digits and its power of ten, and one too small for a double
+// as such.
+std::string probability(double p) {
+  if (p == 1) return "1";
+  if (p < 1e-300) return "below 1e-300";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, p < 5e-7 ? "%.1e" : "%.6f", p);
+  return buffer;
+}
+
+// The sample size line: what the grains miss, as a geologist asks it.
+std::string sample_size_text(const std::string& file,
+                             const statistics::SampleSize& s) {
+  bool one = s.grains == 1;
+  std::string f = percent(s.fraction, 6);
+  std::string c = percent(s.confidence, 6);
+  return file + ": " + std::to_string(s.grains) +
+         (one ? " grain misses" : " grains miss") + " a given population of " +
+         f + " with probability " + probability(s.miss_one) +
+         ", and some population of " + f + " or more with probability " +
+         (s.miss_some < 1e-300 ? "" : "up to ") + probability(s.miss_some) +
+         "; at " + c + " confidence " + (one ? "it misses" : "they miss") +
+         " no population larger than " + percent(s.largest_missed, 4) + "; " +
+         std::to_string(s.grains_needed) +
+         (s.grains_needed == 1 ? " grain is" : " grains are") +
+         " needed to be " + c + " sure of finding every population of " + f +
+         " or more\n";
+}
+
 // The lines check prints of one sample: what it is, its pairs and ranges,
-// each finding, and what import makes of it.
+// each finding, what its size can miss, and what import makes of it.
 std::string check_text(const statistics::SampleCheck& c) {
   const std::string& file = c.label;
   if (!c.made_as.empty()) {
@@ -64,6 +102,7 @@ std::string check_text(const statistics::SampleCheck& c) {
     }
     out += "\n";
   }
+  if (c.sample_size) out += sample_size_text(file, *c.sample_size);
   if (const auto& hint = c.import) {
     std::size_t n = hint->samples, pairs = hint->pairs;
     out += file + ": a table pdstats import reads (" + hint->layout + ", " +
@@ -131,6 +170,11 @@ CheckReport run_check(const pdstats::CommandLine& cl) {
   statistics::CheckRequest request;
   for (const std::string& file : cl.files)
     request.samples.push_back({file, {}});
+  if (cl.no_sample_size) {
+    request.sample_size.reset();
+  } else {
+    request.sample_size = cl.sample_size;
+  }
   statistics::CheckResult result = statistics::check_samples(request);
   CheckReport report{"", result.clean()};
   for (const statistics::SampleCheck& c : result.samples) {

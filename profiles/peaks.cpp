@@ -188,6 +188,62 @@ std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
   return peaks;
 }
 
+namespace {
+
+// The slope of the sample's density at t, but for its positive factor
+// 1/(n sqrt(2 pi)): the sum of each pair's -z phi(z)/e^2, z = (t - v)/e.
+// A pair with a NaN or an error of 0 adds nothing (nor does it to the
+// profile, which it makes NaN: no profile with peaks has one).
+double slope(const PeakSample& sample, double t) {
+  double sum = 0;
+  std::size_t n = std::min(sample.value.size(), sample.error.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    double e = sample.error[k];
+    double z = (t - sample.value[k]) / e;
+    double term = -z * std::exp(-0.5 * z * z) / (e * e);
+    if (std::isfinite(term)) sum += term;
+  }
+  return sum;
+}
+
+// x given to `decimals` places.
+double rounded(double x, int decimals) {
+  double scale = std::pow(10.0, decimals);
+  return std::round(x * scale) / scale;
+}
+
+}  // namespace
+
+std::optional<double> exact_peak_x(const PeakSample& sample,
+                                   const Profile& profile, std::size_t row) {
+  std::size_t n = profile.x.size();
+  double step = grid_step(profile);
+  if (row == 0 || row + 1 >= n || !(step > 0)) return {};
+  // Step 1: uphill from the grid's peak to the step where the slope turns.
+  double x0 = profile.x[row];
+  double s0 = slope(sample, x0);
+  if (s0 == 0) return x0;
+  double dir = s0 > 0 ? 1 : -1;
+  double from = x0, to = x0;
+  bool turned = false;
+  for (int k = 1; k <= 4 && !turned; ++k) {
+    from = to;
+    to = x0 + dir * step * k;
+    turned = slope(sample, to) * dir <= 0;
+  }
+  if (!turned) return {};
+  // Step 2: bisection on the slope's sign, uphill at `from`.
+  for (int i = 0; i < 200; ++i) {
+    double mid = from + (to - from) / 2;
+    if (mid == from || mid == to) break;
+    (slope(sample, mid) * dir > 0 ? from : to) = mid;
+  }
+  // Step 3: to 0.001, or a tenth of a finer step.
+  int decimals =
+      std::max(3, static_cast<int>(std::ceil(-std::log10(step))) + 1);
+  return rounded(from + (to - from) / 2, decimals);
+}
+
 void set_peak_option(PeakOptions& options, suite::Arguments& words) {
   const std::string name = words.name();
   const std::string text = words.value();

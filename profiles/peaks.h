@@ -75,6 +75,18 @@ std::vector<Peak> find_peaks(const Profile& profile, const PeakOptions& options,
 // its size; a NaN in a pair keeps it out).
 int pairs_holding(const PeakSample& sample, double x);
 
+// The x of a peak at the maximum of its sample's exact density, the mean
+// of the pairs' normal densities (each pair's curve as pdprofile draws it,
+// a negative error's negative), worked in double: from the grid's peak at
+// `row` the density's slope is followed uphill, a grid step at a time, to
+// the first step where it turns (at most four steps away), and bisected
+// there. Given to 0.001, or to a tenth of the grid step where that is
+// finer. None where the slope does not turn within those steps (the
+// sample's density has no maximum there: it did not make this profile),
+// and for a row at either end.
+std::optional<double> exact_peak_x(const PeakSample& sample,
+                                   const Profile& profile, std::size_t row);
+
 // Reads the value of the peak option words.name() names (--min-height,
 // --min-prominence, --min-gap, --min-pairs) into options. Throws
 // suite::Error for a bad value.

@@ -45,26 +45,46 @@ void refuse_bad_options(const profiles::PeakOptions& o) {
   }
 }
 
-}  // namespace
-
-PeaksResult find_peaks_table(const std::vector<ProfileSet>& sets,
-                             const ProfileSamples& samples,
-                             const profiles::PeakOptions& options) {
+// Each profile's peaks; the x of each at its sample's exact maximum where
+// the profile is one of pdprofile's (a KDE's kernels are not its pairs'
+// curves) and its sample is there, else at the grid's row.
+PeaksResult peaks_of(const std::vector<ProfileSet>& sets,
+                     const ProfileSamples& samples,
+                     const profiles::PeakOptions& options,
+                     const std::vector<profiles::ProfileKind>& kinds) {
   PeaksResult result;
   result.with_pairs = samples.any();
   for (std::size_t i = 0; i < sets.size(); ++i) {
     result.names.push_back(sets[i].names.front());
+    const profiles::Profile& profile = sets[i].profiles.front();
     // The pairs rule is the peak finder's own, as pdplot applies it.
     std::optional<profiles::PeakSample> sample;
     if (const auto& pairs = samples.pairs[i]) {
       sample = profiles::PeakSample{pairs->value, pairs->error};
     }
-    for (const profiles::Peak& peak : profiles::find_peaks(
-             sets[i].profiles.front(), options, sample, sets[i].row_width)) {
-      result.peaks.push_back({i, peak.x, peak.density, peak.share, peak.pairs});
+    bool exact = sample && kinds[i] != profiles::ProfileKind::Kde;
+    for (const profiles::Peak& peak :
+         profiles::find_peaks(profile, options, sample, sets[i].row_width)) {
+      double x = peak.x;
+      if (exact) {
+        x = profiles::exact_peak_x(*sample, profile, peak.row).value_or(x);
+      }
+      result.peaks.push_back({i, x, peak.density, peak.share, peak.pairs});
     }
   }
   return result;
+}
+
+}  // namespace
+
+PeaksResult find_peaks_table(const std::vector<ProfileSet>& sets,
+                             const ProfileSamples& samples,
+                             const profiles::PeakOptions& options) {
+  std::vector<profiles::ProfileKind> kinds;
+  kinds.reserve(sets.size());
+  for (const ProfileSet& set : sets)
+    kinds.push_back(profiles::profile_kind(set.paths.front()));
+  return peaks_of(sets, samples, options, kinds);
 }
 
 PeaksResult find_peaks_table(PeaksRequest request) {
@@ -73,11 +93,17 @@ PeaksResult find_peaks_table(PeaksRequest request) {
   // Peaks are per profile: the profiles need not share a grid, but each
   // must have finite densities.
   std::vector<ProfileSet> sets = profile_sets_of(request);
+  // Each profile's kind as given (checked by now), else by its label.
+  std::vector<profiles::ProfileKind> kinds = request.kinds;
+  if (kinds.empty()) {
+    for (const samples::NamedProfile& p : request.profiles)
+      kinds.push_back(profiles::profile_kind(p.label));
+  }
   std::vector<const profiles::Profile*> made;
   made.reserve(sets.size());
   for (const ProfileSet& set : sets) made.push_back(&set.profiles.front());
   ProfileSamples samples = samples_of(request, made);
-  PeaksResult result = find_peaks_table(sets, samples, request.options);
+  PeaksResult result = peaks_of(sets, samples, request.options, kinds);
   result.notes = std::move(request.notes);
   return result;
 }

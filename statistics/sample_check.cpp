@@ -404,9 +404,12 @@ bool CheckResult::clean() const {
 }
 
 CheckResult check_samples(const CheckRequest& request) {
+  if (request.sample_size) refuse_bad_sample_size(*request.sample_size);
   CheckResult result;
   for (const CheckSource& source : request.samples) {
-    result.samples.push_back(check_sample(source));
+    SampleCheck& c = result.samples.emplace_back(check_sample(source));
+    if (request.sample_size && c.pairs > 0)
+      c.sample_size = sample_size(c.pairs, *request.sample_size);
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "statistics/input_text.h"
+#include "statistics/sample_size.h"
 
 namespace statistics {
 
@@ -17,6 +18,8 @@ using CheckSource = InputText;
 
 struct CheckRequest {
   std::vector<CheckSource> samples;
+  // What each sample's size can miss, unless none is asked for.
+  std::optional<SampleSizeOptions> sample_size = SampleSizeOptions{};
 };
 
 // What is found on one line (0: about the file as a whole), told once for
@@ -56,6 +59,9 @@ struct SampleCheck {
   // In the order of their first lines.
   std::vector<CheckFinding> findings;
   std::optional<ImportHint> import;
+  // What its pairs, as grains, can miss, where asked and pairs > 0; never a
+  // finding.
+  std::optional<SampleSize> sample_size;
   bool clean() const {
     return made_as.empty() && !unreadable && findings.empty();
   }
@@ -70,7 +76,8 @@ struct CheckResult {
 std::string float_shown(float v);
 
 // Reads each sample as pdprofile reads it and tells what it finds; nothing
-// throws for a sample, whatever its bytes.
+// throws for a sample, whatever its bytes. Throws suite::Error for sample
+// size options out of their ranges, before any sample is read.
 CheckResult check_samples(const CheckRequest& request);
 
 }  // namespace statistics

@@ -329,6 +329,14 @@ class SampleCheck:
         Why the file cannot be read.
     clean : bool
         Nothing found: ``pdstats check`` exits 0.
+    sample_size : dict or None
+        What the pairs, as grains, can miss (its line in ``pdstats
+        check``): ``grains``, ``fraction``, ``confidence``, ``miss_one``
+        (the probability of missing a given population of the fraction),
+        ``miss_some`` (of missing some population of the fraction or more,
+        the worst case), ``largest_missed`` (no population larger is missed
+        at the confidence) and ``grains_needed``; None without pairs or
+        where none was asked for.
 
     Examples
     --------
@@ -338,12 +346,15 @@ class SampleCheck:
 
     __slots__ = ("name", "pairs", "named", "stopped", "value_range",
                  "error_range", "findings", "table", "made_from",
-                 "unreadable", "clean")
+                 "unreadable", "clean", "sample_size")
 
     def __init__(self, name, found):
         import pandas as pd
         (self.pairs, self.named, self.stopped, ranges, findings, hint, made,
-         self.unreadable, self.clean) = found
+         self.unreadable, self.clean, size) = found
+        self.sample_size = None if size is None else dict(
+            zip(("grains", "fraction", "confidence", "miss_one", "miss_some",
+                 "largest_missed", "grains_needed"), size))
         self.name = name
         self.value_range = None if ranges is None else ranges[:2]
         self.error_range = None if ranges is None else ranges[2:]
@@ -362,7 +373,10 @@ class SampleCheck:
 
 
 def check(sample: Union[Path, bytes], *,
-          name: Optional[str] = None) -> SampleCheck:
+          name: Optional[str] = None,
+          fraction: float = 0.05,
+          confidence: float = 0.95,
+          sample_size: bool = True) -> SampleCheck:
     """Checks a sample as ``pdstats check`` does: the pairs pdprofile reads
     and every line it reads otherwise than its writer meant (a decimal
     comma, a blank cell, a pair over two lines, a lone value, an error of
@@ -375,23 +389,40 @@ def check(sample: Union[Path, bytes], *,
         them).
     name : str, optional
         Names bytes in the result (default ``"<bytes>"``).
+    fraction : float, optional
+        The share of the grains a population holds for ``sample_size``,
+        from 0.0001 to below 1 (default 0.05).
+    confidence : float, optional
+        The confidence of ``sample_size``, between 0 and 1 (default 0.95).
+    sample_size : bool, optional
+        Whether to tell what the sample's size can miss (default True).
 
     Returns
     -------
     SampleCheck
         What is found; true when nothing is.
 
+    Raises
+    ------
+    pdprofile.Error
+        For a fraction or confidence out of its range.
+
     Examples
     --------
     >>> c = pdprofile.check(b"1,5 0,2", name="pasted")
     >>> c.clean, c.findings.finding[0][:20]
     (False, 'a decimal comma in "')
+    >>> pdprofile.check("POR-1").sample_size["grains_needed"]
+    117
     """
+    size = float(fraction) if sample_size else None
     if isinstance(sample, (bytes, bytearray, memoryview)):
         label = name if name is not None else "<bytes>"
-        return SampleCheck(label, _core.check_sample(label, bytes(sample)))
+        return SampleCheck(label, _core.check_sample(
+            label, bytes(sample), size, float(confidence)))
     label = os.fspath(sample)
-    return SampleCheck(label, _core.check_sample(label, None))
+    return SampleCheck(label, _core.check_sample(label, None, size,
+                                                 float(confidence)))
 
 
 # The counts of a sample's best ages, named as pdstats import's columns.

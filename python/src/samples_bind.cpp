@@ -172,12 +172,18 @@ py::tuple pool_samples(const py::list& parts, const std::string& name) {
 // check of one sample, its file at `label` or, where given, its bytes:
 // (pairs, named, stopped, ranges or None, findings as (line, text, more,
 // last line), import hint as (layout, samples, pairs, halved) or None,
-// what it was made as or None, why it cannot be read or None, clean).
+// what it was made as or None, why it cannot be read or None, clean,
+// sample size as (grains, fraction, confidence, miss_one, miss_some,
+// largest_missed, grains_needed) or None). No sample size where fraction
+// is None.
 py::tuple check_sample(const std::string& label,
-                       const std::optional<py::bytes>& content) {
+                       const std::optional<py::bytes>& content,
+                       std::optional<double> fraction, double confidence) {
   statistics::CheckRequest request;
   request.samples.push_back({label, {}});
   if (content) request.samples[0].text = std::string(*content);
+  request.sample_size.reset();
+  if (fraction) request.sample_size = {*fraction, confidence};
   statistics::CheckResult result;
   run_released([&] { result = statistics::check_samples(request); });
   const statistics::SampleCheck& c = result.samples[0];
@@ -197,8 +203,13 @@ py::tuple check_sample(const std::string& label,
   if (!c.made_as.empty()) made = py::make_tuple(c.made_as, c.made_from);
   py::object unreadable = py::none();
   if (c.unreadable) unreadable = py::str(*c.unreadable);
+  py::object size = py::none();
+  if (const auto& z = c.sample_size) {
+    size = py::make_tuple(z->grains, z->fraction, z->confidence, z->miss_one,
+                          z->miss_some, z->largest_missed, z->grains_needed);
+  }
   return py::make_tuple(c.pairs, c.named, c.stopped, ranges, findings, hint,
-                        made, unreadable, c.clean());
+                        made, unreadable, c.clean(), size);
 }
 
 // The options as the library takes them, or a ValueError naming them by
@@ -243,7 +254,9 @@ void bind_samples(py::module_& m) {
       .def_readwrite("discordance_all",
                      &samples::TableOptions::discordance_all);
   m.def("check_sample", &check_sample, py::arg("label"), py::arg("content"),
-        "pdstats check of one sample: its file, or its bytes.");
+        py::arg("fraction") = 0.05, py::arg("confidence") = 0.95,
+        "pdstats check of one sample: its file, or its bytes; what its size "
+        "can miss unless fraction is None.");
   m.def("pool_samples", &pool_samples, py::arg("parts"), py::arg("name"),
         "(values, errors, lines, labels) of the samples pooled, each grain "
         "named SAMPLE:NAME.");

@@ -255,7 +255,7 @@ TEST(Check, FindingsAndThePairsPdprofileReads) {
   for (const CheckCase& c : kCheckCases) {
     TempFolder folder;
     folder.write("s", c.text);
-    RunResult r = pdstats(folder, {"check", "s"}, c.env);
+    RunResult r = pdstats(folder, {"check", "--no-sample-size", "s"}, c.env);
     EXPECT_EQ(r.err, "") << c.why;
     EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.why;
     std::string count =
@@ -285,12 +285,22 @@ TEST(Check, SummaryNamesAndLongNames) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.out,
-      "run1: 2 pairs; values 10 to 12.5; errors 1.5 to 2\n" + long_name +
-          ": 1 pair; values 1 to 1; errors 1 to 1\n" + long_name +
+      "run1: 2 pairs; values 10 to 12.5; errors 1.5 to 2\n"
+      "run1: 2 grains miss a given population of 5% with probability "
+      "0.902500, and some population of 5% or more with probability up to 1; "
+      "at 95% confidence they miss no population larger than 77.64%; 117 "
+      "grains are needed to be 95% sure of finding every population of 5% or "
+      "more\n" +
+          long_name + ": 1 pair; values 1 to 1; errors 1 to 1\n" + long_name +
           ": the name is 34 characters long: the dialogue keeps the first "
           "30 (\"" +
-          std::string(30, 'a') +
-          "\") and opens that file instead\n"
+          std::string(30, 'a') + "\") and opens that file instead\n" +
+          long_name +
+          ": 1 grain misses a given population of 5% with probability "
+          "0.950000, and some population of 5% or more with probability up to "
+          "1; at 95% confidence it misses no population larger than 95%; 117 "
+          "grains are needed to be 95% sure of finding every population of 5% "
+          "or more\n"
           "missing: cannot be read: No such file or directory\n");
 }
 
@@ -329,7 +339,7 @@ TEST(Check, ALineOverOneMegabyteStopsTheCheck) {
     folder.write("long",
                  "10 2\n" + std::string((1 << 20) + 1, ' ') + "\n11 1\n");
     folder.write("tabbed", "10 2\n\t\t11 1\n");
-    RunResult r = pdstats(folder, {"check", c.file}, c.env);
+    RunResult r = pdstats(folder, {"check", "--no-sample-size", c.file}, c.env);
     EXPECT_EQ(r.status, 1) << c.why;
     EXPECT_EQ(r.err, "") << c.why;
     EXPECT_EQ(r.out, c.out) << c.why;
@@ -641,7 +651,7 @@ TEST_F(Profiles, PeaksAndMapWriteTheirFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   std::string peaks = folder.read("p.csv");
-  EXPECT_EQ(peaks.rfind("sample,x,density,share,pairs\nrun1,11.9531,", 0), 0u)
+  EXPECT_EQ(peaks.rfind("sample,x,density,share,pairs\nrun1,11.9534,", 0), 0u)
       << peaks;
   r = pdstats(folder,
               {"map", "run1.prob", "run2.prob", "same.prob", "-o", "m.svg"});
@@ -703,8 +713,10 @@ TEST_F(Profiles, PdplotMarksThePeaksPdstatsLists) {
     std::vector<double> listed = table_xs(table.out);
     std::vector<double> marked = label_xs(folder.read("mix.svg"));
     ASSERT_EQ(listed.size(), marked.size()) << table.out;
+    // The marks stand at the grid's rows (labelled to 0.01), the table's x
+    // at the sample's exact maxima, within a step (20/5120) of them.
     for (std::size_t k = 0; k < listed.size(); ++k)
-      EXPECT_NEAR(listed[k], marked[k], 0.005 + 1e-9) << table.out;
+      EXPECT_NEAR(listed[k], marked[k], 0.005 + 0.004) << table.out;
     if (options.empty()) default_count = listed.size();
     if (options.size() == 2 && options[1] == "0") all_count = listed.size();
   }

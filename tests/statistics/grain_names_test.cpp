@@ -65,7 +65,7 @@ TEST(GrainNames, CheckTakesANameAndTellsANumber) {
   for (const Case& c : cases) {
     ScratchFolder folder;
     folder.write("s", c.sample);
-    RunResult r = pdstats(folder, {"check", "s"});
+    RunResult r = pdstats(folder, {"check", "--no-sample-size", "s"});
     EXPECT_EQ(r.status, c.status) << c.why << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << c.why;
   }

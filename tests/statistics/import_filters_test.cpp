@@ -251,7 +251,7 @@ TEST(ImportNames, NamesThatReadAsNumbersAreWrittenAsTextCheckPasses) {
                               "third one, or number text)\n"),
             std::string::npos)
       << imported.err;
-  RunResult checked = pdstats(folder, {"check", "N"});
+  RunResult checked = pdstats(folder, {"check", "--no-sample-size", "N"});
   EXPECT_EQ(checked.status, 0) << checked.out;
   EXPECT_EQ(checked.out,
             "N: 3 pairs (3 named); values 412.3 to 430; errors "

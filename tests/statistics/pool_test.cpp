@@ -45,7 +45,7 @@ TEST(Pool, OneSampleOfEveryGrainNamedAfterItsSample) {
   samples::SamplePairs group = samples::read_sample_file(folder.file("group"));
   EXPECT_EQ(group.value, (std::vector<float>{412.3f, 300, 125, 0.1f, 7}));
   EXPECT_EQ(group.error, (std::vector<float>{6.1f, 5, 3, 1e-2f, 1}));
-  RunResult check = pdstats(folder, {"check", "group"});
+  RunResult check = pdstats(folder, {"check", "--no-sample-size", "group"});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_EQ(check.out,
             "group: 5 pairs (5 named); values 0.1 to 412.3; errors 0.01 to "
