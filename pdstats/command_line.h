@@ -38,7 +38,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   // check: what each sample's size can miss, unless no_sample_size
-  SampleSizeOptions sample_size;
+  statistics::SampleSizeOptions sample_size;
   bool no_sample_size = false;
   bool sample_size_given = false;  // --fraction or --confidence
   // compare, peaks, map: the raw samples.
