@@ -35,6 +35,7 @@ using writing::FolderLock;
 using writing::Journal;
 using writing::kJournalPrefix;
 using writing::kSuperPrefix;
+using writing::kWriterPrefix;
 using writing::make_folders;
 using writing::name_of;
 using writing::new_unique_file;
@@ -51,7 +52,7 @@ using writing::write_all;
 using writing::write_in_place;
 using writing::write_to_stream;
 
-constexpr std::string_view kTempPrefix = ".pdtool-";
+constexpr std::string_view kTempPrefix = kWriterPrefix;
 // Temporary files older than this are left by no run that still works.
 constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
 
@@ -92,10 +93,11 @@ std::pair<std::string, Fd> new_temp_file(const std::string& folder,
 // Temporary files of runs that are gone: those of this host and namespace
 // whose process is gone, and, while the folder's lock is held (no other
 // run works in it), any older than a day.
-void remove_stale_temps(const std::string& folder, const Writer& me,
+void remove_stale_temps(const std::string& folder,
+                        const std::vector<std::string>& names, const Writer& me,
                         bool locked) {
   std::time_t now = std::time(nullptr);
-  for (const std::string& name : folder_names(folder, kTempPrefix)) {
+  for (const std::string& name : names) {
     if (name.rfind(kJournalPrefix, 0) == 0 || name.rfind(kSuperPrefix, 0) == 0)
       continue;
     std::string path = folder + name;
@@ -293,8 +295,10 @@ class SetWriter {
       Folder& f = folders_[k];
       f.lock =
           std::make_unique<FolderLock>(f.path, options_.stop, options_.note);
-      if (f.lock->held()) recover_folder(f.path, options_.note);
-      remove_stale_temps(f.path, me_, f.lock->held());
+      // The folder read once for both.
+      std::vector<std::string> names = folder_names(f.path, kWriterPrefix);
+      if (f.lock->held()) recover_folder(f.path, names, options_.note);
+      remove_stale_temps(f.path, names, me_, f.lock->held());
     }
   }
 

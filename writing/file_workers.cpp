@@ -38,16 +38,15 @@ struct Steps {
   }
 
   // Steps taken in increasing order, so that when step k fails every step
-  // before it has been taken already.
+  // before it has been taken already; a failure stops the taking, not the
+  // steps under way, so that the lowest step that fails is found as one
+  // thread taking them in turn would find it.
   void run(const StopAsk& stop) {
     while (halt.load(std::memory_order_relaxed) == kGoing) {
       std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
       if (k >= count) break;
       try {
         (*step)(k, stop);
-      } catch (const WriteStopped&) {
-        // Stopped for another step's failure: that one is said.
-        if (halt.load() != kFailed) keep(k, std::current_exception());
       } catch (...) {
         keep(k, std::current_exception());
         int going = kGoing;
@@ -79,13 +78,13 @@ StepFailure run_file_steps(
   steps.count = count;
   // The calling thread asks the caller's stop; the others see its answer.
   StopAsk here = [&] {
-    if (steps.halt.load() != kGoing) return true;
+    if (steps.halt.load() == kStopAsked) return true;
     if (!stop || !stop()) return false;
     int going = kGoing;
     steps.halt.compare_exchange_strong(going, kStopAsked);
     return true;
   };
-  StopAsk elsewhere = [&] { return steps.halt.load() != kGoing; };
+  StopAsk elsewhere = [&] { return steps.halt.load() == kStopAsked; };
   std::vector<std::thread> threads;
   if (workers > 1 && count > 1) {
     sigset_t all, before;

@@ -30,11 +30,11 @@ inline constexpr std::size_t kMostFileWorkers = 8;
 // workers - 1 threads of its own, each taking the next k when it is done
 // with one; returns once every thread is done. `stop` is asked on the
 // calling thread only (a caller's stop need not be safe from several
-// threads); once it says stop, or a step fails, the other threads' steps
-// are stopped and no new k is taken. The failure returned is the lowest k's
-// (a step stopped because another failed is no failure of its own); a
-// stop asked is the WriteStopped of the step that saw it. The threads take
-// no signal: every signal stays with the run's own threads.
+// threads). Once a step fails no new k is taken, and the steps under way
+// are done; once `stop` says stop, the steps under way are stopped too
+// (WriteStopped). The failure returned is the lowest k's: for a step that
+// fails wherever it runs, the one a single thread would meet first. The
+// threads take no signal: every signal stays with the run's own threads.
 StepFailure run_file_steps(
     std::size_t count, std::size_t workers, const StopAsk& stop,
     const std::function<void(std::size_t, const StopAsk&)>& step);
