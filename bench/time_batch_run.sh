@@ -4,7 +4,7 @@
 # errors of 1 to 5 percent), each profile 16,385 rows, about 6.5 GB of
 # profiles in all, on every core and on two (taskset -c 0,1, a laptop's).
 # Each time is the least of three runs; the machine's other load only ever
-# adds to a time.
+# adds to a time. The first run makes the profiles, the others replace them.
 # Usage: bench/time_batch_run.sh [build-folder] [samples]
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/machine.sh"
@@ -26,4 +26,17 @@ least "pdprofile --range 0:4500, $count samples of 250 grains, every core" \
   "$build/pdprofile" --range 0:4500 S?????
 least "pdprofile --range 0:4500, $count samples of 250 grains, two cores" \
   taskset -c 0,1 "$build/pdprofile" --range 0:4500 S?????
+# The floor a writer stands on: the same profiles copied into the page
+# cache by one thread (cp -r) and by eight at once.
+copy_time() {  # copy_time LABEL COMMAND...
+  local label=$1
+  shift
+  rm -rf copy && mkdir copy
+  /usr/bin/time -f "%e" -o time.txt "$@" > /dev/null 2>&1
+  echo "$label: $(tail -n 1 time.txt) s"
+}
+copy_time "the profiles copied by one thread (cp)" cp -- *.prob copy/
+copy_time "the profiles copied by eight threads (8 cp at once)" \
+  sh -c "ls -- *.prob | xargs -P 8 -n $(((count + 7) / 8)) cp -t copy/"
+rm -rf copy
 machine_load "after the runs"

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "writing/file_steps.h"
+#include "writing/file_workers.h"
 #include "writing/folder_lock.h"
 #include "writing/write_journal.h"
 
@@ -27,17 +28,22 @@ namespace {
 using writing::absolute_folder;
 using writing::exists;
 using writing::Fd;
+using writing::file_workers_for;
 using writing::folder_names;
 using writing::folder_of;
 using writing::FolderLock;
 using writing::Journal;
 using writing::kJournalPrefix;
 using writing::kSuperPrefix;
+using writing::kWriterPrefix;
 using writing::make_folders;
 using writing::name_of;
 using writing::new_unique_file;
 using writing::random_letters;
 using writing::recover_folder;
+using writing::run_file_steps;
+using writing::StepFailure;
+using writing::StopAsk;
 using writing::sync_folder;
 using writing::SystemError;
 using writing::target_of;
@@ -46,7 +52,7 @@ using writing::write_all;
 using writing::write_in_place;
 using writing::write_to_stream;
 
-constexpr std::string_view kTempPrefix = ".pdtool-";
+constexpr std::string_view kTempPrefix = kWriterPrefix;
 // Temporary files older than this are left by no run that still works.
 constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
 
@@ -87,10 +93,11 @@ std::pair<std::string, Fd> new_temp_file(const std::string& folder,
 // Temporary files of runs that are gone: those of this host and namespace
 // whose process is gone, and, while the folder's lock is held (no other
 // run works in it), any older than a day.
-void remove_stale_temps(const std::string& folder, const Writer& me,
+void remove_stale_temps(const std::string& folder,
+                        const std::vector<std::string>& names, const Writer& me,
                         bool locked) {
   std::time_t now = std::time(nullptr);
-  for (const std::string& name : folder_names(folder, kTempPrefix)) {
+  for (const std::string& name : names) {
     if (name.rfind(kJournalPrefix, 0) == 0 || name.rfind(kSuperPrefix, 0) == 0)
       continue;
     std::string path = folder + name;
@@ -288,49 +295,33 @@ class SetWriter {
       Folder& f = folders_[k];
       f.lock =
           std::make_unique<FolderLock>(f.path, options_.stop, options_.note);
-      if (f.lock->held()) recover_folder(f.path, options_.note);
-      remove_stale_temps(f.path, me_, f.lock->held());
+      // The folder read once for both.
+      std::vector<std::string> names = folder_names(f.path, kWriterPrefix);
+      if (f.lock->held()) recover_folder(f.path, names, options_.note);
+      remove_stale_temps(f.path, names, me_, f.lock->held());
     }
   }
 
+  // Each file renamed into place written into its temporary file; a large
+  // set on several threads, each file whole on one.
   void stage() {
+    std::vector<Entry*> staged;
+    std::size_t bytes = 0;
     for (Entry& e : entries_) {
       if (e.kind != Entry::Kind::Rename) continue;
-      at_ = &e;
-      if (options_.stop && options_.stop()) throw WriteStopped("stopped");
-      const std::string& folder = folders_[e.folder].path;
-      std::pair<std::string, Fd> temp;
-      // A new file gets the bits asked for less the umask (the umask is
-      // the process's: it is never changed, so threads may write at once).
-      try {
-        temp = new_temp_file(
-            folder, me_,
-            e.existed ? 0600 : static_cast<mode_t>(e.file->new_file_mode));
-      } catch (const SystemError& failed) {
-        // A folder that takes no new file: a file there that may be
-        // written is written in place, as the dialogue writes it.
-        if ((failed.code == EACCES || failed.code == EPERM) && e.existed &&
-            ::access(e.target.c_str(), W_OK) == 0) {
-          e.kind = Entry::Kind::InPlace;
-          e.in_place_why = "its folder takes no new file";
-          continue;
-        }
-        throw;
-      }
-      e.temp = temp.first;
-      Fd& fd = temp.second;
-      // A replaced file keeps its bits.
-      if (e.existed && ::fchmod(fd.fd, e.mode) != 0) throw SystemError{errno};
-      write_all(fd.fd, e.file->content, options_.stop);
-      struct stat st {};
-      if (::fstat(fd.fd, &st) != 0) throw SystemError{errno};
-      e.temp_ino = st.st_ino;
-      if (options_.flush_to_disk && entries_.size() <= kFewFiles &&
-          ::fsync(fd.fd) != 0)
-        throw SystemError{errno};
-      if (int failed = fd.close()) throw SystemError{failed};
+      staged.push_back(&e);
+      bytes += e.file->content.size();
     }
-    at_ = nullptr;
+    workers_ = file_workers_for(staged.size(), bytes);
+    StepFailure failed =
+        run_file_steps(staged.size(), workers_, options_.stop,
+                       [&](std::size_t k, const StopAsk& stop) {
+                         stage_one(*staged[k], stop);
+                       });
+    if (failed.failure) {
+      at_ = staged[failed.at];
+      std::rethrow_exception(failed.failure);
+    }
     for (const Entry& e : entries_) {
       if (e.kind == Entry::Kind::InPlace) {
         tell(options_.note, e.file->path + " is written in place, as " +
@@ -338,6 +329,43 @@ class SetWriter {
                                 ": a failure now could leave it part written");
       }
     }
+  }
+
+  // One file's temporary file, on any of the staging threads: it touches
+  // its own entry alone.
+  void stage_one(Entry& e, const StopAsk& stop) const {
+    if (stop && stop()) throw WriteStopped("stopped");
+    const std::string& folder = folders_[e.folder].path;
+    std::pair<std::string, Fd> temp;
+    // A new file gets the bits asked for less the umask (the umask is
+    // the process's: it is never changed, so threads may write at once).
+    try {
+      temp = new_temp_file(
+          folder, me_,
+          e.existed ? 0600 : static_cast<mode_t>(e.file->new_file_mode));
+    } catch (const SystemError& failed) {
+      // A folder that takes no new file: a file there that may be
+      // written is written in place, as the dialogue writes it.
+      if ((failed.code == EACCES || failed.code == EPERM) && e.existed &&
+          ::access(e.target.c_str(), W_OK) == 0) {
+        e.kind = Entry::Kind::InPlace;
+        e.in_place_why = "its folder takes no new file";
+        return;
+      }
+      throw;
+    }
+    e.temp = temp.first;
+    Fd& fd = temp.second;
+    // A replaced file keeps its bits.
+    if (e.existed && ::fchmod(fd.fd, e.mode) != 0) throw SystemError{errno};
+    write_all(fd.fd, e.file->content, stop);
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0) throw SystemError{errno};
+    e.temp_ino = st.st_ino;
+    if (options_.flush_to_disk && entries_.size() <= kFewFiles &&
+        ::fsync(fd.fd) != 0)
+      throw SystemError{errno};
+    if (int failed = fd.close()) throw SystemError{failed};
   }
 
   // Many files reach the disk together, a file system at a time.
@@ -479,12 +507,16 @@ class SetWriter {
     }
     for (const std::string& j : journals_) ::unlink(j.c_str());
     journals_.clear();
-    for (Entry& e : entries_) {
-      if (!e.temp.empty()) ::unlink(e.temp.c_str());
-      if (!e.backup.empty()) ::unlink(e.backup.c_str());
-      e.temp.clear();
-      e.backup.clear();
-    }
+    // The old files' last names removed, which frees their room: for a
+    // large set, on the threads that staged it.
+    run_file_steps(entries_.size(), workers_, {},
+                   [&](std::size_t k, const StopAsk&) {
+                     Entry& e = entries_[k];
+                     if (!e.temp.empty()) ::unlink(e.temp.c_str());
+                     if (!e.backup.empty()) ::unlink(e.backup.c_str());
+                     e.temp.clear();
+                     e.backup.clear();
+                   });
   }
 
   [[noreturn]] static void appeared(const Entry& e) {
@@ -529,6 +561,7 @@ class SetWriter {
   std::vector<std::string> made_;
   std::vector<std::string> journals_;
   std::string super_;
+  std::size_t workers_ = 1;  // the threads that stage the set
   const Entry* at_ = nullptr;
 };
 

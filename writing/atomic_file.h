@@ -86,7 +86,11 @@ class WriteStopped : public suite::Error {
 // processes of this host and namespace that are gone, and, holding its
 // lock, any older than a day.
 //
-// Safe from any number of threads at once; installs no signal handler.
+// A large set is staged on several threads, each file whole on one (a
+// failure is then the first failing file's, as one thread would meet it;
+// `stop` is asked on the calling thread alone); the threads take no
+// signal. Safe from any number of threads at once; installs no signal
+// handler.
 void write_files_atomically(const std::vector<OutputFile>& files,
                             const WriteOptions& options = {});
 void write_files_atomically(const std::vector<OutputFile>& files,

@@ -142,7 +142,13 @@ std::string super_journal_text(const std::vector<std::string>& children) {
 }
 
 void recover_folder(const std::string& folder, const Note& note) {
-  for (const std::string& name : folder_names(folder, kJournalPrefix)) {
+  recover_folder(folder, folder_names(folder, kWriterPrefix), note);
+}
+
+void recover_folder(const std::string& folder,
+                    const std::vector<std::string>& names, const Note& note) {
+  for (const std::string& name : names) {
+    if (name.rfind(kJournalPrefix, 0) != 0) continue;
     std::string path = folder + name;
     std::optional<std::string> text = file_text(path);
     if (!text) continue;
@@ -204,7 +210,8 @@ void recover_folder(const std::string& folder, const Note& note) {
     }
   }
   // A super journal whose children were never made, or are all gone.
-  for (const std::string& name : folder_names(folder, kSuperPrefix)) {
+  for (const std::string& name : names) {
+    if (name.rfind(kSuperPrefix, 0) != 0) continue;
     std::optional<std::string> text = file_text(folder + name);
     if (!text) continue;
     bool others = false;

@@ -28,6 +28,8 @@
 
 namespace writing {
 
+// Every file of the writer's own in a folder but its lock begins so.
+constexpr std::string_view kWriterPrefix = ".pdtool-";
 constexpr std::string_view kJournalPrefix = ".pdtool-journal-";
 constexpr std::string_view kSuperPrefix = ".pdtool-super-";
 
@@ -53,5 +55,11 @@ std::string super_journal_text(const std::vector<std::string>& children);
 // The journals in a locked folder: a set whose commit was made (its super
 // journal gone) is only tidied; any other is undone, each told to `note`.
 void recover_folder(const std::string& folder, const Note& note);
+
+// The same, from the folder's names that begin with kWriterPrefix, read
+// once (a folder of thousands of profiles takes a while to read) by a
+// writer that then sweeps the same names.
+void recover_folder(const std::string& folder,
+                    const std::vector<std::string>& names, const Note& note);
 
 }  // namespace writing
