@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "figure/picture_render.h"
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 #include "plotting/plot.h"
 #include "plotting/plot_files.h"
 #include "writing/output_guard.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-plotting::PlotOptions options_of(const plotting::CommandLine& cl) {
+plotting::PlotOptions options_of(const pdplot::CommandLine& cl) {
   plotting::PlotOptions options;
   options.picture = cl.settings;
   options.height_given = cl.height_given;
@@ -28,7 +28,7 @@ plotting::PlotOptions options_of(const plotting::CommandLine& cl) {
 
 // The profiles and their samples, as the command line names them; each
 // note said on standard error as soon as it is found.
-plotting::PlotRequest read_request(const plotting::CommandLine& cl) {
+plotting::PlotRequest read_request(const pdplot::CommandLine& cl) {
   plotting::PlotRequest request;
   request.options = options_of(cl);
   request.profiles = plotting::read_profile_files(cl.files);
@@ -50,7 +50,7 @@ plotting::PlotRequest read_request(const plotting::CommandLine& cl) {
   return request;
 }
 
-void plot_files(const plotting::CommandLine& cl) {
+void plot_files(const pdplot::CommandLine& cl) {
   figure::PictureFormat format = figure::picture_format(cl.output, "pdplot");
   if (cl.dpi_given && format != figure::PictureFormat::Png) {
     throw plotting::Error("--dpi is for PNG pictures, and " + cl.output +
@@ -76,13 +76,13 @@ void plot_files(const plotting::CommandLine& cl) {
 }
 
 int run(const std::vector<std::string>& args) {
-  plotting::CommandLine cl = plotting::parse_command_line(args);
+  pdplot::CommandLine cl = pdplot::parse_command_line(args);
   if (cl.help) {
-    writing::write_standard_output(plotting::kUsage);
+    writing::write_standard_output(pdplot::kUsage);
     return 0;
   }
   if (cl.version) {
-    writing::write_standard_output(plotting::kVersion);
+    writing::write_standard_output(pdplot::kVersion);
     return 0;
   }
   plot_files(cl);

@@ -16,6 +16,12 @@
 
 namespace plotting {
 
+// The resolutions of a PNG picture, in dots per inch: pdplot's unless asked
+// for another, and the least and most it makes.
+inline constexpr int kDefaultDpi = 150;
+inline constexpr int kLeastDpi = 10;
+inline constexpr int kMostDpi = 2400;
+
 // The least width and height of a picture, in pixels (the most is
 // kLargestPicture).
 inline constexpr int kSmallestPicture = 200;

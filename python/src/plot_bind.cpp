@@ -12,7 +12,6 @@
 
 #include "engine/profile_engine.h"
 #include "figure/picture_render.h"
-#include "plotting/command_line.h"
 #include "plotting/plot.h"
 #include "plotting/plot_files.h"
 #include "profiles/profile_file.h"
@@ -208,7 +207,7 @@ plotting::PlotOptions plot_options(
 }
 
 int dpi_of(const std::optional<int>& dpi) {
-  if (!dpi) return plotting::CommandLine{}.dpi;
+  if (!dpi) return plotting::kDefaultDpi;
   if (*dpi < plotting::kLeastDpi || *dpi > plotting::kMostDpi) {
     throw suite::Error("--dpi needs a whole number of dots per inch from " +
                        std::to_string(plotting::kLeastDpi) + " to " +
@@ -323,7 +322,7 @@ void bind_plot(py::module_& m) {
         py::arg("profile_files"), py::arg("inputs"),
         "An SVG written as SVG, PNG or PDF by the path's ending.");
   m.def(
-      "default_dpi", [] { return plotting::CommandLine{}.dpi; },
+      "default_dpi", [] { return plotting::kDefaultDpi; },
       "pdplot's PNG resolution unless asked for another.");
 }
 

@@ -1,4 +1,4 @@
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace plotting {
 namespace {
 
 TEST(CommandLine, OptionsAndFiles) {
-  CommandLine cl = parse_command_line(
+  pdplot::CommandLine cl = pdplot::parse_command_line(
       {"--title", "Zircons", "a.prob", "-o", "out/plot.svg", "--no-cumulative",
        "--width=1000", "--height", "600", "b.prob", "--", "-odd.prob"});
   EXPECT_EQ(cl.files,
@@ -23,41 +23,41 @@ TEST(CommandLine, OptionsAndFiles) {
   EXPECT_EQ(cl.settings.height, 600);
   EXPECT_FALSE(cl.help);
 
-  CommandLine plain = parse_command_line({"data/run1.prob"});
+  pdplot::CommandLine plain = pdplot::parse_command_line({"data/run1.prob"});
   EXPECT_EQ(plain.output, "data/run1.svg");
   EXPECT_TRUE(plain.settings.cumulative);
   EXPECT_EQ(plain.settings.width, 800);
   EXPECT_EQ(plain.settings.height, 500);
   EXPECT_TRUE(plain.settings.title.empty());
 
-  EXPECT_TRUE(parse_command_line({"--help"}).help);
-  EXPECT_TRUE(parse_command_line({"a.prob", "-h", "--bogus"}).help);
+  EXPECT_TRUE(pdplot::parse_command_line({"--help"}).help);
+  EXPECT_TRUE(pdplot::parse_command_line({"a.prob", "-h", "--bogus"}).help);
 }
 
 TEST(CommandLine, PaperOptions) {
-  CommandLine cl = parse_command_line({"a.prob",
-                                       "b.prob",
-                                       "--xlabel",
-                                       "Age (Ma)",
-                                       "--ylabel=Probability",
-                                       "--label",
-                                       "a=Zircon 1=2",
-                                       "--xrange=-5:1e3",
-                                       "--stack",
-                                       "--samples",
-                                       "a",
-                                       "data/b",
-                                       "--rug",
-                                       "--histogram",
-                                       "2.5",
-                                       "--peaks",
-                                       "--min-pairs",
-                                       "1",
-                                       "--min-gap=2.5",
-                                       "--dpi",
-                                       "300",
-                                       "-o",
-                                       "p.png"});
+  pdplot::CommandLine cl = pdplot::parse_command_line({"a.prob",
+                                                       "b.prob",
+                                                       "--xlabel",
+                                                       "Age (Ma)",
+                                                       "--ylabel=Probability",
+                                                       "--label",
+                                                       "a=Zircon 1=2",
+                                                       "--xrange=-5:1e3",
+                                                       "--stack",
+                                                       "--samples",
+                                                       "a",
+                                                       "data/b",
+                                                       "--rug",
+                                                       "--histogram",
+                                                       "2.5",
+                                                       "--peaks",
+                                                       "--min-pairs",
+                                                       "1",
+                                                       "--min-gap=2.5",
+                                                       "--dpi",
+                                                       "300",
+                                                       "-o",
+                                                       "p.png"});
   EXPECT_EQ(cl.files, (std::vector<std::string>{"a.prob", "b.prob"}));
   EXPECT_EQ(cl.settings.xlabel, "Age (Ma)");
   EXPECT_EQ(cl.settings.ylabel, "Probability");
@@ -77,7 +77,7 @@ TEST(CommandLine, PaperOptions) {
   EXPECT_EQ(cl.dpi, 300);
   EXPECT_TRUE(cl.dpi_given);
 
-  CommandLine plain = parse_command_line({"a.prob"});
+  pdplot::CommandLine plain = pdplot::parse_command_line({"a.prob"});
   EXPECT_EQ(plain.settings.xlabel, "x");
   EXPECT_EQ(plain.settings.ylabel, "Density");
   EXPECT_FALSE(plain.settings.xrange);
@@ -99,7 +99,7 @@ TEST(CommandLine, StackedPicturesGrowWithTheirPanels) {
       {{"a", "b", "c", "d", "e"}, 500},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse_command_line(c.args).settings.height, c.height)
+    EXPECT_EQ(pdplot::parse_command_line(c.args).settings.height, c.height)
         << c.args.size();
   }
 }
@@ -115,7 +115,7 @@ TEST(CommandLine, DefaultOutputIsTheFirstFileWithSvg) {
       {"data/.prob", "data/.prob.svg"},
   };
   for (const auto& [in, out] : cases) {
-    EXPECT_EQ(default_output_name(in), out) << in;
+    EXPECT_EQ(pdplot::default_output_name(in), out) << in;
   }
 }
 
@@ -175,7 +175,7 @@ TEST(CommandLine, MistakesAreReported) {
   };
   for (const auto& [args, message] : cases) {
     try {
-      parse_command_line(args);
+      pdplot::parse_command_line(args);
       ADD_FAILURE() << message << ": accepted";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), message);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 #include "plotting/plot.h"
 #include "plotting/sample_marks.h"
 #include "plotting/svg_plot.h"
@@ -134,13 +134,14 @@ TEST(Edf, BandsAskedForWronglyAreRefused) {
   };
   for (const Refusal& r : refusals) {
     try {
-      parse_command_line(r.args);
+      pdplot::parse_command_line(r.args);
       ADD_FAILURE() << r.message;
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), r.message);
     }
   }
-  CommandLine cl = parse_command_line({"--cumulative", "--band", "95", "a"});
+  pdplot::CommandLine cl =
+      pdplot::parse_command_line({"--cumulative", "--band", "95", "a"});
   EXPECT_TRUE(cl.settings.edf);
   EXPECT_EQ(cl.settings.band, 95);
   PlotRequest without = two_samples();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "figure/log_ticks.h"
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 #include "plotting/plot.h"
 #include "plotting/plot_layout.h"
 
@@ -180,9 +180,9 @@ TEST(LogAxis, WhatALogAxisCannotDrawIsRefusedWithWhy) {
 }
 
 TEST(LogAxis, OptionsOfPdplot) {
-  CommandLine cl = parse_command_line({"--log-x", "a.prob"});
+  pdplot::CommandLine cl = pdplot::parse_command_line({"--log-x", "a.prob"});
   EXPECT_TRUE(cl.settings.log_x);
-  EXPECT_TRUE(parse_command_line({"--linear-x", "a.kde"}).linear_x);
+  EXPECT_TRUE(pdplot::parse_command_line({"--linear-x", "a.kde"}).linear_x);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "figure/svg_writer.h"
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 #include "plotting/plot.h"
 
 namespace plotting {
@@ -136,8 +136,8 @@ TEST(PrintSize, TextIsTheSizeAskedForAtTheSizeAskedFor) {
   tiny.options.size_text = "20mm";
   tiny.options.font_points = 8;
   EXPECT_THROW(plot(tiny), Error);
-  CommandLine cl =
-      parse_command_line({"--size", "85mm", "--font-size", "7pt", "a.prob"});
+  pdplot::CommandLine cl = pdplot::parse_command_line(
+      {"--size", "85mm", "--font-size", "7pt", "a.prob"});
   EXPECT_EQ(cl.size_text, "85mm");
   EXPECT_EQ(cl.font_points, 7);
 }

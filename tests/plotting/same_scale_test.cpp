@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 #include "plotting/plot.h"
 #include "plotting/plot_layout.h"
 #include "plotting/svg_plot.h"
@@ -55,7 +55,8 @@ TEST(SameScale, StackedPanelsShareOneDensityAxis) {
 }
 
 TEST(SameScale, IsAnOptionOfStackedPictures) {
-  CommandLine cl = parse_command_line({"--stack", "--same-scale", "a.prob"});
+  pdplot::CommandLine cl =
+      pdplot::parse_command_line({"--stack", "--same-scale", "a.prob"});
   EXPECT_TRUE(cl.settings.same_scale);
   PlotRequest request;
   request.profiles.push_back(

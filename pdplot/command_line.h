@@ -9,27 +9,23 @@
 #include "plotting/plot.h"
 #include "profiles/peaks.h"
 
-namespace plotting {
-
-// The resolutions of a PNG picture pdplot makes, in dots per inch.
-inline constexpr int kLeastDpi = 10;
-inline constexpr int kMostDpi = 2400;
+namespace pdplot {
 
 struct CommandLine {
   std::vector<std::string> files;
   std::string output;  // the first file's name with ".svg" unless -o
-  PlotSettings settings;
+  plotting::PlotSettings settings;
   std::vector<std::pair<std::string, std::string>> labels;  // NAME, TEXT
   std::vector<std::string> samples;  // sample files, in the files' order
   bool peaks = false;
   profiles::PeakOptions peak_options;  // the defaults pdstats peaks has
   std::string peak_option;             // the first one given, if any
-  int dpi = 150;                       // of a PNG picture
+  int dpi = plotting::kDefaultDpi;     // of a PNG picture
   bool dpi_given = false;
   bool height_given = false;
   bool linear_x = false;
-  PrintSize size;         // of --size; none when its width is 0
-  std::string size_text;  // as given
+  plotting::PrintSize size;  // of --size; none when its width is 0
+  std::string size_text;     // as given
   double font_points = 0;
   bool help = false;
   bool version = false;
@@ -46,4 +42,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // and gets ".svg" appended ("run1" -> "run1.svg", "a.txt" -> "a.txt.svg").
 std::string default_output_name(const std::string& input);
 
-}  // namespace plotting
+}  // namespace pdplot

@@ -1,4 +1,4 @@
-#include "plotting/command_line.h"
+#include "pdplot/command_line.h"
 
 #include <algorithm>
 #include <optional>
@@ -9,7 +9,9 @@
 #include "suite/options.h"
 #include "suite/version.h"
 
-namespace plotting {
+namespace pdplot {
+
+using suite::Error;
 
 const char* const kUsage =
     "Usage: pdplot [options] FILE.prob [FILE.prob ...]\n"
@@ -72,10 +74,11 @@ const char* const kVersion = "pdplot " PDPROFILE_VERSION "\n";
 
 namespace {
 
-constexpr int kMinSize = kSmallestPicture;
-constexpr int kMaxSize = kLargestPicture;
+constexpr int kMinSize = plotting::kSmallestPicture;
+constexpr int kMaxSize = plotting::kLargestPicture;
 
-XRange parse_xrange(const std::string& option, const std::string& text) {
+plotting::XRange parse_xrange(const std::string& option,
+                              const std::string& text) {
   suite::RangeValue range = suite::range_value(option, text);
   return {range.low, range.high};
 }
@@ -83,7 +86,7 @@ XRange parse_xrange(const std::string& option, const std::string& text) {
 double parse_bin_width(const std::string& text) {
   std::optional<double> w = suite::finite_number(text);
   if (!w || !(*w > 0)) {
-    throw bin_width_refusal(text);
+    throw plotting::bin_width_refusal(text);
   }
   return *w;
 }
@@ -127,7 +130,7 @@ void set_peak_option(CommandLine& cl, Arguments& o) {
 }
 
 // An option of no value that turns a drawing setting on or off.
-template <bool PlotSettings::*setting, bool on>
+template <bool plotting::PlotSettings::*setting, bool on>
 void set_switch(CommandLine& cl, Arguments& o) {
   o.no_value();
   cl.settings.*setting = on;
@@ -157,18 +160,19 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        cl.settings.xrange = parse_xrange(o.name(), o.value());
      }},
-    {"--stack", "", kAll, set_switch<&PlotSettings::stack, true>},
-    {"--same-scale", "", kAll, set_switch<&PlotSettings::same_scale, true>},
-    {"--log-x", "", kAll, set_switch<&PlotSettings::log_x, true>},
-    {"--cumulative", "", kAll, set_switch<&PlotSettings::edf, true>},
+    {"--stack", "", kAll, set_switch<&plotting::PlotSettings::stack, true>},
+    {"--same-scale", "", kAll,
+     set_switch<&plotting::PlotSettings::same_scale, true>},
+    {"--log-x", "", kAll, set_switch<&plotting::PlotSettings::log_x, true>},
+    {"--cumulative", "", kAll, set_switch<&plotting::PlotSettings::edf, true>},
     {"--size", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.size_text = o.value();
-       cl.size = parse_print_size(o.name(), cl.size_text);
+       cl.size = plotting::parse_print_size(o.name(), cl.size_text);
      }},
     {"--font-size", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.font_points = parse_font_points(o.name(), o.value());
+       cl.font_points = plotting::parse_font_points(o.name(), o.value());
      }},
     {"--mark", "", kAll,
      [](CommandLine& cl, Arguments& o) {
@@ -185,7 +189,8 @@ const Option kOptions[] = {
      [](CommandLine& cl, Arguments& o) {
        std::string text = o.value();
        std::optional<double> band = suite::finite_number(text);
-       if (!band || !(*band > 0 && *band < 100)) throw band_refusal(text);
+       if (!band || !(*band > 0 && *band < 100))
+         throw plotting::band_refusal(text);
        cl.settings.band = *band;
      }},
     {"--linear-x", "", kAll,
@@ -194,7 +199,7 @@ const Option kOptions[] = {
        cl.linear_x = true;
      }},
     {"--samples", "", kAll, set_samples},
-    {"--rug", "", kAll, set_switch<&PlotSettings::rug, true>},
+    {"--rug", "", kAll, set_switch<&plotting::PlotSettings::rug, true>},
     {"--histogram", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.settings.histogram_width = parse_bin_width(o.value());
@@ -208,7 +213,8 @@ const Option kOptions[] = {
     {"--min-prominence", "", kAll, set_peak_option},
     {"--min-gap", "", kAll, set_peak_option},
     {"--min-pairs", "", kAll, set_peak_option},
-    {"--no-cumulative", "", kAll, set_switch<&PlotSettings::cumulative, false>},
+    {"--no-cumulative", "", kAll,
+     set_switch<&plotting::PlotSettings::cumulative, false>},
     {"--width", "", kAll,
      [](CommandLine& cl, Arguments& o) {
        cl.settings.width =
@@ -222,8 +228,8 @@ const Option kOptions[] = {
      }},
     {"--dpi", "", kAll,
      [](CommandLine& cl, Arguments& o) {
-       cl.dpi =
-           suite::whole_number_value(o, "dots per inch", kLeastDpi, kMostDpi);
+       cl.dpi = suite::whole_number_value(
+           o, "dots per inch", plotting::kLeastDpi, plotting::kMostDpi);
        cl.dpi_given = true;
      }},
 };
@@ -242,7 +248,7 @@ void finish(CommandLine& cl) {
     throw Error(cl.peak_option + " is for the peaks: give --peaks too");
   }
   cl.settings.height =
-      picture_height(cl.settings, cl.height_given, cl.files.size());
+      plotting::picture_height(cl.settings, cl.height_given, cl.files.size());
   if (cl.output.empty()) cl.output = default_output_name(cl.files.front());
 }
 
@@ -258,4 +264,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return cl;
 }
 
-}  // namespace plotting
+}  // namespace pdplot
