@@ -180,9 +180,9 @@ std::string run_peaks(const pdstats::CommandLine& cl) {
 
 MapOutput run_map(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
-  // Only the KS distance is made of the samples.
+  // Only the KS and W2 distances are made of the samples.
   statistics::ProfileSamples samples;
-  if (cl.map_metric == statistics::Metric::Ks)
+  if (statistics::is_sample_metric(cl.map_metric))
     samples = samples_of_files(cl, profiles_of(set), nullptr);
   statistics::keep_only_densities(set);
   statistics::MapRequest options;

@@ -48,8 +48,9 @@ double test_value(const TwoSampleResult& r, Metric metric) {
 Eigen::MatrixXd test_matrix(const ProfileSet& set,
                             const ProfileSamples& samples, Metric metric) {
   const SortedSamples sorted = sorted_samples(samples);
-  if (std::size_t missing = sorted.first_missing();
-      missing < sorted.present.size()) {
+  // No samples at all are every one missing.
+  if (std::size_t missing = sorted.present.empty() ? 0 : sorted.first_missing();
+      missing < set.size()) {
     throw suite::Error(std::string(metric_name(metric)) +
                        " needs the sample of every profile, and " +
                        set.paths[missing] +

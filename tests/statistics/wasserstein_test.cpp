@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "engine/profile_engine.h"
 #include "samples/named_inputs.h"
+#include "scratch_folder.h"
 #include "statistics/compare.h"
 #include "statistics/map.h"
 #include "statistics/metric.h"
@@ -179,6 +182,56 @@ TEST(Wasserstein, TheMapTakesW2AsItIs) {
   MapRequest without{three_profiles(true)};
   without.metric = Metric::W2;
   EXPECT_THROW(map(std::move(without)), suite::Error);
+}
+
+// pdstats itself: the samples beside the profiles pdprofile writes are
+// read for w2 as for ks, the matrix and the map agree, and without
+// samples w2 is refused.
+TEST(Wasserstein, PdstatsReadsTheSamplesForW2) {
+  test_support::ScratchFolder folder;
+  folder.write("run1", "10.0 2.0\n12.5 1.5\n");
+  folder.write("run2", "6.0 1.0\n9.5 0.8\n");
+  folder.write("run3", "8.0 1.0\n11.0 1.2\n14.0 0.9\n10.5 2.0\n");
+  test_support::ChildSetup profile;
+  profile.argv = {PDPROFILE_EXE};
+  profile.folder = folder.path();
+  profile.input = "run1\n0\n20\nrun2\n0\n20\nrun3\n0\n20\nstop\n";
+  ASSERT_EQ(test_support::run_program(profile).status, 0);
+  auto pdstats = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), PDSTATS_EXE);
+    return test_support::run_program(args, folder.path());
+  };
+  const std::vector<std::string> files{"run1.prob", "run2.prob", "run3.prob"};
+  std::vector<std::string> args{"compare", "--matrix", "w2"};
+  args.insert(args.end(), files.begin(), files.end());
+  test_support::RunResult r = pdstats(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // {10, 12.5} and {6, 9.5}: 4 and 3 apart on halves, W2 = sqrt(12.5).
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1)),
+            ",run1,run2,run3\nrun1,0,3.5355339059327378,1.479019945774904");
+  args = {"map", "--metric", "w2", "-o", "map.svg", "--csv", "map.csv"};
+  args.insert(args.end(), files.begin(), files.end());
+  r = pdstats(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream csv(folder.read("map.csv"));
+  std::string line;
+  std::getline(csv, line);
+  std::vector<std::pair<double, double>> xy;
+  while (std::getline(csv, line)) {
+    const char* at = line.c_str() + line.find(',') + 1;
+    char* end = nullptr;
+    const double x = std::strtod(at, &end);
+    xy.emplace_back(x, std::strtod(end + 1, nullptr));
+  }
+  ASSERT_EQ(xy.size(), 3u);
+  EXPECT_NEAR(
+      std::hypot(xy[0].first - xy[1].first, xy[0].second - xy[1].second),
+      std::sqrt(12.5), 1e-9);
+  args.push_back("--no-samples");
+  r = pdstats(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("pdstats: w2 needs the sample of every profile", 0), 0u)
+      << r.err;
 }
 
 }  // namespace
