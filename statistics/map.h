@@ -14,8 +14,8 @@
 namespace statistics {
 
 // The profiles (at least two, on one grid), their samples (only the KS
-// and W2 distances are made of them) and the scaling, pdstats' defaults unless
-// set.
+// and W2 distances are made of them) and the scaling, pdstats' defaults
+// unless set.
 struct MapRequest : ProfileInputs {
   Metric metric = Metric::Likeness;  // likeness, similarity, r2, ks or w2
   bool nonmetric = false;            // SMACOF on the order, else classical
