@@ -69,10 +69,11 @@ std::string pairs_table(const statistics::ProfileSet& set,
                  {std::to_string(t->n_a), std::to_string(t->n_b),
                   csv_number(t->ks.statistic), csv_number(t->ks.p),
                   method(t->ks), csv_number(t->kuiper.statistic),
-                  csv_number(t->kuiper.p), method(t->kuiper)})
+                  csv_number(t->kuiper.p), method(t->kuiper),
+                  csv_number(p.wasserstein->w1), csv_number(p.wasserstein->w2)})
               row.push_back(cell);
           } else {
-            row.resize(row.size() + 8);
+            row.resize(row.size() + 10);
           }
         }
         rows += csv_row(row);
@@ -93,8 +94,9 @@ std::string pairs_table(const statistics::ProfileSet& set,
   std::vector<std::string> header{"a",  "b",      "similarity", "likeness",
                                   "r2", "mass_a", "mass_b"};
   if (with_tests) {
-    for (const char* h : {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method",
-                          "kuiper_v", "kuiper_p", "kuiper_p_method"})
+    for (const char* h :
+         {"n_a", "n_b", "ks_d", "ks_p", "ks_p_method", "kuiper_v", "kuiper_p",
+          "kuiper_p_method", "w1", "w2"})
       header.push_back(h);
   }
   out = csv_row(header);
@@ -178,9 +180,9 @@ std::string run_peaks(const pdstats::CommandLine& cl) {
 
 MapOutput run_map(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
-  // Only the KS distance is made of the samples.
+  // Only the KS and W2 distances are made of the samples.
   statistics::ProfileSamples samples;
-  if (cl.map_metric == statistics::Metric::Ks)
+  if (statistics::is_sample_metric(cl.map_metric))
     samples = samples_of_files(cl, profiles_of(set), nullptr);
   statistics::keep_only_densities(set);
   statistics::MapRequest options;

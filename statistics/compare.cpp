@@ -46,9 +46,13 @@ bool compare_pairs(const ProfileSet& set, const ProfileSamples& samples,
                      m.r2(ii, jj),
                      set.window_mass[i],
                      set.window_mass[j],
+                     std::nullopt,
                      std::nullopt};
-        if (with_tests && sorted.present[i] && sorted.present[j])
+        if (with_tests && sorted.present[i] && sorted.present[j]) {
           counts[at] = two_sample_counts(sorted.values[i], sorted.values[j]);
+          block[at].wasserstein =
+              wasserstein(sorted.values[i], sorted.values[j]);
+        }
       }
     });
     // Step 3: the exact p-values this block needs and the cache lacks,

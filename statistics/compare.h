@@ -29,6 +29,8 @@ struct ComparePair {
   double mass_a, mass_b;  // each profile's sum of density * width
   // Both tests of the samples, where both are there.
   std::optional<TwoSampleResult> tests;
+  // The Wasserstein distances of the samples, where both are there.
+  std::optional<Wasserstein> wasserstein;
 };
 
 struct CompareResult {

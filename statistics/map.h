@@ -14,9 +14,10 @@
 namespace statistics {
 
 // The profiles (at least two, on one grid), their samples (only the KS
-// distance is made of them) and the scaling, pdstats' defaults unless set.
+// and W2 distances are made of them) and the scaling, pdstats' defaults
+// unless set.
 struct MapRequest : ProfileInputs {
-  Metric metric = Metric::Likeness;  // likeness, similarity, r2 or ks
+  Metric metric = Metric::Likeness;  // likeness, similarity, r2, ks or w2
   bool nonmetric = false;            // SMACOF on the order, else classical
   bool shepard = false;              // draw the Shepard plot too
 };
@@ -39,13 +40,13 @@ struct MapResult {
 
 // Throws suite::Error naming the caller's labels: fewer than two profiles,
 // profiles on different grids or of mixed kinds, a density NaN or
-// infinite, a metric that is not a distance or NaN for some pair, the KS
+// infinite, a metric that is not a distance or NaN for some pair, a sample
 // distance of a profile without its sample or with a sample that did not
 // make it.
 MapResult map(MapRequest request);
 
 // The same on a set and samples already read and checked (pdstats' files;
-// `samples` used only for the KS distance).
+// `samples` used only for the KS and W2 distances).
 MapResult map(const ProfileSet& set, const ProfileSamples& samples,
               const MapRequest& options);
 

@@ -12,10 +12,11 @@ namespace statistics {
 namespace {
 
 // d = sqrt(1 - value) for the profile metrics (a value a hair past 1 from
-// rounding gives 0), D itself for KS; each sample is 0 from itself.
+// rounding gives 0), the distance itself for KS D and W2; each sample is 0
+// from itself.
 Eigen::MatrixXd dissimilarities(const Eigen::MatrixXd& values, Metric metric) {
   Eigen::MatrixXd d = values;
-  if (metric != Metric::Ks) {
+  if (!is_sample_metric(metric)) {
     d = (1.0 - values.array()).max(0.0).sqrt().matrix();
   }
   d.diagonal().setZero();
@@ -28,19 +29,13 @@ std::string stress_text(double stress) {
   return buf;
 }
 
-bool is_distance(Metric metric) {
-  return metric == Metric::Likeness || metric == Metric::Similarity ||
-         metric == Metric::R2 || metric == Metric::Ks;
-}
-
 }  // namespace
 
 MapResult map(const ProfileSet& set, const ProfileSamples& samples,
               const MapRequest& options) {
-  if (!is_distance(options.metric)) {
-    throw suite::Error(std::string("--metric needs one of likeness, "
-                                   "similarity, r2, ks, not \"") +
-                       metric_name(options.metric) + "\"");
+  if (!is_map_metric(options.metric)) {
+    throw suite::Error("--metric needs one of " + map_metric_names() +
+                       ", not \"" + metric_name(options.metric) + "\"");
   }
   Eigen::MatrixXd values = metric_matrix(set, samples, options.metric);
   if (!values.allFinite()) {
@@ -59,8 +54,9 @@ MapResult map(const ProfileSet& set, const ProfileSamples& samples,
     out.points.push_back({set.names[i], s.points(row, 0), s.points(row, 1)});
   }
   std::string distance =
-      options.metric == Metric::Ks
-          ? "KS D"
+      options.metric == Metric::Ks ? "KS D"
+      : options.metric == Metric::W2
+          ? "W2"
           : std::string("\u221A(1 \u2212 ") + metric_name(options.metric) + ")";
   std::string note =
       std::string(options.nonmetric ? "Non-metric" : "Classical") +
@@ -76,8 +72,8 @@ MapResult map(const ProfileSet& set, const ProfileSamples& samples,
 
 MapResult map(MapRequest request) {
   refuse_fewer_than_two("map", request);
-  // Only the KS distance is made of the samples.
-  if (request.metric != Metric::Ks) request.samples.clear();
+  // Only the KS and W2 distances are made of the samples.
+  if (!is_sample_metric(request.metric)) request.samples.clear();
   ProfileSet set = profile_set_of(request);
   ProfileSamples samples = samples_of(request, set);
   keep_only_densities(set);

@@ -1,5 +1,7 @@
 #include "statistics/metric.h"
 
+#include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "suite/error.h"
@@ -20,15 +22,24 @@ constexpr MetricName kMetricNames[] = {{Metric::Similarity, "similarity"},
                                        {Metric::Ks, "ks"},
                                        {Metric::KsP, "ks_p"},
                                        {Metric::Kuiper, "kuiper"},
-                                       {Metric::KuiperP, "kuiper_p"}};
+                                       {Metric::KuiperP, "kuiper_p"},
+                                       {Metric::W1, "w1"},
+                                       {Metric::W2, "w2"}};
 
 constexpr Metric kAllMetrics[] = {
-    Metric::Similarity, Metric::Likeness, Metric::R2,     Metric::Ks,
-    Metric::KsP,        Metric::Kuiper,   Metric::KuiperP};
+    Metric::Similarity, Metric::Likeness, Metric::R2, Metric::Ks, Metric::KsP,
+    Metric::Kuiper,     Metric::KuiperP,  Metric::W1, Metric::W2};
 
 // The map takes only the distances, its default first.
 constexpr Metric kMapMetrics[] = {Metric::Likeness, Metric::Similarity,
-                                  Metric::R2, Metric::Ks};
+                                  Metric::R2, Metric::Ks, Metric::W2};
+
+std::string names_of(std::span<const Metric> metrics) {
+  std::string names;
+  for (Metric m : metrics)
+    names += (names.empty() ? "" : ", ") + std::string(metric_name(m));
+  return names;
+}
 
 }  // namespace
 
@@ -44,13 +55,23 @@ Metric parse_metric(const std::string& option, const std::string& text,
   std::span<const Metric> allowed = for_map
                                         ? std::span<const Metric>(kMapMetrics)
                                         : std::span<const Metric>(kAllMetrics);
-  std::string names;
   for (Metric m : allowed) {
     if (text == metric_name(m)) return m;
-    names += (names.empty() ? "" : ", ") + std::string(metric_name(m));
   }
-  throw suite::Error(option + " needs one of " + names + ", not \"" + text +
-                     "\"");
+  throw suite::Error(option + " needs one of " + names_of(allowed) +
+                     ", not \"" + text + "\"");
 }
+
+bool is_sample_metric(Metric metric) {
+  return metric != Metric::Similarity && metric != Metric::Likeness &&
+         metric != Metric::R2;
+}
+
+bool is_map_metric(Metric metric) {
+  return std::find(std::begin(kMapMetrics), std::end(kMapMetrics), metric) !=
+         std::end(kMapMetrics);
+}
+
+std::string map_metric_names() { return names_of(kMapMetrics); }
 
 }  // namespace statistics

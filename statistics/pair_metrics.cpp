@@ -48,16 +48,29 @@ double test_value(const TwoSampleResult& r, Metric metric) {
 Eigen::MatrixXd test_matrix(const ProfileSet& set,
                             const ProfileSamples& samples, Metric metric) {
   const SortedSamples sorted = sorted_samples(samples);
-  if (std::size_t missing = sorted.first_missing();
-      missing < sorted.present.size()) {
+  // No samples at all are every one missing.
+  if (std::size_t missing = sorted.present.empty() ? 0 : sorted.first_missing();
+      missing < set.size()) {
     throw suite::Error(std::string(metric_name(metric)) +
                        " needs the sample of every profile, and " +
                        set.paths[missing] +
                        " has none (no file beside it; give --samples)");
   }
+  const std::size_t n = set.size();
+  Eigen::MatrixXd values(n, n);
+  if (metric == Metric::W1 || metric == Metric::W2) {
+    parallel_for(n, [&](std::size_t i) {
+      for (std::size_t j = i; j < n; ++j) {
+        const Wasserstein w = wasserstein(sorted.values[i], sorted.values[j]);
+        auto ii = static_cast<Eigen::Index>(i),
+             jj = static_cast<Eigen::Index>(j);
+        values(ii, jj) = values(jj, ii) = metric == Metric::W1 ? w.w1 : w.w2;
+      }
+    });
+    return values;
+  }
   // Step 1: every pair's counts, a row of pairs at a time on every core
   // (the diagonal too: each sample against itself).
-  const std::size_t n = set.size();
   std::vector<TwoSampleCounts> counts(n * (n + 1) / 2);
   auto first_of = [n](std::size_t i) { return i * n - i * (i - 1) / 2; };
   parallel_for(n, [&](std::size_t i) {
@@ -68,7 +81,6 @@ Eigen::MatrixXd test_matrix(const ProfileSet& set,
   // Step 2: the exact p-values only for a p-value, each distinct one once.
   ExactTails tails;
   if (metric == Metric::KsP || metric == Metric::KuiperP) tails.add(counts);
-  Eigen::MatrixXd values(n, n);
   parallel_for(n, [&](std::size_t i) {
     for (std::size_t j = i; j < n; ++j) {
       const TwoSampleCounts& c = counts[first_of(i) + j - i];

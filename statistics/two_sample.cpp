@@ -65,6 +65,34 @@ TwoSampleCounts two_sample_counts(const std::vector<float>& a,
   return counts;
 }
 
+Wasserstein wasserstein(const std::vector<float>& a,
+                        const std::vector<float>& b) {
+  if (a.empty() || b.empty()) return {NAN, NAN};
+  const auto m = static_cast<int64_t>(a.size());
+  const auto n = static_cast<int64_t>(b.size());
+  // In units of 1 / (m n) of u, a's value i holds (i n, (i + 1) n] and b's
+  // value j holds (j m, (j + 1) m]: each piece ends where one of them does,
+  // and integer ends keep the pieces' lengths exact.
+  double sum1 = 0, sum2 = 0;
+  int64_t at = 0;
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int64_t end_a = static_cast<int64_t>(i + 1) * n;
+    const int64_t end_b = static_cast<int64_t>(j + 1) * m;
+    const int64_t end = std::min(end_a, end_b);
+    const double d =
+        std::abs(static_cast<double>(a[i]) - static_cast<double>(b[j]));
+    const auto length = static_cast<double>(end - at);
+    sum1 += d * length;
+    sum2 += d * d * length;
+    at = end;
+    i += end == end_a;
+    j += end == end_b;
+  }
+  const double mn = static_cast<double>(m) * static_cast<double>(n);
+  return {sum1 / mn, std::sqrt(sum2 / mn)};
+}
+
 TwoSampleResult two_sample_statistics(const TwoSampleCounts& c) {
   TwoSampleResult result{static_cast<std::size_t>(c.m),
                          static_cast<std::size_t>(c.n),

@@ -43,6 +43,17 @@ inline constexpr double kKuiperExactPairLimit = 10000;
 TwoSampleResult two_sample_tests(const std::vector<float>& a,
                                  const std::vector<float>& b);
 
+// The Wasserstein distances between two sorted samples (sorted_values) as
+// equal-weight empirical distributions, W_p = (integral over u of
+// |F_a^-1(u) - F_b^-1(u)|^p)^(1/p), exact: the quantile functions are
+// steps, and their merge cuts [0, 1] into at most n_a + n_b pieces on
+// each of which both are constant. An empty sample gives NaN.
+struct Wasserstein {
+  double w1, w2;
+};
+Wasserstein wasserstein(const std::vector<float>& a,
+                        const std::vector<float>& b);
+
 // Step 1 of the tests alone: the sizes and, in units of 1 / (n_a n_b), the
 // largest F_a - F_b and F_b - F_a. D and V are made of these, and so are
 // their p-values: pairs of samples with the same counts have the same

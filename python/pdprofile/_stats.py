@@ -166,16 +166,17 @@ def compare(profiles: Profiles, *, samples: ProfileSamples = None,
         one entry a profile: a path, a :class:`Sample` or (values,
         errors), or None.
     matrix : str, optional
-        One metric (similarity, likeness, r2, ks, ks_p, kuiper or
-        kuiper_p) to give as a square table.
+        One metric (similarity, likeness, r2, ks, ks_p, kuiper, kuiper_p,
+        w1 or w2) to give as a square table.
 
     Returns
     -------
     pandas.DataFrame
         One row a pair a < b in the order given, with similarity,
         likeness, r2, mass_a, mass_b and, where the samples are there,
-        n_a, n_b, ks_d, ks_p, ks_p_method, kuiper_v, kuiper_p and
-        kuiper_p_method (NaN, or empty text, for a pair without both); a
+        n_a, n_b, ks_d, ks_p, ks_p_method, kuiper_v, kuiper_p,
+        kuiper_p_method, w1 and w2 (NaN, or empty text, for a pair without
+        both); a
         ``*_p_method`` is ``"exact"`` or ``"asymptotic"``, how its p-value
         was found. With ``matrix``, the metric with the names as index and
         columns.
@@ -289,7 +290,8 @@ def mds(profiles: Profiles, *, metric: Optional[str] = None,
     profiles
         As for :func:`compare`.
     metric : str, optional
-        likeness (the default), similarity, r2 or ks.
+        likeness (the default), similarity, r2, ks or w2 (the samples'
+        Wasserstein-2 distance).
     nonmetric : bool, default False
         Fit by SMACOF to the order of the dissimilarities.
     samples

@@ -247,7 +247,7 @@ py::tuple compare(const py::list& profiles,
   } else {
     py::list a, b;
     std::vector<double> similarity, likeness, r2, mass_a, mass_b, ks_d, ks_p,
-        kuiper_v, kuiper_p;
+        kuiper_v, kuiper_p, w1, w2;
     std::vector<std::optional<double>> n_a, n_b;
     py::list ks_method, kuiper_method;
     for (const statistics::ComparePair& p : r.pairs) {
@@ -270,6 +270,8 @@ py::tuple compare(const py::list& profiles,
       kuiper_v.push_back(t ? t->kuiper.statistic : NAN);
       kuiper_p.push_back(t ? t->kuiper.p : NAN);
       kuiper_method.append(!t ? "" : t->kuiper.exact ? "exact" : "asymptotic");
+      w1.push_back(p.wasserstein ? p.wasserstein->w1 : NAN);
+      w2.push_back(p.wasserstein ? p.wasserstein->w2 : NAN);
     }
     columns["a"] = a;
     columns["b"] = b;
@@ -287,6 +289,8 @@ py::tuple compare(const py::list& profiles,
       columns["kuiper_v"] = numpy_of(std::move(kuiper_v));
       columns["kuiper_p"] = numpy_of(std::move(kuiper_p));
       columns["kuiper_p_method"] = kuiper_method;
+      columns["w1"] = numpy_of(std::move(w1));
+      columns["w2"] = numpy_of(std::move(w2));
     }
   }
   return py::make_tuple(r.names, columns, notes_of(r.notes));
@@ -343,11 +347,11 @@ py::tuple map(const py::list& profiles, const std::optional<py::list>& samples,
     request.metric = statistics::parse_metric("--metric", *metric, true);
   request.nonmetric = nonmetric;
   request.shepard = shepard;
-  // Only the KS distance is made of the samples: no other looks for them,
-  // though a list given must still be one a profile.
+  // Only the KS and W2 distances are made of the samples: no other looks for
+  // them, though a list given must still be one a profile.
   if (samples) check_one_sample_each(samples->size(), profiles.size());
   std::optional<py::list> used =
-      request.metric == statistics::Metric::Ks ? samples : std::nullopt;
+      statistics::is_sample_metric(request.metric) ? samples : std::nullopt;
   statistics::MapResult r =
       run_on(profiles, used, nullptr, std::move(request), &statistics::map);
   py::list names;

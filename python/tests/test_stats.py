@@ -32,7 +32,7 @@ def _same(ours, theirs):
 def test_compare_is_pdstats_compare(tools, profiled):
     files, computed = profiled
     want = tools.table("compare", *files)
-    assert list(want.columns)[-1] == "kuiper_p_method"  # samples were found
+    assert list(want.columns)[-1] == "w2"  # samples were found
     _same(pdprofile.compare(files), want)
     _same(pdprofile.compare(list(computed.values())), want)
     _same(pdprofile.compare(computed), want)

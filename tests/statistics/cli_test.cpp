@@ -377,16 +377,16 @@ TEST_F(Profiles, CompareIdenticalAndDifferent) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0],
             "a,b,similarity,likeness,r2,mass_a,mass_b,n_a,n_b,ks_d,ks_p,"
-            "ks_p_method,kuiper_v,kuiper_p,kuiper_p_method");
+            "ks_p_method,kuiper_v,kuiper_p,kuiper_p_method,w1,w2");
   // The same sample twice: everything says identical; the similarity is
   // the mass inside the window.
   std::vector<std::string> same = cells(rows[1]);
-  ASSERT_EQ(same.size(), 15u);
+  ASSERT_EQ(same.size(), 17u);
   EXPECT_NEAR(std::strtod(same[2].c_str(), nullptr), 0.9999996037958544, 1e-14);
   EXPECT_EQ(std::vector<std::string>(same.begin() + 3, same.end()),
             (std::vector<std::string>{"1", "1", "0.9999996037958544",
                                       "0.9999996037958544", "2", "2", "0", "1",
-                                      "exact", "0", "1", "exact"}));
+                                      "exact", "0", "1", "exact", "0", "0"}));
   EXPECT_EQ(rows[2].rfind("run1,run2,0.62", 0), 0u) << rows[2];
 }
 
@@ -1071,7 +1071,7 @@ TEST_F(Profiles, KdeFilesAreTakenAsProfiles) {
   std::size_t first = r.out.find('\n') + 1;
   std::vector<std::string> same =
       cells(r.out.substr(first, r.out.find('\n', first) - first));
-  ASSERT_EQ(same.size(), 15u);
+  ASSERT_EQ(same.size(), 17u);
   EXPECT_EQ(same[3], "1");
   EXPECT_EQ(same[9], "0");  // KS D of the very same values
   r = pdstats(folder, {"compare", "--samples", "run2,run1,same", "run1.kde",
