@@ -109,6 +109,11 @@ const char* const kUsage =
     "  --seed N              mda: the seed of YDZ's draws (default 1)\n"
     "  --plot FILE           mda: draw the youngest grains and the ages as\n"
     "                        SVG, PNG or PDF\n"
+    "  --title TEXT          mda --plot and map: a title above the picture\n"
+    "                        (and above the Shepard plot)\n"
+    "  --ylabel TEXT         mda --plot: the age axis title (default\n"
+    "                        Age (Ma)); map: the map's y axis title\n"
+    "                        (default Dimension 2)\n"
     "  --shepard FILE        map: draw the Shepard plot (dissimilarity "
     "against\n"
     "                        distance on the map, and the fit) to FILE (SVG,\n"
@@ -413,6 +418,14 @@ const Option
             {"--plot", "", bit(Verb::Mda),
              [](CommandLine& cl, Arguments& o) {
                cl.plot_output = suite::file_name_value(o);
+             }},
+            {"--title", "", bit(Verb::Mda) | bit(Verb::Map),
+             [](CommandLine& cl, Arguments& o) {
+               cl.picture_title = o.value();
+             }},
+            {"--ylabel", "", bit(Verb::Mda) | bit(Verb::Map),
+             [](CommandLine& cl, Arguments& o) {
+               cl.picture_ylabel = o.value();
              }},
             {"--shepard", "", bit(Verb::Map),
              [](CommandLine& cl, Arguments& o) {

@@ -16,9 +16,10 @@ namespace statistics {
 // The profiles (at least two, on one grid), their samples (only the KS
 // distance is made of them) and the scaling, pdstats' defaults unless set.
 struct MapRequest : ProfileInputs {
-  Metric metric = Metric::Likeness;  // likeness, similarity, r2 or ks
-  bool nonmetric = false;            // SMACOF on the order, else classical
-  bool shepard = false;              // draw the Shepard plot too
+  Metric metric = Metric::Likeness;       // likeness, similarity, r2 or ks
+  bool nonmetric = false;                 // SMACOF on the order, else classical
+  bool shepard = false;                   // draw the Shepard plot too
+  MapPictureText map_text, shepard_text;  // titles beside the defaults
 };
 
 // One sample's place on the map.
