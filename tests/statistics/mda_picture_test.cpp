@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "figure/palette.h"
+#include "scratch_folder.h"
 #include "statistics/mda_request.h"
 #include "statistics/mda_svg.h"
 
@@ -90,6 +92,28 @@ TEST(MdaPicture, AxisTitleWithItsUnitATitleAndReadableLabels) {
   EXPECT_GT(titled.height, plain.height);
   EXPECT_NE(titled.svg.find("height=\"" + std::to_string(titled.height)),
             std::string::npos);
+}
+
+TEST(MdaPicture, PdstatsTakesTheTitlesForMdaAndMapOnly) {
+  test_support::ScratchFolder folder;
+  folder.write("a", "100 10\n105 1\n300 5\n");
+  auto run = [&](std::vector<std::string> args) {
+    test_support::ChildSetup setup;
+    setup.argv = {PDSTATS_EXE};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.folder = folder.path();
+    return test_support::run_program(setup);
+  };
+  test_support::RunResult r =
+      run({"mda", "a", "-o", "t.csv", "--plot", "p.svg", "--title", "Sample a",
+           "--ylabel", "Depositional age (Ma)"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = folder.read("p.svg");
+  EXPECT_NE(svg.find(">Sample a</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Depositional age (Ma)</text>"), std::string::npos);
+  // Another verb has no picture to title.
+  r = run({"check", "a", "--title", "x"});
+  EXPECT_NE(r.status, 0);
 }
 
 }  // namespace
