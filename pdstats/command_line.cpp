@@ -699,6 +699,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (cl.verb == Verb::Map && cl.output.empty()) {
     throw Error("map needs -o FILE.svg for the picture");
   }
+  if (cl.verb == Verb::Mda && cl.plot_output.empty() &&
+      (!cl.picture_title.empty() || cl.picture_ylabel)) {
+    throw Error("mda's --title and --ylabel title the picture: give --plot");
+  }
   if (cl.verb == Verb::Pool && cl.output.empty()) {
     throw Error("pool needs -o GROUP, the sample file it writes");
   }

@@ -111,9 +111,14 @@ TEST(MdaPicture, PdstatsTakesTheTitlesForMdaAndMapOnly) {
   const std::string svg = folder.read("p.svg");
   EXPECT_NE(svg.find(">Sample a</text>"), std::string::npos);
   EXPECT_NE(svg.find(">Depositional age (Ma)</text>"), std::string::npos);
-  // Another verb has no picture to title.
+  // Another verb has no picture to title, nor mda without one.
   r = run({"check", "a", "--title", "x"});
   EXPECT_NE(r.status, 0);
+  r = run({"mda", "a", "--ylabel", "Ma"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pdstats: mda's --title and --ylabel title the picture: give "
+            "--plot\n");
 }
 
 }  // namespace
