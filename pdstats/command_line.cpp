@@ -111,6 +111,11 @@ const char* const kUsage =
     "  --seed N              mda: the seed of YDZ's draws (default 1)\n"
     "  --plot FILE           mda: draw the youngest grains and the ages as\n"
     "                        SVG, PNG or PDF\n"
+    "  --title TEXT          mda --plot and map: a title above the picture\n"
+    "                        (and above the Shepard plot)\n"
+    "  --ylabel TEXT         mda --plot: the age axis title (default\n"
+    "                        Age (Ma)); map: the map's y axis title\n"
+    "                        (default Dimension 2)\n"
     "  --shepard FILE        map: draw the Shepard plot (dissimilarity "
     "against\n"
     "                        distance on the map, and the fit) to FILE (SVG,\n"
@@ -416,6 +421,14 @@ const Option
              [](CommandLine& cl, Arguments& o) {
                cl.plot_output = suite::file_name_value(o);
              }},
+            {"--title", "", bit(Verb::Mda) | bit(Verb::Map),
+             [](CommandLine& cl, Arguments& o) {
+               cl.picture_title = o.value();
+             }},
+            {"--ylabel", "", bit(Verb::Mda) | bit(Verb::Map),
+             [](CommandLine& cl, Arguments& o) {
+               cl.picture_ylabel = o.value();
+             }},
             {"--shepard", "", bit(Verb::Map),
              [](CommandLine& cl, Arguments& o) {
                cl.shepard_output = suite::file_name_value(o);
@@ -687,6 +700,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (cl.verb == Verb::Map && cl.output.empty()) {
     throw Error("map needs -o FILE.svg for the picture");
+  }
+  if (cl.verb == Verb::Mda && cl.plot_output.empty() &&
+      (!cl.picture_title.empty() || cl.picture_ylabel)) {
+    throw Error("mda's --title and --ylabel title the picture: give --plot");
   }
   if (cl.verb == Verb::Pool && cl.output.empty()) {
     throw Error("pool needs -o GROUP, the sample file it writes");

@@ -63,6 +63,9 @@ struct CommandLine {
   uint64_t seed = statistics::kDefaultSeed;
   std::string plot_output;     // no picture when empty
   std::string shepard_output;  // the Shepard plot, when given
+  // mda's and map's pictures: the title, and the y axis title where given
+  std::string picture_title;
+  std::optional<std::string> picture_ylabel;
   // kde: the grid (--range with --points or --step, or --grid-of), the
   // bandwidths and the folder of the files.
   samples::KdeGrid kde_grid;

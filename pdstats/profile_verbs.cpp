@@ -189,6 +189,8 @@ MapOutput run_map(const pdstats::CommandLine& cl) {
   options.metric = cl.map_metric;
   options.nonmetric = cl.nonmetric;
   options.shepard = !cl.shepard_output.empty();
+  options.map_text = {cl.picture_title, cl.picture_ylabel.value_or("")};
+  options.shepard_text.title = cl.picture_title;
   statistics::MapResult map = statistics::map(set, samples, options);
   MapOutput out;
   out.csv = csv_row({"sample", "x", "y", "stress"});

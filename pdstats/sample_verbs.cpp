@@ -136,6 +136,9 @@ MdaOutput run_mda(const pdstats::CommandLine& cl) {
   request.options.methods = cl.methods;
   request.options.seed = cl.seed;
   request.options.picture = !cl.plot_output.empty();
+  request.options.picture_text.title = cl.picture_title;
+  if (cl.picture_ylabel)
+    request.options.picture_text.ylabel = *cl.picture_ylabel;
   statistics::MdaReport report = statistics::mda(request);
 
   MdaOutput out;

@@ -61,11 +61,11 @@ MapResult map(const ProfileSet& set, const ProfileSamples& samples,
   std::string note =
       std::string(options.nonmetric ? "Non-metric" : "Classical") +
       " scaling of " + distance + ", stress-1 " + stress_text(s.stress);
-  out.svg = render_map_svg(set.names, s.points, d, note);
+  out.svg = render_map_svg(set.names, s.points, d, note, options.map_text);
   if (options.shepard) {
-    out.shepard_svg =
-        render_shepard_svg(d, map_distances(s.points), s.fit, options.nonmetric,
-                           distance, "Shepard plot: " + note);
+    out.shepard_svg = render_shepard_svg(
+        d, map_distances(s.points), s.fit, options.nonmetric, distance,
+        "Shepard plot: " + note, options.shepard_text);
   }
   return out;
 }

@@ -23,10 +23,13 @@ using figure::put;
 constexpr double kWidth = kMapWidth, kHeight = kMapHeight;
 constexpr const char* kNeighbourDash = "4 3";
 
-// The plot box below the note, with room for the tick labels and the axis
-// titles around it: the same in both pictures.
-figure::AxesBox plot_box() {
-  const double top = kPad + kTickFont + 12;
+// The band a title takes above the note.
+constexpr double kTitleBand = 24;
+
+// The plot box below the note (and the title), with room for the tick
+// labels and the axis titles around it: the same in both pictures.
+figure::AxesBox plot_box(bool titled) {
+  const double top = kPad + kTickFont + 12 + (titled ? kTitleBand : 0);
   // Whole pixels, so that ticks at the box's ends are drawn.
   const double left =
       std::round(kPad + kAxisFont + 8 + 6 * 0.62 * kTickFont + kTickLength + 4);
@@ -77,11 +80,17 @@ void draw_axes(std::string& out, std::string& labels,
 // titles; closes the document.
 void close_svg(std::string& out, const std::string& labels,
                const figure::AxesBox& box, const std::string& note,
-               const std::string& x_title, const std::string& y_title) {
+               const std::string& x_title, const std::string& y_title,
+               const std::string& title) {
   put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
   out += labels;
-  figure::text(out, kPad, kPad + kTickFont - 1, note);
+  const double below = title.empty() ? 0 : kTitleBand;
+  if (!title.empty()) {
+    figure::text(out, kWidth / 2, kPad + figure::kTitleFont - 2, title,
+                 "middle", "font-size=\"16\" font-weight=\"bold\"");
+  }
+  figure::text(out, kPad, below + kPad + kTickFont - 1, note);
   figure::text(out, box.left + box.width / 2, tick_label_y(box) + 8 + kAxisFont,
                x_title, "middle", "font-size=\"13\"");
   figure::rotated_text(out, kPad + kAxisFont - 2, box.top + box.height / 2, -90,
@@ -258,8 +267,9 @@ std::vector<PlacedLabel> place_labels(
 std::string render_map_svg(const std::vector<std::string>& names,
                            const Eigen::MatrixXd& points,
                            const Eigen::MatrixXd& dissimilarity,
-                           const std::string& note) {
-  const figure::AxesBox box = plot_box();
+                           const std::string& note,
+                           const MapPictureText& text) {
+  const figure::AxesBox box = plot_box(!text.title.empty());
   // Step 1: one scale for both axes: the span that needs more pixels a unit
   // sets it, the other widens.
   Span xs = padded(points.col(0)), ys = padded(points.col(1));
@@ -311,7 +321,8 @@ std::string render_map_svg(const std::vector<std::string>& names,
                  std::string_view(l.anchor) == "start" ? nullptr : l.anchor,
                  "class=\"label\"");
   }
-  close_svg(out, labels, box, note, "Dimension 1", "Dimension 2");
+  close_svg(out, labels, box, note, "Dimension 1",
+            text.ylabel.empty() ? "Dimension 2" : text.ylabel, text.title);
   return out;
 }
 
@@ -319,7 +330,8 @@ std::string render_shepard_svg(const Eigen::MatrixXd& dissimilarity,
                                const Eigen::MatrixXd& distances,
                                const Eigen::MatrixXd& fit, bool step,
                                const std::string& dissimilarity_name,
-                               const std::string& note) {
+                               const std::string& note,
+                               const MapPictureText& text) {
   struct Pair {
     double dissimilarity, distance, fit;
   };
@@ -341,16 +353,23 @@ std::string render_shepard_svg(const Eigen::MatrixXd& dissimilarity,
     y_high = std::max({y_high, p.distance, p.fit});
   }
 
-  const figure::AxesBox box = plot_box();
+  const figure::AxesBox box = plot_box(!text.title.empty());
   figure::Ticks xt =
       figure::choose_ticks(0, x_high, static_cast<int>(box.width / 80));
   figure::Ticks yt =
       figure::choose_ticks(0, y_high, static_cast<int>(box.height / 50));
+  // The ticks' span fills the box less a margin each side, so that the
+  // largest pair is not cut by the frame's corner nor the least by its
+  // sides.
+  const double inner_w = box.width - 2 * kShepardMargin,
+               inner_h = box.height - 2 * kShepardMargin;
   auto px = [&](double x) {
-    return box.left + (x - xt.low()) / (xt.high() - xt.low()) * box.width;
+    return box.left + kShepardMargin +
+           (x - xt.low()) / (xt.high() - xt.low()) * inner_w;
   };
   auto py = [&](double y) {
-    return box.bottom() - (y - yt.low()) / (yt.high() - yt.low()) * box.height;
+    return box.bottom() - kShepardMargin -
+           (y - yt.low()) / (yt.high() - yt.low()) * inner_h;
   };
 
   std::string out, labels;
@@ -386,7 +405,8 @@ std::string render_shepard_svg(const Eigen::MatrixXd& dissimilarity,
         figure::curve_colour(1), "\" stroke-width=\"1.5\" d=\"", d, "\"/>\n");
   }
   close_svg(out, labels, box, note, "Dissimilarity, " + dissimilarity_name,
-            "Distance on the map");
+            text.ylabel.empty() ? "Distance on the map" : text.ylabel,
+            text.title);
   return out;
 }
 

@@ -53,6 +53,18 @@ std::vector<PlacedLabel> place_labels(
     const std::vector<Eigen::Vector2d>& points,
     const std::vector<std::string>& names, const figure::AxesBox& frame);
 
+// The pictures' words where the defaults will not do: a title above the
+// picture (none where empty) and the y axis's title (the picture's own
+// where empty).
+struct MapPictureText {
+  std::string title;
+  std::string ylabel;
+};
+
+// The margin in pixels between the Shepard plot's frame and its data: no
+// point is drawn nearer the frame than this less its radius.
+inline constexpr double kShepardMargin = 10;
+
 // The map as one self-contained SVG document with pdplot's look, drawn by
 // the suite's figure library: one labelled point a sample in its palette,
 // each joined to its nearest neighbours in grey under the points, both
@@ -61,17 +73,19 @@ std::vector<PlacedLabel> place_labels(
 std::string render_map_svg(const std::vector<std::string>& names,
                            const Eigen::MatrixXd& points,
                            const Eigen::MatrixXd& dissimilarity,
-                           const std::string& note);
+                           const std::string& note,
+                           const MapPictureText& text = {});
 
 // The Shepard plot of a map: for each pair its dissimilarity (x) against
 // its distance on the map (y), and the fit the stress is measured against
 // (n x n, as Scaling holds it) as a step line through the pairs in the
 // order of their dissimilarities (non-metric) or the straight line of the
-// fitted factor (classical).
+// fitted factor (classical), both inside kShepardMargin of the frame.
 std::string render_shepard_svg(const Eigen::MatrixXd& dissimilarity,
                                const Eigen::MatrixXd& distances,
                                const Eigen::MatrixXd& fit, bool step,
                                const std::string& dissimilarity_name,
-                               const std::string& note);
+                               const std::string& note,
+                               const MapPictureText& text = {});
 
 }  // namespace statistics

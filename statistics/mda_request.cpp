@@ -242,8 +242,9 @@ MdaReport mda(const MdaRequest& request) {
     panels.push_back(std::move(panel));
   }
   if (request.options.picture) {
-    out.svg = render_mda_svg(panels);
-    out.height = mda_picture_height(panels.size());
+    out.svg = render_mda_svg(panels, request.options.picture_text);
+    out.height = mda_picture_height(
+        panels.size(), !request.options.picture_text.title.empty());
   }
   return out;
 }

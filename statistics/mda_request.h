@@ -11,6 +11,7 @@
 
 #include "samples/named_inputs.h"
 #include "statistics/mda.h"
+#include "statistics/mda_svg.h"
 #include "suite/note.h"
 
 namespace statistics {
@@ -20,6 +21,7 @@ struct MdaOptions {
   std::vector<MdaMethod> methods = all_mda_methods();
   uint64_t seed = kDefaultSeed;  // of YDZ's draws
   bool picture = false;          // the SVG of the youngest grains and ages
+  MdaPictureText picture_text;   // its age axis's title and its title
 };
 
 struct MdaRequest {

@@ -18,10 +18,13 @@ using figure::kAxisFont;
 using figure::kPad;
 using figure::kTickFont;
 using figure::kTickLength;
+using figure::kTitleFont;
 using figure::num;
 using figure::put;
 
 constexpr int kPanelHeight = 340;
+// The band a title takes above the panels.
+constexpr int kTitleBand = 30;
 constexpr double kLabelColumn = 230;  // right of the box: the methods' ages
 constexpr double kLabelGap = 15;      // least distance of two labels
 constexpr std::size_t kLeastGrains = 10, kMostGrains = 100;
@@ -46,10 +49,24 @@ const char* method_colour(MdaMethod method) {
   return figure::curve_colour(static_cast<std::size_t>(method));
 }
 
+// Its label's colour: the same hue, dark enough to read on white.
+const char* method_text_colour(MdaMethod method) {
+  return figure::text_colour(static_cast<std::size_t>(method));
+}
+
 std::string fixed(double v, int decimals) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
+}
+
+// The decimals that show one significant digit of `width`, none where it
+// is a whole unit or more.
+int decimals_of(double width) {
+  int d = -static_cast<int>(std::floor(std::log10(width)));
+  // 0.96 is 1 to one digit.
+  if (std::round(width * std::pow(10.0, d)) >= 10) --d;
+  return std::clamp(d, 0, 9);
 }
 
 // Label tops from wished-for positions, in their order, kept kLabelGap
@@ -70,7 +87,8 @@ std::vector<double> spread_labels(std::vector<double> y, double low,
   return y;
 }
 
-void draw_panel(std::string& out, const MdaPanel& panel, double panel_top) {
+void draw_panel(std::string& out, const MdaPanel& panel, double panel_top,
+                const MdaPictureText& words) {
   const MdaSample& s = *panel.sample;
   const double top = panel_top + kPad + kAxisFont + 10;
   const double left =
@@ -205,13 +223,9 @@ void draw_panel(std::string& out, const MdaPanel& panel, double panel_top) {
     put(out, "<path d=\"M", num(box.right()), " ", num(wished[i]), "L",
         num(label_x - 4), " ", num(at[i]), "\" stroke=\"",
         method_colour(method), "\" stroke-width=\"1\" fill=\"none\"/>\n");
-    std::string text =
-        std::string(display_name(method)) + "  " + fixed(r->age, decimals);
-    if (r->lo && r->hi) {
-      text += " (" + fixed(*r->lo, decimals) + "\u2013" +
-              fixed(*r->hi, decimals) + ")";
-    }
-    std::string fill = std::string("fill=\"") + method_colour(method) + "\"";
+    std::string text = mda_age_label(method, *r, decimals);
+    std::string fill =
+        std::string("fill=\"") + method_text_colour(method) + "\"";
     figure::text(labels, label_x, at[i] + 4, text, nullptr, fill.c_str());
   }
 
@@ -225,18 +239,37 @@ void draw_panel(std::string& out, const MdaPanel& panel, double panel_top) {
   figure::text(labels, left + box_w / 2, label_y + 8 + kAxisFont, "Grain rank",
                "middle", "font-size=\"13\"");
   figure::rotated_text(labels, kPad + kAxisFont - 2, top + box_h / 2, -90,
-                       "Age");
+                       words.ylabel);
   out += labels;
 }
 
 }  // namespace
 
-int mda_picture_height(std::size_t panels) {
-  return kPanelHeight * static_cast<int>(std::max<std::size_t>(panels, 1));
+std::string mda_age_label(MdaMethod method, const MdaResult& result,
+                          int fallback_decimals) {
+  int decimals = fallback_decimals;
+  if (result.lo && result.hi && *result.hi > *result.lo &&
+      std::isfinite(*result.hi - *result.lo))
+    decimals = decimals_of(*result.hi - *result.lo);
+  std::string text =
+      std::string(display_name(method)) + "  " + fixed(result.age, decimals);
+  if (result.lo && result.hi) {
+    text += " (" + fixed(*result.lo, decimals) + "\u2013" +
+            fixed(*result.hi, decimals) + ")";
+  }
+  return text;
 }
 
-std::string render_mda_svg(const std::vector<MdaPanel>& panels) {
-  const int height = mda_picture_height(panels.size());
+int mda_picture_height(std::size_t panels, bool titled) {
+  return kPanelHeight * static_cast<int>(std::max<std::size_t>(panels, 1)) +
+         (titled ? kTitleBand : 0);
+}
+
+std::string render_mda_svg(const std::vector<MdaPanel>& panels,
+                           const MdaPictureText& text) {
+  const bool titled = !text.title.empty();
+  const int height = mda_picture_height(panels.size(), titled);
+  const double first_top = titled ? kTitleBand : 0;
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", num(kMdaWidth),
@@ -245,8 +278,13 @@ std::string render_mda_svg(const std::vector<MdaPanel>& panels) {
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   put(out, "<g font-family=\"", figure::kFontFamily, "\" font-size=\"",
       std::to_string(kTickFont), "\" fill=\"#222222\">\n");
+  if (titled) {
+    figure::text(out, kMdaWidth / 2.0, kPad + kTitleFont - 2, text.title,
+                 "middle", "font-size=\"16\" font-weight=\"bold\"");
+  }
   for (std::size_t i = 0; i < panels.size(); ++i)
-    draw_panel(out, panels[i], static_cast<double>(i) * kPanelHeight);
+    draw_panel(out, panels[i],
+               first_top + static_cast<double>(i) * kPanelHeight, text);
   out += "</g>\n</svg>\n";
   return out;
 }

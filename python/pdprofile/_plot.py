@@ -307,7 +307,8 @@ def _given_sample(i, sample, profile):
 
 def plot_map(profiles: Profiles, *, metric: Optional[str] = None,
              nonmetric: bool = False,
-             samples: ProfileSamples = None) -> Picture:
+             samples: ProfileSamples = None, title: str = "",
+             ylabel: Optional[str] = None) -> Picture:
     """The picture of :func:`mds`'s map, as ``pdstats map`` draws it: a
     labelled point a sample, both axes on one scale, the method and the
     stress above.
@@ -316,6 +317,10 @@ def plot_map(profiles: Profiles, *, metric: Optional[str] = None,
     ----------
     profiles, metric, nonmetric, samples
         As for :func:`mds`.
+    title : str, optional
+        A title above the picture.
+    ylabel : str, optional
+        The y axis title (default "Dimension 2").
 
     Returns
     -------
@@ -331,14 +336,16 @@ def plot_map(profiles: Profiles, *, metric: Optional[str] = None,
     --------
     >>> pdprofile.plot_map([p1, p2, p3])
     """
-    svg = _map_svg(profiles, metric, nonmetric, samples)
+    svg = _map_svg(profiles, metric, nonmetric, samples, title=str(title),
+                   map_ylabel="" if ylabel is None else str(ylabel))
     width, height = _core.map_size
     return Picture(svg, width, height, _core.default_dpi())
 
 
 def plot_shepard(profiles: Profiles, *, metric: Optional[str] = None,
                  nonmetric: bool = False,
-                 samples: ProfileSamples = None) -> Picture:
+                 samples: ProfileSamples = None, title: str = "",
+                 ylabel: Optional[str] = None) -> Picture:
     """The Shepard plot of :func:`mds`'s map, as ``pdstats map --shepard``
     draws it: each pair's dissimilarity against its distance on the map,
     and the fit the stress is measured against.
@@ -347,6 +354,10 @@ def plot_shepard(profiles: Profiles, *, metric: Optional[str] = None,
     ----------
     profiles, metric, nonmetric, samples
         As for :func:`mds`.
+    title : str, optional
+        A title above the picture.
+    ylabel : str, optional
+        The y axis title (default "Distance on the map").
 
     Returns
     -------
@@ -362,14 +373,17 @@ def plot_shepard(profiles: Profiles, *, metric: Optional[str] = None,
     --------
     >>> pdprofile.plot_shepard([p1, p2, p3], nonmetric=True)
     """
-    svg = _map_svg(profiles, metric, nonmetric, samples, shepard=True)
+    svg = _map_svg(profiles, metric, nonmetric, samples, shepard=True,
+                   title=str(title),
+                   shepard_ylabel="" if ylabel is None else str(ylabel))
     width, height = _core.map_size
     return Picture(svg, width, height, _core.default_dpi())
 
 
 def plot_mda(samples: Samples, *,
              methods: Union[str, Sequence[str], None] = None,
-             seed: Optional[int] = None) -> Picture:
+             seed: Optional[int] = None, title: str = "",
+             ylabel: Optional[str] = None) -> Picture:
     """The picture of :func:`mda`'s ages, as ``pdstats mda --plot`` draws
     it: each sample's youngest grains and every method's age with its
     interval.
@@ -378,6 +392,10 @@ def plot_mda(samples: Samples, *,
     ----------
     samples, methods, seed
         As for :func:`mda`.
+    title : str, optional
+        A title above the picture.
+    ylabel : str, optional
+        The y axis title (default "Age (Ma)").
 
     Returns
     -------
@@ -398,5 +416,6 @@ def plot_mda(samples: Samples, *,
     --------
     >>> pdprofile.plot_mda(table, methods=["YSG", "YC2s3"])
     """
-    _, svg, height = _mda_run(samples, methods, seed, True)
+    _, svg, height = _mda_run(samples, methods, seed, True, title=str(title),
+                              ylabel=None if ylabel is None else str(ylabel))
     return Picture(svg, _core.mda_width, height, _core.default_dpi())

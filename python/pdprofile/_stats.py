@@ -268,13 +268,14 @@ def peaks(profiles: Profiles, *, samples: ProfileSamples = None,
     return _table(columns)
 
 
-def _map(profiles, metric, nonmetric, samples, shepard=False):
-    """(names, columns, svg, Shepard svg) of the map."""
+def _map(profiles, metric, nonmetric, samples, shepard=False, **titles):
+    """(names, columns, svg, Shepard svg) of the map; `titles` the
+    pictures' (title, map_ylabel, shepard_ylabel)."""
     entries, given = _inputs(profiles, samples)
     with keyword_errors():
         names, columns, notes, svg, shepard_svg = _core.map(
             entries, given, None if metric is None else str(metric),
-            bool(nonmetric), shepard)
+            bool(nonmetric), shepard, **titles)
     _tell(notes)
     return names, columns, svg, shepard_svg
 
@@ -314,9 +315,9 @@ def mds(profiles: Profiles, *, metric: Optional[str] = None,
     return _table(_map(profiles, metric, nonmetric, samples)[1])
 
 
-def _map_svg(profiles, metric, nonmetric, samples, shepard=False):
+def _map_svg(profiles, metric, nonmetric, samples, shepard=False, **titles):
     _, _, svg, shepard_svg = _map(profiles, metric, nonmetric, samples,
-                                  shepard)
+                                  shepard, **titles)
     return shepard_svg if shepard else svg
 
 
@@ -465,8 +466,9 @@ _MDA_COLUMNS = ["sample", "method", "age", "se", "lo", "hi", "mswd", "n",
                 "lines", "grains"]
 
 
-def _mda_run(samples, methods, seed, plot):
-    """(frame, svg, height) of mda over `samples`, its notes warned."""
+def _mda_run(samples, methods, seed, plot, **titles):
+    """(frame, svg, height) of mda over `samples`, its notes warned;
+    `titles` the picture's (title, ylabel)."""
     if methods is not None:
         if isinstance(methods, str):
             methods = [methods]
@@ -482,7 +484,7 @@ def _mda_run(samples, methods, seed, plot):
     import pandas as pd
     with keyword_errors():
         rows, svg, height, notes = _core.mda_samples(
-            _sample_items(samples), methods, int(seed), plot)
+            _sample_items(samples), methods, int(seed), plot, **titles)
     for _, note in notes:
         warnings.warn(note, MdaNote, stacklevel=3)
     frame = pd.DataFrame(rows, columns=_MDA_COLUMNS)

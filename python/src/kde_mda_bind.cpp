@@ -203,10 +203,12 @@ py::tuple kde_samples(
 
 // ([(sample, method, age, se, lo, hi, mswd, n, lines, grains)], svg,
 // height, notes) of mda over the samples; `methods` a comma list as
-// --methods takes it, or None for all.
+// --methods takes it, or None for all; the picture's title and age axis
+// title as --title and --ylabel give them (None: the default).
 py::tuple mda_samples(const std::vector<SampleItem>& items,
                       const std::optional<std::string>& methods, uint64_t seed,
-                      bool picture) {
+                      bool picture, const std::string& title,
+                      const std::optional<std::string>& ylabel) {
   Given given = given_of(items);
   statistics::MdaRequest request;
   if (methods) {
@@ -215,6 +217,8 @@ py::tuple mda_samples(const std::vector<SampleItem>& items,
   }
   request.options.seed = seed;
   request.options.picture = picture;
+  request.options.picture_text.title = title;
+  if (ylabel) request.options.picture_text.ylabel = *ylabel;
   statistics::MdaReport report;
   run_released([&] {
     UnitsHeld units;
@@ -251,7 +255,8 @@ void bind_kde_mda(py::module_& m) {
         "[bandwidth rows], [(subject, note)]) of kde over samples given as "
         "(name, path, values, errors, labels).");
   m.def("mda_samples", &mda_samples, py::arg("samples"), py::arg("methods"),
-        py::arg("seed"), py::arg("picture"),
+        py::arg("seed"), py::arg("picture"), py::arg("title") = "",
+        py::arg("ylabel") = py::none(),
         "([rows], svg, height, [(subject, note)]) of mda over samples given "
         "as (name, path, values, errors, labels).");
 }

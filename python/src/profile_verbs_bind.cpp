@@ -338,15 +338,20 @@ py::tuple peaks(const py::list& profiles,
   return py::make_tuple(r.names, columns, notes_of(r.notes));
 }
 
-// (names, columns, notes, map SVG, Shepard SVG).
+// (names, columns, notes, map SVG, Shepard SVG); both pictures titled
+// `title`, each y axis titled by its own where not empty.
 py::tuple map(const py::list& profiles, const std::optional<py::list>& samples,
               const std::optional<std::string>& metric, bool nonmetric,
-              bool shepard) {
+              bool shepard, const std::string& title,
+              const std::string& map_ylabel,
+              const std::string& shepard_ylabel) {
   statistics::MapRequest request;
   if (metric)
     request.metric = statistics::parse_metric("--metric", *metric, true);
   request.nonmetric = nonmetric;
   request.shepard = shepard;
+  request.map_text = {title, map_ylabel};
+  request.shepard_text = {title, shepard_ylabel};
   // Only the KS and W2 distances are made of the samples: no other looks for
   // them, though a list given must still be one a profile.
   if (samples) check_one_sample_each(samples->size(), profiles.size());
@@ -382,7 +387,8 @@ void bind_profile_verbs(py::module_& m) {
         py::arg("min_pairs"),
         "(names, columns, notes) of peaks over profiles in memory.");
   m.def("map", &map, py::arg("profiles"), py::arg("samples"), py::arg("metric"),
-        py::arg("nonmetric"), py::arg("shepard"),
+        py::arg("nonmetric"), py::arg("shepard"), py::arg("title") = "",
+        py::arg("map_ylabel") = "", py::arg("shepard_ylabel") = "",
         "(names, columns, notes, svg, shepard svg) of map over profiles in "
         "memory.");
 }

@@ -892,8 +892,7 @@ TEST_F(MdaCommand, ThePlotIsWrittenWithTheTableOrNotAtAll) {
   // A panel a sample, each method found labelled by its name.
   EXPECT_NE(svg.find(">a</text>"), std::string::npos);
   EXPECT_NE(svg.find(">b</text>"), std::string::npos);
-  EXPECT_NE(svg.find("YC1\u03C3(2+)  60.2 (58.9\u201361.6)"),
-            std::string::npos);
+  EXPECT_NE(svg.find("YC1\u03C3(2+)  60 (59\u201362)"), std::string::npos);
   EXPECT_EQ(svg.find("YC2\u03C3(3+)"), std::string::npos);
 }
 
