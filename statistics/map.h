@@ -20,7 +20,7 @@ struct MapRequest : ProfileInputs {
   Metric metric = Metric::Likeness;       // likeness, similarity, r2, ks or w2
   bool nonmetric = false;                 // SMACOF on the order, else classical
   bool shepard = false;                   // draw the Shepard plot too
-  MapPictureText map_text, shepard_text;  // titles beside the defaults
+  MapPictureText map_text{}, shepard_text{};  // titles beside the defaults
 };
 
 // One sample's place on the map.
