@@ -17,9 +17,9 @@ namespace statistics {
 // and W2 distances are made of them) and the scaling, pdstats' defaults
 // unless set.
 struct MapRequest : ProfileInputs {
-  Metric metric = Metric::Likeness;       // likeness, similarity, r2, ks or w2
-  bool nonmetric = false;                 // SMACOF on the order, else classical
-  bool shepard = false;                   // draw the Shepard plot too
+  Metric metric = Metric::Likeness;  // likeness, similarity, r2, ks or w2
+  bool nonmetric = false;            // SMACOF on the order, else classical
+  bool shepard = false;              // draw the Shepard plot too
   MapPictureText map_text{}, shepard_text{};  // titles beside the defaults
 };
 
