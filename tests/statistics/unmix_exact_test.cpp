@@ -206,8 +206,9 @@ TEST(UnmixExact, ASinksFitDoesNotDependOnTheOthers) {
     for (int s = 0; s < 40; ++s) {
       std::vector<float> v;
       for (int i = 0; i < 30; ++i)
-        v.push_back(i % (s % 5 + 2) == 0 ? a[static_cast<std::size_t>(i + s)]
-                                         : b[static_cast<std::size_t>(i)]);
+        v.push_back(i % (s % 5 + 2) == 0
+                        ? a[static_cast<std::size_t>((i + s) % 60)]
+                        : b[static_cast<std::size_t>(i)]);
       char name[8];
       std::snprintf(name, sizeof name, "S%d", s);
       all.sinks.push_back(flat(name));
