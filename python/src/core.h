@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/profile_engine.h"
+#include "suite/note.h"
+
 namespace pymod {
 
 namespace py = pybind11;
@@ -26,6 +29,14 @@ std::timed_mutex& record_lock();
 
 // Throws a Python ValueError unless there is one sample a profile.
 void check_one_sample_each(std::size_t samples, std::size_t profiles);
+
+// A profile's rows as Python hands them over, an (n, 3) float32 array of
+// x, density and cumulative percent, copied; a Python ValueError for any
+// other shape.
+std::vector<engine::ProfileRow> profile_rows_of(const py::handle& array);
+
+// A result's notes as Python takes them: (subject, text) a note.
+py::list notes_of(const suite::Notes& notes);
 
 // A vector handed to numpy as it is: the array owns it from now on.
 template <class T>

@@ -122,13 +122,6 @@ void read_paths(Given& given, samples::GrainNames names) {
   }
 }
 
-py::list notes_of(const suite::Notes& notes) {
-  py::list out;
-  for (const suite::Note& note : notes)
-    out.append(py::make_tuple(note.subject, note.text));
-  return out;
-}
-
 // A float of a table as the table's text of it reads back, as the
 // command's table does to a reader: the shortest text of the float.
 double as_written(float v) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -22,6 +23,27 @@ namespace pymod {
 std::timed_mutex& record_lock() {
   static std::timed_mutex lock;
   return lock;
+}
+
+std::vector<engine::ProfileRow> profile_rows_of(const py::handle& array) {
+  auto rows =
+      py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(
+          array);
+  if (!rows || rows.ndim() != 2 || rows.shape(1) != 3)
+    throw py::value_error("a profile's rows are an n x 3 float32 array");
+  std::vector<engine::ProfileRow> out(static_cast<std::size_t>(rows.shape(0)));
+  static_assert(sizeof(engine::ProfileRow) == 3 * sizeof(float));
+  if (!out.empty())
+    std::memcpy(out.data(), rows.data(),
+                out.size() * sizeof(engine::ProfileRow));
+  return out;
+}
+
+py::list notes_of(const suite::Notes& notes) {
+  py::list out;
+  for (const suite::Note& note : notes)
+    out.append(py::make_tuple(note.subject, note.text));
+  return out;
 }
 
 void check_one_sample_each(std::size_t samples, std::size_t profiles) {

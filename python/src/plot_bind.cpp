@@ -43,20 +43,6 @@ struct GivenSample {
   bool check = true;  // whether it is checked to have made its profile
 };
 
-std::vector<engine::ProfileRow> rows_of(const py::handle& data) {
-  auto rows =
-      py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(
-          data);
-  if (!rows || rows.ndim() != 2 || rows.shape(1) != 3) {
-    throw py::value_error("rows must be an (n, 3) float32 array");
-  }
-  std::vector<engine::ProfileRow> out(static_cast<std::size_t>(rows.shape(0)));
-  if (!out.empty())
-    std::memcpy(out.data(), rows.data(),
-                out.size() * sizeof(engine::ProfileRow));
-  return out;
-}
-
 // (kind, data, name): ("file", path, name or ""), ("rows", rows, name) or
 // ("text", text, name).
 GivenProfile given_profile(const py::handle& item) {
@@ -68,7 +54,7 @@ GivenProfile given_profile(const py::handle& item) {
     p.label = t[1].cast<std::string>();
   } else if (kind == "rows") {
     p.kind = GivenProfile::Kind::Rows;
-    p.rows = rows_of(t[1]);
+    p.rows = profile_rows_of(t[1]);
     p.label = p.name;
   } else {
     p.kind = GivenProfile::Kind::Text;

@@ -46,18 +46,6 @@ struct SampleItem {
   bool values_only = false, made_it = false;
 };
 
-std::vector<engine::ProfileRow> rows_of(const py::handle& array) {
-  auto rows =
-      py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(
-          array);
-  if (!rows || rows.ndim() != 2 || rows.shape(1) != 3)
-    throw py::value_error("a profile's rows are an n x 3 float32 array");
-  std::vector<engine::ProfileRow> out(static_cast<std::size_t>(rows.shape(0)));
-  static_assert(sizeof(engine::ProfileRow) == 3 * sizeof(float));
-  if (!out.empty()) std::memcpy(out.data(), rows.data(), out.size() * 12);
-  return out;
-}
-
 std::vector<ProfileItem> profile_items(const py::list& profiles) {
   std::vector<ProfileItem> items;
   for (const py::handle& entry : profiles) {
@@ -71,7 +59,7 @@ std::vector<ProfileItem> profile_items(const py::list& profiles) {
     } else {
       item.label = t[2].cast<std::string>();
       if (item.kind == "rows") {
-        item.rows = rows_of(t[3]);
+        item.rows = profile_rows_of(t[3]);
       } else {
         item.text = t[3].cast<std::string>();
       }
@@ -179,13 +167,6 @@ statistics::ProfileInputs read_inputs(
     in.made_of_sample.push_back(made_it);
   }
   return in;
-}
-
-py::list notes_of(const suite::Notes& notes) {
-  py::list out;
-  for (const suite::Note& n : notes)
-    out.append(py::make_tuple(n.subject, n.text));
-  return out;
 }
 
 // A column of counts: whole numbers where every row has one, else floats
