@@ -9,8 +9,6 @@
 #include "samples/named_inputs.h"
 #include "samples/profile_text.h"
 #include "statistics/endmembers.h"
-#include "statistics/parallel.h"
-#include "statistics/profile_set.h"
 #include "statistics/sample_source.h"
 
 namespace pdstats {
@@ -59,24 +57,10 @@ void guard_endmembers_files(const pdstats::CommandLine& cl,
 
 EndmembersOutput run_endmembers(const pdstats::CommandLine& cl) {
   // Step 1: the sinks and their samples, read as unmix reads them.
-  statistics::refuse_mixed_profile_kinds(cl.files);
-  const std::vector<std::string> names = profiles::distinct_names(cl.files);
+  NamedFiles read = read_named_files(cl, cl.files);
   statistics::EndmemberRequest request;
-  request.sinks.resize(cl.files.size());
-  statistics::parallel_for(cl.files.size(), [&](std::size_t i) {
-    request.sinks[i] = samples::read_named_profile(cl.files[i], names[i]);
-  });
-  std::vector<const profiles::Profile*> profiles;
-  profiles.reserve(request.sinks.size());
-  for (const samples::NamedProfile& p : request.sinks)
-    profiles.push_back(&p.profile);
-  statistics::ProfileSamples found = samples_of_files(cl, profiles, nullptr);
-  for (std::size_t i = 0; i < cl.files.size(); ++i) {
-    std::optional<samples::NamedSample> sample;
-    if (found.pairs[i])
-      sample = samples::NamedSample{names[i], found.files[i], *found.pairs[i]};
-    request.samples.push_back(std::move(sample));
-  }
+  request.sinks = std::move(read.profiles);
+  request.samples = std::move(read.samples);
   request.options.first_rank = cl.endmember_ranks.first;
   request.options.last_rank = cl.endmember_ranks.second;
   request.options.starts = cl.endmember_starts;

@@ -139,6 +139,32 @@ statistics::ProfileSamples samples_of_files(
   }
 }
 
+NamedFiles read_named_files(const pdstats::CommandLine& cl,
+                            const std::vector<std::string>& paths) {
+  statistics::refuse_mixed_profile_kinds(paths);
+  const std::vector<std::string> names = profiles::distinct_names(paths);
+  NamedFiles files;
+  files.profiles.resize(paths.size());
+  statistics::parallel_for(paths.size(), [&](std::size_t i) {
+    files.profiles[i] = samples::read_named_profile(paths[i], names[i]);
+  });
+  pdstats::CommandLine all = cl;
+  all.files = paths;
+  std::vector<const profiles::Profile*> made;
+  made.reserve(files.profiles.size());
+  for (const samples::NamedProfile& p : files.profiles)
+    made.push_back(&p.profile);
+  statistics::ProfileSamples found = samples_of_files(all, made, nullptr);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<samples::NamedSample> sample;
+    if (found.pairs[i])
+      sample = samples::NamedSample{names[i], found.files[i],
+                                    std::move(*found.pairs[i])};
+    files.samples.push_back(std::move(sample));
+  }
+  return files;
+}
+
 std::string run_compare(const pdstats::CommandLine& cl) {
   statistics::ProfileSet set = statistics::load_profile_set(cl.files);
   statistics::ProfileSamples samples =

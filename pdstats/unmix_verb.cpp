@@ -114,34 +114,20 @@ void guard_unmix_files(const pdstats::CommandLine& cl,
 }
 
 UnmixOutput run_unmix(const pdstats::CommandLine& cl) {
-  // Step 1: the profiles, named as compare names them, the sources first.
+  // Step 1: the profiles, named as compare names them, the sources first,
+  // and their samples, beside them or from --samples, each checked against
+  // its profile.
   const std::vector<std::string> paths = all_profiles(cl);
-  statistics::refuse_mixed_profile_kinds(paths);
-  const std::vector<std::string> names = profiles::distinct_names(paths);
-  std::vector<samples::NamedProfile> read(paths.size());
-  statistics::parallel_for(paths.size(), [&](std::size_t i) {
-    read[i] = samples::read_named_profile(paths[i], names[i]);
-  });
-
-  // Step 2: their samples, beside them or from --samples, each checked
-  // against its profile.
-  pdstats::CommandLine all = cl;
-  all.files = paths;
-  std::vector<const profiles::Profile*> profiles;
-  profiles.reserve(read.size());
-  for (const samples::NamedProfile& p : read) profiles.push_back(&p.profile);
-  statistics::ProfileSamples found = samples_of_files(all, profiles, nullptr);
+  NamedFiles read = read_named_files(cl, paths);
 
   statistics::UnmixRequest request;
   request.options = cl.unmix;
   const std::size_t k = cl.sources.size();
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    std::optional<samples::NamedSample> sample;
-    if (found.pairs[i])
-      sample = samples::NamedSample{names[i], found.files[i], *found.pairs[i]};
-    (i < k ? request.sources : request.sinks).push_back(std::move(read[i]));
+    (i < k ? request.sources : request.sinks)
+        .push_back(std::move(read.profiles[i]));
     (i < k ? request.source_samples : request.sink_samples)
-        .push_back(std::move(sample));
+        .push_back(std::move(read.samples[i]));
   }
 
   // Step 3: the fit, then its tables and models.
@@ -151,8 +137,9 @@ UnmixOutput run_unmix(const pdstats::CommandLine& cl) {
   if (!cl.fit_output.empty())
     out.files.push_back({cl.fit_output, fit_table(result)});
   if (!cl.replicates_output.empty()) {
-    std::vector<std::string> sources(
-        names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k));
+    std::vector<std::string> sources;
+    for (const samples::NamedProfile& p : request.sources)
+      sources.push_back(p.name);
     out.files.push_back(
         {cl.replicates_output, replicates_table(result, sources)});
   }
